@@ -1,0 +1,1 @@
+// The catalogue object and the trampoline (placeholder).

@@ -1,0 +1,106 @@
+// The catalogue program KORVANE3: the one catalogue object that every screen
+// works on, and the screens themselves. Screens are functions that draw, read
+// keys and return the next screen; RunCatalogue runs them one after another
+// (a trampoline), so no call stack builds up between screens.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/console.h"
+#include "common/data_files.h"
+#include "platform/machine.h"
+
+namespace korv {
+
+struct Catalogue;
+
+// The next screen to run; an empty `run` ends the program.
+struct Screen {
+  using Fn = Screen (*)(Catalogue&);
+  Fn run = nullptr;
+};
+
+// Thrown by the error trap when the user presses A: the feature is left and
+// the program continues at MainMenu.
+struct AbandonToMenu {};
+
+// Results of the last directory capture (kept until the next one).
+struct CaptureResults {
+  std::array<std::string, kBufferEntries + 1> listingLines;  // 1..120
+  int lineCount = 0;
+  std::string separator;       // " is " or " has "
+  std::string defaultVolume;   // at most 11 characters, upper case
+  int fileRecords = 0;
+  int nextFree = 4;
+  std::string freeBytes;       // 6 characters, or empty
+  int filesLeftOut = 0;        // file lines beyond what one block holds
+};
+
+// The index review's state, taken over by comment mode.
+struct ReviewState {
+  int currentDisk = 0;
+  bool abbreviated = false;
+  int firstRecord = 0;
+  int lastRecord = 0;
+  RecordBuffer block;
+  int fileCount = 0;
+  std::string diskNumberText;
+  std::string volumeText;
+  std::string freeBytesText;
+  std::string commentText;
+  // True while `block` holds the disk looked up last (comment mode allowed).
+  bool holdsShownDisk = false;
+};
+
+class CatalogueTrap;
+
+struct Catalogue {
+  explicit Catalogue(Machine& machine);
+  ~Catalogue();
+
+  Machine& machine;
+  Console console;
+  CatalogFiles files;
+  std::unique_ptr<CatalogueTrap> trap;
+
+  RecordBuffer buffer;                             // the shared RecordBuffer
+  std::array<std::string, kMaxDiskNumber + 1> volumeTable;  // volume lists
+  std::string printerDescription;
+  CaptureResults capture;
+  ReviewState review;
+
+  // Set by a screen that holds unsaved edits (comment mode): run before the
+  // program ends on a signal, so the edits are written back first.
+  std::function<void()> writeBackOnEnd;
+
+  int exitCode = 0;
+};
+
+// The whole program on `machine`; returns the exit status.
+int RunCatalogue(Machine& machine);
+
+// Start-up, status, menu and exits.
+Screen StartUp(Catalogue& c);
+Screen StatusScreen(Catalogue& c);
+Screen MainMenu(Catalogue& c);
+Screen ConfigurationDialogue(Catalogue& c);
+Screen SaveAndExit(Catalogue& c);
+Screen CompressAndExit(Catalogue& c);
+
+// The features of the main menu.
+Screen ShowDirectory(Catalogue& c);       // F1
+Screen AddDiskDialogue(Catalogue& c);     // F2
+Screen ReviewIndex(Catalogue& c);         // F3
+Screen SearchMenu(Catalogue& c);          // F4
+Screen DeleteDiskDialogue(Catalogue& c);  // F5
+Screen PrintDiskLabels(Catalogue& c);     // F6
+Screen PrintFilesByDisk(Catalogue& c);    // F7
+Screen VolumeListMenu(Catalogue& c);      // F8
+
+// Compaction and pointer rebuild, run by the compressing exit.
+void CompressRecordFile(Catalogue& c);
+
+}  // namespace korv

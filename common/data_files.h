@@ -1,0 +1,124 @@
+// The three data files shared by the four programs: the settings file
+// FIUSE.DAT, the disk pointer file DSKPRT.DAT and the record file RFILE.DAT
+// of 32-byte records, with their in-memory forms and the operations on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+
+namespace korv {
+
+constexpr int kRecordSize = 32;
+constexpr int kMaxDiskNumber = 1000;  // the pointer table holds 0..1000
+constexpr int kBufferEntries = 120;   // RecordBuffer, ListingLines
+constexpr std::uint8_t kShade = 176;  // field extent, empty description
+constexpr std::uint8_t kHardBlank = 255;  // comment padding
+
+struct SettingsRecord {
+  std::string lastDateUsed;
+  std::string readDrive;
+  int lastDiskNumber = 0;
+  std::string printerCode = "MX-80";
+  std::string monitorCode;
+  int usedRecords = 0;
+  int recordCapacity = 0;
+  std::string driveSize;
+};
+
+// The forms of the eight lines: KORVANE3 and XFERDISK write line 7 in write
+// form, the preparers in print form.
+enum class SettingsWriter { Catalogue, Preparer };
+std::string FormatSettings(const SettingsRecord& settings, SettingsWriter writer);
+// Reads the eight values leniently (either number form, LF or CRLF); a file
+// ending inside a group of eight raises DosError 62.
+SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start = {});
+
+class DiskPointerTable {
+ public:
+  // 0 for disks outside 0..1000 and for disks not in the index.
+  int firstRecord(int disk) const;
+  int lastRecord(int disk) const;
+  void Set(int disk, int first, int last);  // ignored outside 1..1000
+  void Clear();
+  bool InIndex(int disk) const { return firstRecord(disk) != 0 && lastRecord(disk) != 0; }
+
+ private:
+  std::array<std::int32_t, kMaxDiskNumber + 1> first_{};
+  std::array<std::int32_t, kMaxDiskNumber + 1> last_{};
+};
+
+// Pairs of lines for disks 1..max(lastDiskNumber, 1), in write form.
+std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber);
+// The preparers' 999 pairs of zeros.
+std::string FormatEmptyPointers();
+// Reads pairs leniently; a file ending inside a pair raises DosError 62.
+void ParsePointers(std::string_view bytes, DiskPointerTable& table);
+
+// One 32-byte record as its four fields (3, 8, 4 and 17 characters).
+struct CatalogRecord {
+  std::string diskNumber;
+  std::string fileName;
+  std::string extension;
+  std::string description;
+  // The fields cut or blank-padded to their widths and run together.
+  std::string Text() const;
+  static CatalogRecord FromText(std::string_view text32);
+};
+
+// The disk number made exactly three characters: "  5", " 42", "123".
+std::string DiskNumberText(int disk);
+
+// 120 record texts, numbered 1 to 120, holding one disk's block.
+class RecordBuffer {
+ public:
+  std::string& operator[](int entry);  // entries outside 1..120 raise std::out_of_range
+  const std::string& operator[](int entry) const;
+  void Clear();
+
+ private:
+  std::array<std::string, kBufferEntries + 1> entries_;
+};
+
+// The data files of one program run. `drivePrefix` ("", "B:", ...) is put in
+// front of the three names. Every file step runs inside the console's trap.
+class CatalogFiles {
+ public:
+  CatalogFiles(Console& console, std::string drivePrefix = "");
+  ~CatalogFiles();
+
+  SettingsRecord settings;
+  DiskPointerTable pointers;
+
+  void LoadSettings();
+  void LoadDiskPointers();
+  // Opens RFILE.DAT (creating it empty when missing); true when it holds data.
+  bool OpenRecordFile();
+  bool recordFileOpen() const { return records_ != nullptr; }
+  void CloseRecordFile();
+  // Number of whole records in the file.
+  int RecordCount();
+
+  // Record n (from 1) as 32 characters; records past the end read as blanks.
+  std::string ReadRecord(int n);
+  void WriteRecord(int n, const CatalogRecord& record);
+  void WriteRecordText(int n, std::string_view text32);
+  void BlankRecordRange(int first, int last);
+  // Makes the written records durable.
+  void SyncRecords();
+
+  void SaveSettingsAndPointers();
+
+  const std::string& drivePrefix() const { return prefix_; }
+
+ private:
+  Console& console_;
+  std::string prefix_;
+  std::unique_ptr<RandomFile> records_;
+};
+
+}  // namespace korv

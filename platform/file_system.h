@@ -1,0 +1,48 @@
+// The file side of the stand-in PC. Names are DOS names: a bare name
+// ("FIUSE.DAT") is in the current directory, found whatever its letter case;
+// a name with a drive ("B:RFILE.DAT") is on that drive (a directory, or a FAT
+// image or floppy reached through mtools). Every failure raises DosError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korv {
+
+// A file opened for random access, as the record file is.
+class RandomFile {
+ public:
+  virtual ~RandomFile() = default;
+  virtual std::uint64_t Size() = 0;
+  // Reads up to n bytes at offset; returns the number read (short at the end).
+  virtual std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) = 0;
+  virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Makes what was written durable (fsync; for an image, copies it in).
+  virtual void Sync() = 0;
+  // Sync, then release. Further use raises DosError.
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual bool Exists(const std::string& dosName) = 0;
+  // The whole file; DosError 53 when it is missing.
+  virtual std::string ReadWhole(const std::string& dosName) = 0;
+  // Replaces the file with `bytes` so that a crash leaves either the old or
+  // the new contents: temporary file, fsync, rename, fsync of the directory.
+  virtual void ReplaceWhole(const std::string& dosName, std::string_view bytes) = 0;
+  // Opens for random access, creating an empty file when there is none.
+  virtual std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) = 0;
+  virtual void Remove(const std::string& dosName) = 0;
+  // Free bytes on the drive of `dosName` (its directory or image).
+  virtual std::uint64_t FreeBytes(const std::string& dosName) = 0;
+  // A host path naming the same place as `dosName`'s drive, used to tell
+  // whether two drives are the same (for XFERDISK).
+  virtual std::string DriveIdentity(char drive) = 0;
+};
+
+}  // namespace korv

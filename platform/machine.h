@@ -1,0 +1,90 @@
+// Machine: the seam between the system and the operating system. The real
+// machine talks to Linux and the terminal; the virtual machine lives in
+// memory for tests. Everything above this interface knows nothing of Linux.
+#pragma once
+
+#include <string>
+
+#include "platform/drive_listing.h"
+#include "platform/file_system.h"
+#include "platform/printer_port.h"
+#include "platform/video_buffer.h"
+
+namespace korv {
+
+// Key readings as on the PC: "" for no key, one character, or a zero byte
+// followed by the scan code of an extended key.
+namespace keys {
+inline std::string Extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline std::string F(int n) { return Extended(58 + n); }  // F1..F10 = 59..68
+inline const std::string kAltF10 = Extended(113);
+inline const std::string kUp = Extended(72);
+inline const std::string kDown = Extended(80);
+inline const std::string kLeft = Extended(75);
+inline const std::string kRight = Extended(77);
+inline const std::string kHome = Extended(71);
+inline const std::string kEnd = Extended(79);
+inline const std::string kPgUp = Extended(73);
+inline const std::string kPgDn = Extended(81);
+inline const std::string kIns = Extended(82);
+inline const std::string kDel = Extended(83);
+inline const std::string kEnter = "\r";
+inline const std::string kBackspace = "\b";
+inline const std::string kEsc = "\x1b";
+}  // namespace keys
+
+// Raised from PollKey when the terminal was closed (SIGHUP) or the program
+// was asked to end (SIGTERM): the program ends as on F10.
+struct EndRequested {
+  int signal = 0;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Screen.
+  VideoBuffer& Video() { return video_; }
+  // Shows the video buffer now (the terminal backend draws what changed).
+  virtual void Present() = 0;
+
+  // Keyboard: the next reading, waiting at most `maxWaitMs` (a negative value
+  // waits for ever). Presents the screen first. Never spins.
+  virtual std::string PollKey(int maxWaitMs) = 0;
+
+  // Speaker.
+  virtual void Beep() = 0;
+  virtual void Tone(int hertz, int ticks) = 0;
+
+  // Clock: the date as MM-DD-YYYY, local seconds since midnight, a monotonic
+  // clock in seconds, and a sleep that presents the screen first.
+  virtual std::string SystemDate() = 0;
+  virtual double SecondsSinceMidnight() = 0;
+  virtual double MonotonicSeconds() = 0;
+  virtual void Sleep(double seconds) = 0;
+
+  // Files, the printer port and the drives.
+  virtual FileSystem& Files() = 0;
+  virtual PrinterPort& Printer() = 0;
+  // The entries of a drive's root directory; DosError 71/72/57 when the drive
+  // cannot be read.
+  virtual DriveListing ListDrive(char drive) = 0;
+  // The command interpreter: runs "DIR X: > FILEDAT" (the listing into the
+  // file FILEDAT of the current directory) or "DIR X:/W" (the wide listing on
+  // the screen). Any other line raises DosError.
+  virtual void RunCommand(const std::string& commandLine) = 0;
+
+  // The text of a file that ships with the programs (the title screen): from
+  // the current directory, else beside the executable, else the installed
+  // data directory. DosError 53 naming the file when none has it.
+  virtual std::string ReadProgramFile(const std::string& name) = 0;
+
+  // A report for the user (a program ending on an error): shown on the
+  // normal screen after the terminal is restored, below the last screen.
+  virtual void ReportAtExit(const std::string& text) = 0;
+
+ protected:
+  VideoBuffer video_;
+};
+
+}  // namespace korv

@@ -1,0 +1,135 @@
+// Child processes through posix_spawnp, with pipes for the three standard
+// streams and a time limit.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace korv {
+
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  bool Open() { return pipe2(fd, O_CLOEXEC) == 0; }
+  void CloseRead() { if (fd[0] >= 0) close(fd[0]); fd[0] = -1; }
+  void CloseWrite() { if (fd[1] >= 0) close(fd[1]); fd[1] = -1; }
+  ~Pipe() { CloseRead(); CloseWrite(); }
+};
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& input, std::chrono::milliseconds limit) {
+  ProcessResult result;
+  if (argv.empty()) return result;
+
+  Pipe in, out, err;
+  if (!in.Open() || !out.Open() || !err.Open()) return result;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool overridden = false;
+    for (const auto& extra : env) {
+      auto eq = extra.find('=');
+      if (entry.compare(0, eq + 1, extra, 0, eq + 1) == 0) overridden = true;
+    }
+    if (!overridden) envStrings.push_back(entry);
+  }
+  for (const auto& extra : env) envStrings.push_back(extra);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return result;
+  result.started = true;
+
+  in.CloseRead();
+  out.CloseWrite();
+  err.CloseWrite();
+  fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+
+  std::size_t written = 0;
+  if (input.empty()) in.CloseWrite();
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  char buf[65536];
+  while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3];
+    int n = 0;
+    int outIndex = -1, errIndex = -1, inIndex = -1;
+    if (out.fd[0] >= 0) { outIndex = n; fds[n++] = {out.fd[0], POLLIN, 0}; }
+    if (err.fd[0] >= 0) { errIndex = n; fds[n++] = {err.fd[0], POLLIN, 0}; }
+    if (in.fd[1] >= 0) { inIndex = n; fds[n++] = {in.fd[1], POLLOUT, 0}; }
+    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+    int ready = poll(fds, n, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    auto drain = [&](int index, Pipe& p, std::string& sink) {
+      if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
+      ssize_t got = read(p.fd[0], buf, sizeof buf);
+      if (got > 0) sink.append(buf, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR) p.CloseRead();
+    };
+    drain(outIndex, out, result.out);
+    drain(errIndex, err, result.err);
+    if (inIndex >= 0 && (fds[inIndex].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t put = write(in.fd[1], input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<std::size_t>(put);
+      if (put < 0 && errno != EAGAIN && errno != EINTR) in.CloseWrite();
+      if (written >= input.size()) in.CloseWrite();
+    }
+  }
+  in.CloseWrite();
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exitStatus = 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace korv

@@ -1,0 +1,27 @@
+// Child processes, always from an argument vector and never through a shell
+// (the one exception is the user's own `|command` printer setting).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korv {
+
+struct ProcessResult {
+  bool started = false;    // false when the program could not be run at all
+  bool timedOut = false;   // killed after the time limit
+  int exitStatus = -1;     // exit code, or 128 + signal
+  std::string out;         // standard output
+  std::string err;         // standard error
+};
+
+// Runs argv[0] (searched on PATH) with `argv`, the extra environment entries
+// `env` ("NAME=value") added, `input` on standard input, and waits at most
+// `limit`; a child that is still running then is killed.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env = {},
+                         const std::string& input = {},
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+}  // namespace korv

@@ -1,0 +1,52 @@
+// The real machine: the terminal (ncursesw, through /dev/tty), the host
+// clock, files and drives as the environment wires them (KORVANE_DRIVE_A..E),
+// and the printer port (KORVANE_PRINTER).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/drive_map.h"
+#include "platform/host_drives.h"
+#include "platform/host_file_system.h"
+#include "platform/host_printer.h"
+#include "platform/machine.h"
+
+namespace korv {
+
+class Terminal;
+
+class RealMachine : public Machine {
+ public:
+  RealMachine();
+  // Restores the terminal, leaves the last screen visible on the normal
+  // screen, then prints the reports.
+  ~RealMachine() override;
+
+  void Present() override;
+  std::string PollKey(int maxWaitMs) override;
+  void Beep() override;
+  void Tone(int hertz, int ticks) override;
+  std::string SystemDate() override;
+  double SecondsSinceMidnight() override;
+  double MonotonicSeconds() override;
+  void Sleep(double seconds) override;
+  FileSystem& Files() override { return *files_; }
+  PrinterPort& Printer() override { return *printer_; }
+  DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
+  void RunCommand(const std::string& commandLine) override;
+  std::string ReadProgramFile(const std::string& name) override;
+  void ReportAtExit(const std::string& text) override { report_ += text; }
+
+ private:
+  Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
+
+  DriveMap drives_;
+  std::unique_ptr<HostFileSystem> files_;
+  std::unique_ptr<HostDrives> hostDrives_;
+  std::unique_ptr<HostPrinter> printer_;
+  std::unique_ptr<Terminal> terminal_;
+  std::string report_;
+};
+
+}  // namespace korv

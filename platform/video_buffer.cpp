@@ -1,0 +1,79 @@
+// Teletype rules of the PC text screen: column-80 wait, line end, scrolling.
+#include "platform/video_buffer.h"
+
+#include <algorithm>
+
+namespace korv {
+
+namespace {
+int ClampRow(int r) { return std::clamp(r, 1, VideoBuffer::kRows); }
+int ClampCol(int c) { return std::clamp(c, 1, VideoBuffer::kCols); }
+}  // namespace
+
+Cell& VideoBuffer::At(int row, int col) {
+  ++generation_;
+  return cells_[(ClampRow(row) - 1) * kCols + (ClampCol(col) - 1)];
+}
+
+const Cell& VideoBuffer::At(int row, int col) const {
+  return cells_[(ClampRow(row) - 1) * kCols + (ClampCol(col) - 1)];
+}
+
+void VideoBuffer::PutChar(std::uint8_t ch, Attribute attr) {
+  if (pendingWrap_) LineEnd(attr);
+  At(cursorRow_, cursorCol_) = Cell{ch, attr};
+  if (cursorCol_ == kCols) {
+    pendingWrap_ = true;
+  } else {
+    ++cursorCol_;
+  }
+  ++generation_;
+}
+
+void VideoBuffer::LineEnd(Attribute fillAttr) {
+  pendingWrap_ = false;
+  cursorCol_ = 1;
+  if (cursorRow_ == kRows) {
+    ScrollUp(fillAttr);
+  } else {
+    ++cursorRow_;
+  }
+  ++generation_;
+}
+
+void VideoBuffer::ScrollUp(Attribute fillAttr) {
+  std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', fillAttr});
+  ++generation_;
+}
+
+void VideoBuffer::Clear(Attribute fillAttr) {
+  cells_.fill(Cell{' ', fillAttr});
+  MoveCursor(1, 1);
+}
+
+void VideoBuffer::MoveCursor(int row, int col) {
+  cursorRow_ = ClampRow(row);
+  cursorCol_ = ClampCol(col);
+  pendingWrap_ = false;
+  ++generation_;
+}
+
+std::string VideoBuffer::RowText(int row) const {
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(At(row, c).ch);
+  return text;
+}
+
+std::string VideoBuffer::ScreenText() const {
+  std::string text;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string row = RowText(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    text += row;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace korv

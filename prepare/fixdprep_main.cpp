@@ -1,0 +1,2 @@
+// FIXDPREP: prepares the data files in the current directory.
+int main() { return 1; }

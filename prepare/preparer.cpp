@@ -1,0 +1,1 @@
+// The preparers' shared body (placeholder).

@@ -1,0 +1,1 @@
+// The transfer utility's body (placeholder).
