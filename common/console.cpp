@@ -1,0 +1,309 @@
+// The console rules: number forms, the tab and fit rules, typed entry with
+// its re-asks, the printer channel, and the clock helpers.
+#include "common/console.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace korv {
+
+namespace {
+
+constexpr int kCols = VideoBuffer::kCols;
+constexpr int kRows = VideoBuffer::kRows;
+constexpr std::size_t kMaxEntry = 255;  // the longest typed line, as on the PC
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+// An integer entry: optional sign, digits, an optional fraction (rounded half
+// away from zero). Returns false for anything else.
+bool ParseNumber(const std::string& text, double& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::size_t digits = 0;
+  double v = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    v = v * 10 + (text[i++] - '0');
+    ++digits;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    double scale = 0.1;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      v += (text[i++] - '0') * scale;
+      scale /= 10;
+      ++digits;
+    }
+  }
+  if (digits == 0 || i != text.size()) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+std::string WriteForm(long value) { return std::to_string(value); }
+
+std::string TextForm(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string PrintForm(long value) { return TextForm(value) + " "; }
+
+std::string UsingForm(long value, std::string_view format) {
+  std::size_t width = 0;
+  for (char ch : format) width += ch == '#';
+  std::string digits = std::to_string(value);
+  if (digits.size() > width) return "%" + digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+// ---------------------------------------------------------------------------
+// Printer channel
+
+void PrinterChannel::Send(const std::string& bytes) {
+  console_.Run([&] { console_.machine().Printer().Write(bytes); });
+  for (unsigned char ch : bytes) {
+    if (ch == '\r') column_ = 1;
+    else if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
+    else if (ch >= 32) ++column_;
+  }
+}
+
+void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
+  std::string bytes(text);
+  if (lineEnd) bytes += "\r\n";
+  Send(bytes);
+}
+
+void PrinterChannel::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
+
+void PrinterChannel::Tab(int column) {
+  if (column < 1) column = 1;
+  std::string bytes;
+  int from = column_;
+  if (from > column) {
+    bytes = "\r\n";
+    from = 1;
+  }
+  bytes.append(static_cast<std::size_t>(column - from), ' ');
+  if (!bytes.empty()) Send(bytes);
+}
+
+void PrinterChannel::PrintUsing(long value, std::string_view format) { PrintText(UsingForm(value, format), false); }
+
+void PrinterChannel::EndJob() {
+  console_.Run([&] { console_.machine().Printer().EndJob(); });
+  column_ = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Screen
+
+Console::Console(Machine& machine) : machine_(machine), printer_(*this) {}
+
+namespace {
+Attribute CurrentAttribute(int fg, int bg) { return MakeAttribute(fg, bg); }
+}  // namespace
+
+void Console::ClearScreen() { machine_.Video().Clear(CurrentAttribute(foreground_, background_)); }
+
+void Console::Locate(int row, int column, int visible, int start, int stop) {
+  VideoBuffer& v = machine_.Video();
+  v.MoveCursor(row, column);
+  if (visible >= 0) v.cursorVisible = visible != 0;
+  if (start >= 0) v.cursorStart = start;
+  if (stop >= 0) v.cursorStop = stop;
+  v.Touch();
+}
+
+void Console::SetColour(int foreground, int background, int border) {
+  if (foreground >= 0) foreground_ = foreground & 31;
+  if (background >= 0) background_ = background & 7;
+  if (border >= 0) {
+    machine_.Video().border = border & 15;
+    machine_.Video().Touch();
+  }
+}
+
+void Console::SetTextMode(bool colourOn) {
+  machine_.Video().colourOn = colourOn;
+  machine_.Video().Touch();
+}
+
+void Console::SoftKeysOff() {
+  // The soft-key line never exists here: row 25 always belongs to the program.
+}
+
+int Console::row() const { return machine_.Video().cursorRow(); }
+int Console::column() const { return machine_.Video().cursorCol(); }
+
+void Console::Emit(std::string_view text) {
+  Attribute attr = CurrentAttribute(foreground_, background_);
+  for (char ch : text) machine_.Video().PutChar(static_cast<std::uint8_t>(ch), attr);
+}
+
+void Console::PrintText(std::string_view text, bool lineEnd) {
+  VideoBuffer& v = machine_.Video();
+  int col = v.pendingWrap() ? kCols + 1 : v.cursorCol();
+  int left = kCols - col + 1;
+  if (static_cast<int>(text.size()) > left && col != 1) v.LineEnd(CurrentAttribute(foreground_, background_));
+  Emit(text);
+  if (lineEnd) v.LineEnd(CurrentAttribute(foreground_, background_));
+}
+
+void Console::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
+
+void Console::Tab(int column) {
+  VideoBuffer& v = machine_.Video();
+  if (column < 1) column = 1;
+  if (column > kCols) column = kCols;
+  int col = v.pendingWrap() ? kCols + 1 : v.cursorCol();
+  if (col > column) {
+    v.LineEnd(CurrentAttribute(foreground_, background_));
+    col = 1;
+  }
+  Emit(std::string(static_cast<std::size_t>(column - col), ' '));
+}
+
+void Console::PrintUsing(long value, std::string_view format) { PrintText(UsingForm(value, format), false); }
+
+// ---------------------------------------------------------------------------
+// Speaker and keyboard
+
+void Console::Beep() { machine_.Beep(); }
+void Console::Tone(int hertz, int ticks) { machine_.Tone(hertz, ticks); }
+
+std::string Console::ReadKey() { return machine_.PollKey(kKeyPollMs); }
+
+std::string Console::WaitKey() {
+  for (;;) {
+    std::string key = machine_.PollKey(-1);
+    if (!key.empty()) return key;
+  }
+}
+
+std::string Console::ReadEntryLine() {
+  VideoBuffer& v = machine_.Video();
+  std::string line;
+  // Where each echoed character stands, so Backspace can take it back even
+  // when the entry has run on into the next row or scrolled the screen.
+  std::vector<std::pair<int, int>> cells;
+  bool wasVisible = v.cursorVisible;
+  v.cursorVisible = true;
+  v.Touch();
+  auto erase = [&] {
+    auto [r, c] = cells.back();
+    cells.pop_back();
+    line.pop_back();
+    v.MoveCursor(r, c);
+    v.At(r, c) = Cell{' ', CurrentAttribute(foreground_, background_)};
+  };
+  for (;;) {
+    std::string key = WaitKey();
+    if (key.size() != 1) continue;  // extended keys do nothing in an entry
+    unsigned char ch = static_cast<unsigned char>(key[0]);
+    if (ch == '\r') break;
+    if (ch == '\b') {
+      if (line.empty()) Beep();
+      else erase();
+      continue;
+    }
+    if (ch == 27) {  // Esc clears the entry
+      while (!line.empty()) erase();
+      continue;
+    }
+    if (ch < 32 || line.size() >= kMaxEntry) {
+      Beep();
+      continue;
+    }
+    if (v.pendingWrap() && v.cursorRow() == kRows) {
+      for (auto& cell : cells) --cell.first;
+    }
+    if (v.pendingWrap()) v.LineEnd(CurrentAttribute(foreground_, background_));
+    cells.emplace_back(v.cursorRow(), v.cursorCol());
+    line.push_back(static_cast<char>(ch));
+    Emit(std::string(1, static_cast<char>(ch)));
+  }
+  v.cursorVisible = wasVisible;
+  v.LineEnd(CurrentAttribute(foreground_, background_));
+  return line;
+}
+
+int Console::InputInteger(std::string_view prompt) {
+  for (;;) {
+    PrintText(std::string(prompt) + "? ", false);
+    std::string entry = Trim(ReadEntryLine());
+    if (entry.empty()) return 0;
+    double value = 0;
+    if (entry.find(',') == std::string::npos && ParseNumber(entry, value)) {
+      double rounded = std::round(value);
+      if (rounded >= -32768 && rounded <= 32767) return static_cast<int>(rounded);
+      PrintText("Overflow", true);
+    }
+    PrintText("Redo from start", true);
+  }
+}
+
+std::string Console::InputText(std::string_view prompt) {
+  for (;;) {
+    PrintText(std::string(prompt) + "? ", false);
+    std::string entry = ReadEntryLine();
+    std::size_t i = 0;
+    while (i < entry.size() && IsBlank(entry[i])) ++i;
+    if (i < entry.size() && entry[i] == '"') {
+      std::size_t close = entry.find('"', i + 1);
+      std::string item = entry.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+      if (close == std::string::npos || Trim(entry.substr(close + 1)).empty()) return item;
+    } else if (entry.find(',') == std::string::npos) {
+      return Trim(entry);
+    }
+    PrintText("Redo from start", true);
+  }
+}
+
+std::string Console::InputLine(std::string_view prompt) {
+  PrintText(prompt, false);
+  return ReadEntryLine();
+}
+
+// ---------------------------------------------------------------------------
+// Clock helpers
+
+void Console::WaitSeconds(int seconds) {
+  if (seconds <= 0) return;
+  double start = machine_.SecondsSinceMidnight();
+  for (;;) {
+    double elapsed = machine_.SecondsSinceMidnight() - start;
+    if (elapsed < 0) elapsed += 86400.0;  // the clock passed midnight
+    if (elapsed >= seconds) return;
+    machine_.Sleep(seconds - elapsed);
+  }
+}
+
+std::string Console::MakeDateText() {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  std::string date = machine_.SystemDate();  // MM-DD-YYYY
+  if (date.size() < 10) return date;
+  int month = std::atoi(date.substr(0, 2).c_str());
+  std::string name = (month >= 1 && month <= 12) ? kMonths[month - 1] : date.substr(0, 2);
+  return date.substr(3, 2) + name + date.substr(8, 2);
+}
+
+void Console::SetMonitorColours(std::string_view monitorCode) {
+  if (monitorCode == "CLR") SetColour(14, 1, 1);
+  else if (monitorCode == "BW") SetColour(7, 0);
+}
+
+}  // namespace korv
