@@ -38,6 +38,12 @@ class FileSystem {
   // Opens for random access, creating an empty file when there is none.
   virtual std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) = 0;
   virtual void Remove(const std::string& dosName) = 0;
+  // Renames a file over another on the same drive (atomically on the host).
+  // The fallback copies and removes.
+  virtual void Rename(const std::string& fromDosName, const std::string& toDosName) {
+    ReplaceWhole(toDosName, ReadWhole(fromDosName));
+    Remove(fromDosName);
+  }
   // Free bytes on the drive of `dosName` (its directory or image).
   virtual std::uint64_t FreeBytes(const std::string& dosName) = 0;
   // A host path naming the same place as `dosName`'s drive, used to tell

@@ -1,0 +1,69 @@
+// The update journal: makes one update of the data files that takes several
+// writes (a disk's block and the pointer and settings files, a comment
+// write-back, a delete, a compress) all-or-nothing across a crash or power
+// cut. The update is first written whole into a journal file next to the
+// data files (atomically: temporary file, fsync, rename); then it is carried
+// out; then the journal is removed. A journal found at start-up belongs to an
+// update that was cut short: it is carried out again (every step is
+// idempotent) and removed. The data files themselves keep their formats.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korv {
+
+struct JournalRecordWrite {
+  int record = 0;     // record number, from 1
+  std::string bytes;  // 32 bytes
+};
+
+struct JournalFileWrite {
+  std::string name;   // DOS name, drive prefix included
+  std::string bytes;
+};
+
+struct JournalRename {
+  std::string from;   // a finished temporary file
+  std::string to;     // the data file it replaces
+};
+
+struct UpdateJournal {
+  std::vector<JournalRename> renames;       // carried out first
+  std::vector<JournalRecordWrite> records;  // then these, into the record file
+  std::vector<JournalFileWrite> files;      // then these files, replaced whole
+
+  bool empty() const { return renames.empty() && records.empty() && files.empty(); }
+};
+
+// The journal's file name for data files with `drivePrefix` ("", "B:").
+std::string JournalName(const std::string& drivePrefix);
+
+std::string EncodeJournal(const UpdateJournal& journal);
+// nullopt for bytes that are not a whole, intact journal.
+std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
+
+// Carries out an update on the files: the journal first, then the renames,
+// the record writes (into `recordFile`, fsynced), the file writes, and the
+// journal's removal. `recordFile` may be reopened by a rename: `reopen` is
+// called after the renames to get the record file again.
+class JournalWriter {
+ public:
+  JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}
+  void WriteJournal(const UpdateJournal& journal);
+  void RemoveJournal();
+  // The journal of an update that was cut short, if one is there and whole.
+  // A journal that is not whole is removed (its update never began).
+  std::optional<UpdateJournal> FindInterrupted();
+
+ private:
+  FileSystem& files_;
+  std::string prefix_;
+};
+
+}  // namespace korv
