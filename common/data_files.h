@@ -111,7 +111,28 @@ class CatalogFiles {
   // Makes the written records durable.
   void SyncRecords();
 
+  // Writes FIUSE.DAT (write form) and DSKPRT.DAT from `settings` and `pointers`.
   void SaveSettingsAndPointers();
+
+  // An update that must land whole or not at all across a crash: a disk's
+  // block with the pointer and settings files, a comment write-back, a
+  // delete, a compress. Between BeginUpdate and CommitUpdate the record
+  // writes, SaveSettingsAndPointers and ReplaceRecordFile are collected
+  // (reads see them); CommitUpdate writes them to the update journal, carries
+  // them out, and removes the journal. Outside an update every write goes
+  // straight to its file. Updates do not nest.
+  void BeginUpdate();
+  void CommitUpdate();
+  // Drops the collected writes (a feature abandoned half-way).
+  void AbandonUpdate();
+  bool updating() const { return updating_; }
+  // The whole record file replaced by `bytes` (a compress): written to a
+  // temporary file now, put in the record file's place at commit. Only inside
+  // an update.
+  void ReplaceRecordFile(std::string_view bytes);
+  // Run at start-up before the files are loaded: an update that was cut
+  // short is carried out from its journal. True when one was found.
+  bool RecoverInterruptedUpdate();
 
   const std::string& drivePrefix() const { return prefix_; }
 
@@ -119,6 +140,11 @@ class CatalogFiles {
   Console& console_;
   std::string prefix_;
   std::unique_ptr<RandomFile> records_;
+  bool updating_ = false;
+  struct PendingUpdate;
+  std::unique_ptr<PendingUpdate> pending_;
+  std::string cache_;          // the record file's bytes, read once
+  bool cacheLoaded_ = false;
 };
 
 }  // namespace korv
