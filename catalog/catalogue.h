@@ -76,11 +76,23 @@ struct Catalogue {
   // program ends on a signal, so the edits are written back first.
   std::function<void()> writeBackOnEnd;
 
+  // True once start-up has read both the settings and the pointer file: only
+  // then do the exits write them back (after an abort during start-up they
+  // would be overwritten with what was never read).
+  bool dataFilesLoaded = false;
+
   int exitCode = 0;
 };
 
 // The whole program on `machine`; returns the exit status.
 int RunCatalogue(Machine& machine);
+// The trampoline: runs screens from `first` on `c` until one returns the
+// empty screen; returns the exit status. RunCatalogue starts it at StartUp.
+int RunScreens(Catalogue& c, Screen first);
+
+// Closes the record file and writes the settings and pointers back (when
+// they were loaded): the end of both exits and of an end on request.
+void SaveAndClose(Catalogue& c);
 
 // Start-up, status, menu and exits.
 Screen StartUp(Catalogue& c);

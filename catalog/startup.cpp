@@ -1,0 +1,90 @@
+// Start-up of KORVANE3: the title screen, the error trap, the data files, and
+// the refusal to go on with a record file that was never prepared.
+#include <string>
+#include <string_view>
+
+#include "catalog/catalogue.h"
+#include "catalog/error_trap.h"
+
+namespace korv {
+
+namespace {
+
+constexpr const char* kTitleFile = "korv3-0.ttl";
+
+// Exit statuses of the two ways start-up ends the program.
+constexpr int kExitNotInitialised = 1;
+constexpr int kExitNoTitleFile = 2;
+
+// Prints the text line by line, each with a line end. Lines end with CR LF
+// or LF alone; a last line without an end is printed too.
+void PrintLines(Console& con, std::string_view text) {
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    con.PrintText(line, true);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The title file is shown before the trap is installed: when it cannot be
+// read the program ends with a report. Returns false then.
+bool ShowTitleFile(Catalogue& c) {
+  c.console.ClearScreen();
+  std::string title;
+  try {
+    title = c.machine.ReadProgramFile(kTitleFile);
+  } catch (const DosError& error) {
+    if (error.code() == kFileNotFound) {
+      c.machine.ReportAtExit(std::string("KORVANE3: cannot find the title file ") + kTitleFile +
+                             " (looked in the current directory, beside the program and in the"
+                             " installed data directory).\n");
+    } else {
+      c.machine.ReportAtExit(std::string("KORVANE3: cannot read the title file ") + kTitleFile + ": " +
+                             DosCodeName(error.code()) + ".\n");
+    }
+    return false;
+  }
+  PrintLines(c.console, title);
+  return true;
+}
+
+// The message stays on the screen after the program has ended; the empty
+// record file that opening created stays behind.
+Screen NotInitialised(Catalogue& c) {
+  c.console.Locate(12, 12, 0);
+  c.console.PrintText("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION", true);
+  c.files.CloseRecordFile();
+  c.exitCode = kExitNotInitialised;
+  return {};
+}
+
+}  // namespace
+
+Screen StartUp(Catalogue& c) {
+  Console& con = c.console;
+  con.SoftKeysOff();
+  for (std::string& volume : c.volumeTable) volume.clear();
+  c.files.settings.printerCode = "MX-80";
+  con.ClearScreen();
+  con.SetTextMode(true);
+  con.SetColour(14, 0);
+  if (!ShowTitleFile(c)) {
+    c.exitCode = kExitNoTitleFile;
+    return {};
+  }
+  con.WaitSeconds(4);
+
+  con.InstallTrap(c.trap.get());
+  c.files.LoadSettings();
+  c.files.LoadDiskPointers();
+  c.dataFilesLoaded = true;
+  if (!c.files.OpenRecordFile()) return NotInitialised(c);
+
+  con.ClearScreen();
+  return {StatusScreen};
+}
+
+}  // namespace korv
