@@ -78,6 +78,9 @@ Screen StartUp(Catalogue& c) {
   con.WaitSeconds(4);
 
   con.InstallTrap(c.trap.get());
+  // An update cut short by a crash or a power cut is carried out first, so
+  // the files loaded below are whole.
+  c.files.RecoverInterruptedUpdate();
   c.files.LoadSettings();
   c.files.LoadDiskPointers();
   c.dataFilesLoaded = true;
