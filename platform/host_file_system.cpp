@@ -1,13 +1,406 @@
-// Placeholder, replaced by the host file system.
+// The host file system. A DOS name is split into its drive and its file
+// name; on a directory drive (and for bare names, in the current directory)
+// the file is found whatever its letter case, as on a FAT disk, and replaced
+// through a temporary file so that a crash leaves the old or the new
+// contents, never a mixture.
 #include "platform/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
 #include "platform/dos_error.h"
 
 namespace korv {
-bool HostFileSystem::Exists(const std::string&) { return false; }
-std::string HostFileSystem::ReadWhole(const std::string& n) { throw DosError(kFileNotFound, n); }
-void HostFileSystem::ReplaceWhole(const std::string& n, std::string_view) { throw DosError(kDeviceIoError, n); }
-std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& n) { throw DosError(kDeviceIoError, n); }
-void HostFileSystem::Remove(const std::string&) {}
-std::uint64_t HostFileSystem::FreeBytes(const std::string&) { return 0; }
-std::string HostFileSystem::DriveIdentity(char) { return {}; }
+
+namespace {
+
+// A DOS name taken apart: the drive letter (0 for a bare name) and the file
+// name on that drive.
+struct DosName {
+  char drive = 0;
+  std::string file;
+};
+
+DosName SplitDosName(const std::string& dosName) {
+  DosName name;
+  std::string rest = dosName;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    name.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    rest.erase(0, 2);
+  }
+  // The root of the drive is where its files are: "A:\RFILE.DAT" is "A:RFILE.DAT".
+  while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
+  // Only plain file names: a separator or a dot name would reach outside
+  // the drive's directory.
+  if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string::npos ||
+      rest.find('\\') != std::string::npos || rest.find('\0') != std::string::npos) {
+    throw DosError(kPathNotFound, dosName);
+  }
+  name.file = rest;
+  return name;
+}
+
+bool SameLetters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& file) {
+  if (dir.empty()) return file;
+  if (dir.back() == '/') return dir + file;
+  return dir + "/" + file;
+}
+
+// The name under which `file` exists in `dir`: the name itself when it is
+// there, else the first entry (in name order) that differs only in letter
+// case; empty when there is none.
+std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what) {
+  struct stat st {};
+  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) return file;
+  DIR* d = opendir(dir.c_str());
+  if (!d) ThrowErrno(errno, what);
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (SameLetters(entry, file)) matches.push_back(entry);
+  }
+  closedir(d);
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+void SyncDirectory(const std::string& dir, const std::string& what) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, what);
+  int rc = fsync(fd);
+  int err = errno;
+  close(fd);
+  // Some file systems cannot sync a directory; that is no failure of ours.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) ThrowErrno(err, what);
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, what);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The directory and name of a file that is there now, or that would be made.
+struct HostPlace {
+  std::string dir;
+  std::string name;       // as found (any case), or as given when missing
+  bool exists = false;
+  std::string path() const { return JoinPath(dir, name); }
+};
+
+// A random-access file on the host: pread and pwrite on one descriptor.
+class HostRandomFile : public RandomFile {
+ public:
+  HostRandomFile(int fd, bool writable, std::string what)
+      : fd_(fd), writable_(writable), what_(std::move(what)) {}
+  ~HostRandomFile() override {
+    if (fd_ >= 0) {
+      fsync(fd_);
+      close(fd_);
+    }
+  }
+
+  std::uint64_t Size() override {
+    CheckOpen();
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) ThrowErrno(errno, what_);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) override {
+    CheckOpen();
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t got = pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, what_);
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
+    CheckOpen();
+    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, what_);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void Sync() override {
+    CheckOpen();
+    if (writable_ && fsync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
+  }
+
+  void Close() override {
+    CheckOpen();
+    int fd = fd_;
+    fd_ = -1;
+    int rc = writable_ ? fsync(fd) : 0;
+    int err = errno;
+    if (close(fd) != 0 && rc == 0) {
+      rc = -1;
+      err = errno;
+    }
+    if (rc != 0 && err != EINVAL) ThrowErrno(err, what_);
+  }
+
+ private:
+  void CheckOpen() const {
+    if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
+  }
+  int fd_;
+  bool writable_;
+  std::string what_;
+};
+
+}  // namespace
+
+// Everything below works on a HostPlace; the drive decides where it is.
+namespace {
+
+HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, const std::string& what) {
+  HostPlace place;
+  place.dir = dir;
+  std::string found = FindEntry(dir, file, what);
+  place.exists = !found.empty();
+  place.name = place.exists ? found : file;
+  return place;
+}
+
+// A file that is a symbolic link is replaced where the link points, so the
+// link itself survives the replacement.
+HostPlace FollowLink(const HostPlace& place) {
+  struct stat st {};
+  if (!place.exists || lstat(place.path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return place;
+  char real[PATH_MAX];
+  if (!realpath(place.path().c_str(), real)) return place;
+  std::string target = real;
+  auto slash = target.rfind('/');
+  HostPlace followed;
+  followed.dir = slash == 0 ? "/" : target.substr(0, slash);
+  followed.name = target.substr(slash + 1);
+  followed.exists = true;
+  return followed;
+}
+
+void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const std::string& what) {
+  HostPlace place = FollowLink(where);
+  std::string temp = JoinPath(place.dir, "." + place.name + ".korv-XXXXXX");
+  int fd = mkstemp(temp.data());
+  if (fd < 0) ThrowErrno(errno, what);
+  try {
+    // The new file keeps the old one's permissions; a new one gets the
+    // usual permissions under the umask (mkstemp makes it private).
+    struct stat st {};
+    mode_t mode;
+    if (place.exists && stat(place.path().c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) ThrowErrno(errno, what);
+    WriteAll(fd, bytes, what);
+    if (fsync(fd) != 0) ThrowErrno(errno, what);
+    int rc = close(fd);
+    fd = -1;
+    if (rc != 0) ThrowErrno(errno, what);
+    if (rename(temp.c_str(), place.path().c_str()) != 0) ThrowErrno(errno, what);
+  } catch (...) {
+    if (fd >= 0) close(fd);
+    unlink(temp.c_str());
+    throw;
+  }
+  SyncDirectory(place.dir, what);
+}
+
+std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
+  std::string path = place.path();
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  bool writable = true;
+  if (fd < 0 && place.exists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A read-only file can still be read; writing it then reports 70.
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    writable = false;
+  }
+  if (fd < 0) ThrowErrno(errno, what);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    ThrowErrno(err, what);
+  }
+  if (!place.exists) {
+    // The new directory entry must survive a crash as the file's data will.
+    try {
+      SyncDirectory(place.dir, what);
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+  }
+  return std::make_unique<HostRandomFile>(fd, writable, what);
+}
+
+std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
+  if (!place.exists) ThrowErrno(ENOENT, what);
+  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, what);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      ThrowErrno(err, what);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+bool IsFile(const HostPlace& place) {
+  struct stat st {};
+  return place.exists && stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+HostFileSystem::Where HostFileSystem::Locate(const std::string& dosName) const {
+  DosName name = SplitDosName(dosName);
+  Where where;
+  where.file = name.file;
+  if (name.drive == 0) {
+    where.target.kind = DriveKind::Directory;
+    where.target.path = drives_.currentDirectory();
+    where.target.letter = 0;
+  } else {
+    where.target = drives_.Resolve(name.drive);
+  }
+  return where;
+}
+
+bool HostFileSystem::Exists(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageExists(where, dosName);
+  return IsFile(PlaceInDirectory(where.target.path, where.file, dosName));
+}
+
+std::string HostFileSystem::ReadWhole(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageRead(where, dosName);
+  return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+}
+
+void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view bytes) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageReplace(where, bytes, dosName);
+  ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
+}
+
+std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageOpenRandom(where, dosName);
+  return OpenInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+}
+
+void HostFileSystem::Remove(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageRemove(where, dosName);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) ThrowErrno(ENOENT, dosName);
+  if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
+  SyncDirectory(place.dir, dosName);
+}
+
+void HostFileSystem::Rename(const std::string& fromDosName, const std::string& toDosName) {
+  Where from = Locate(fromDosName);
+  Where to = Locate(toDosName);
+  std::string what = fromDosName + " to " + toDosName;
+  bool bothDirectories = from.target.kind == DriveKind::Directory && to.target.kind == DriveKind::Directory;
+  if (!bothDirectories) {
+    if (from.target.kind == to.target.kind && from.target.path == to.target.path &&
+        from.target.letter == to.target.letter)
+      return ImageRename(from, to, what);
+    return FileSystem::Rename(fromDosName, toDosName);
+  }
+  HostPlace source = PlaceInDirectory(from.target.path, from.file, fromDosName);
+  if (!source.exists) ThrowErrno(ENOENT, fromDosName);
+  HostPlace dest = FollowLink(PlaceInDirectory(to.target.path, to.file, toDosName));
+  if (rename(source.path().c_str(), dest.path().c_str()) != 0) {
+    // Two directories on different host file systems: copy, then remove.
+    if (errno == EXDEV) return FileSystem::Rename(fromDosName, toDosName);
+    ThrowErrno(errno, what);
+  }
+  SyncDirectory(dest.dir, what);
+  if (source.dir != dest.dir) SyncDirectory(source.dir, what);
+}
+
+std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return ImageFreeBytes(where, dosName);
+  struct statvfs vfs {};
+  if (statvfs(where.target.path.c_str(), &vfs) != 0) ThrowErrno(errno, dosName);
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::string HostFileSystem::DriveIdentity(char drive) {
+  DriveTarget target = drives_.Resolve(drive);
+  if (target.kind == DriveKind::MtoolsDrive) return std::string("mtools:") + target.letter + ":";
+  char real[PATH_MAX];
+  if (realpath(target.path.c_str(), real)) return real;
+  return target.path;
+}
+
+}  // namespace korv
+
+namespace korv {
+// Placeholders until the mtools side lands.
+bool HostFileSystem::ImageExists(const Where&, const std::string&) { return false; }
+std::string HostFileSystem::ImageRead(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
+void HostFileSystem::ImageReplace(const Where&, std::string_view, const std::string& what) { throw DosError(kDriveNotReady, what); }
+std::unique_ptr<RandomFile> HostFileSystem::ImageOpenRandom(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
+void HostFileSystem::ImageRemove(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
+void HostFileSystem::ImageRename(const Where&, const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
+std::uint64_t HostFileSystem::ImageFreeBytes(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
 }  // namespace korv

@@ -17,10 +17,29 @@ class HostFileSystem : public FileSystem {
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;
   void Remove(const std::string& dosName) override;
+  // rename(2) on a directory drive; on an image, mtools' own rename.
+  void Rename(const std::string& fromDosName, const std::string& toDosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
 
  private:
+  // The drive a DOS name is on and the file name there. A bare name is in
+  // the current directory.
+  struct Where {
+    DriveTarget target;
+    std::string file;
+  };
+  Where Locate(const std::string& dosName) const;
+
+  // The same operations on a FAT image or floppy, through mtools.
+  bool ImageExists(const Where& where, const std::string& what);
+  std::string ImageRead(const Where& where, const std::string& what);
+  void ImageReplace(const Where& where, std::string_view bytes, const std::string& what);
+  std::unique_ptr<RandomFile> ImageOpenRandom(const Where& where, const std::string& what);
+  void ImageRemove(const Where& where, const std::string& what);
+  void ImageRename(const Where& from, const Where& to, const std::string& what);
+  std::uint64_t ImageFreeBytes(const Where& where, const std::string& what);
+
   const DriveMap& drives_;
 };
 

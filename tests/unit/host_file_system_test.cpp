@@ -1,0 +1,229 @@
+// The host file system on directory drives and the current directory:
+// letter-case lookup, atomic replacement, random access, errors.
+#include "platform/host_file_system.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "platform/dos_error.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "korv-fs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(*this / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(*this / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+int CodeOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  HostFileSystemTest() : files_(drives_) {
+    drives_.SetCurrentDirectory(current_.path());
+    drives_.Set('B', driveB_.path());
+  }
+  TempDir current_;
+  TempDir driveB_;
+  DriveMap drives_;
+  HostFileSystem files_;
+};
+
+TEST_F(HostFileSystemTest, BareNamesAreFoundWhateverTheirLetterCase) {
+  current_.Write("fiuse.dat", "old\r\n");
+  for (const char* name : {"FIUSE.DAT", "fiuse.dat", "Fiuse.Dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(files_.Exists(name));
+    EXPECT_EQ(files_.ReadWhole(name), "old\r\n");
+  }
+  // Replacing keeps the name the file already has.
+  files_.ReplaceWhole("FIUSE.DAT", "new\r\n");
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"fiuse.dat"});
+  EXPECT_EQ(current_.Read("fiuse.dat"), "new\r\n");
+}
+
+TEST_F(HostFileSystemTest, ExactNameWinsOverOtherCases) {
+  current_.Write("rfile.dat", "lower");
+  current_.Write("RFILE.DAT", "upper");
+  EXPECT_EQ(files_.ReadWhole("RFILE.DAT"), "upper");
+  EXPECT_EQ(files_.ReadWhole("rfile.dat"), "lower");
+}
+
+TEST_F(HostFileSystemTest, NewFilesGetTheNameAsGiven) {
+  files_.ReplaceWhole("DSKPRT.DAT", "0\r\n0\r\n");
+  auto record = files_.OpenRandom("RFILE.DAT");
+  record->Close();
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"DSKPRT.DAT", "RFILE.DAT"}));
+}
+
+TEST_F(HostFileSystemTest, MissingFiles) {
+  EXPECT_FALSE(files_.Exists("FIUSE.DAT"));
+  EXPECT_EQ(CodeOf([&] { files_.ReadWhole("FIUSE.DAT"); }), kFileNotFound);
+  EXPECT_EQ(CodeOf([&] { files_.Remove("FIUSE.DAT"); }), kFileNotFound);
+  EXPECT_EQ(CodeOf([&] { files_.Rename("FIUSE.NEW", "FIUSE.DAT"); }), kFileNotFound);
+  fs::create_directory(current_ / "SUBDIR");
+  EXPECT_FALSE(files_.Exists("SUBDIR"));
+}
+
+TEST_F(HostFileSystemTest, NamesThatWouldLeaveTheDriveAreRefused) {
+  current_.Write("FIUSE.DAT", "x");
+  for (const char* name : {"../FIUSE.DAT", "SUB/FIUSE.DAT", "A:..", "SUB\\FIUSE.DAT", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CodeOf([&] { files_.ReadWhole(name); }), kPathNotFound);
+    EXPECT_EQ(CodeOf([&] { files_.ReplaceWhole(name, "y"); }), kPathNotFound);
+  }
+  // The root of a drive is the drive itself.
+  EXPECT_EQ(files_.ReadWhole("C:\\FIUSE.DAT"), "x");
+}
+
+TEST_F(HostFileSystemTest, DriveNamesOnADirectoryDrive) {
+  files_.ReplaceWhole("B:FIUSE.DAT", "settings");
+  EXPECT_EQ(driveB_.Read("FIUSE.DAT"), "settings");
+  EXPECT_FALSE(files_.Exists("FIUSE.DAT"));
+  EXPECT_TRUE(files_.Exists("b:fiuse.dat"));
+  // An unset C is the current directory.
+  current_.Write("rfile.dat", "records");
+  EXPECT_EQ(files_.ReadWhole("C:RFILE.DAT"), "records");
+  files_.Remove("B:FIUSE.DAT");
+  EXPECT_TRUE(driveB_.Names().empty());
+}
+
+TEST_F(HostFileSystemTest, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
+  current_.Write("FIUSE.DAT", "old");
+  chmod((current_ / "FIUSE.DAT").c_str(), 0640);
+  files_.ReplaceWhole("FIUSE.DAT", std::string(100000, 'x'));
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"FIUSE.DAT"});
+  EXPECT_EQ(current_.Read("FIUSE.DAT"), std::string(100000, 'x'));
+  struct stat st {};
+  stat((current_ / "FIUSE.DAT").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(HostFileSystemTest, ReplaceOfALinkReplacesItsTarget) {
+  driveB_.Write("real.dat", "old");
+  fs::create_symlink(driveB_ / "real.dat", current_ / "FIUSE.DAT");
+  files_.ReplaceWhole("FIUSE.DAT", "new");
+  EXPECT_TRUE(fs::is_symlink(current_ / "FIUSE.DAT"));
+  EXPECT_EQ(driveB_.Read("real.dat"), "new");
+  EXPECT_EQ(driveB_.Names(), std::set<std::string>{"real.dat"});
+}
+
+// A write that fails part-way (here: the file-size limit, as a full disk
+// would) leaves the old file whole and no temporary file behind.
+TEST_F(HostFileSystemTest, FailingReplaceKeepsTheOldFile) {
+  current_.Write("DSKPRT.DAT", "1\r\n5\r\n");
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  int code = CodeOf([&] { files_.ReplaceWhole("DSKPRT.DAT", std::string(10000, '0')); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(current_.Read("DSKPRT.DAT"), "1\r\n5\r\n");
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"DSKPRT.DAT"});
+}
+
+TEST_F(HostFileSystemTest, RandomAccess) {
+  auto record = files_.OpenRandom("rfile.dat");
+  EXPECT_EQ(record->Size(), 0u);
+  record->WriteAt(32, std::string(32, 'b'));
+  record->WriteAt(0, std::string(32, 'a'));
+  EXPECT_EQ(record->Size(), 64u);
+  char buffer[40];
+  EXPECT_EQ(record->ReadAt(16, buffer, 40), 40u);
+  EXPECT_EQ(std::string(buffer, 40), std::string(16, 'a') + std::string(24, 'b'));
+  EXPECT_EQ(record->ReadAt(48, buffer, 40), 16u);  // short at the end
+  EXPECT_EQ(record->ReadAt(100, buffer, 40), 0u);
+  record->Sync();
+  record->Close();
+  EXPECT_EQ(CodeOf([&] { record->Size(); }), kDeviceIoError);
+  EXPECT_EQ(current_.Read("rfile.dat"), std::string(32, 'a') + std::string(32, 'b'));
+  // Opened again under another case, the same file.
+  auto again = files_.OpenRandom("RFILE.DAT");
+  EXPECT_EQ(again->Size(), 64u);
+}
+
+TEST_F(HostFileSystemTest, RenameReplacesTheTargetWhateverItsCase) {
+  current_.Write("fiuse.dat", "old");
+  current_.Write("FIUSE.NEW", "new");
+  files_.Rename("FIUSE.NEW", "FIUSE.DAT");
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"fiuse.dat"});
+  EXPECT_EQ(current_.Read("fiuse.dat"), "new");
+}
+
+TEST_F(HostFileSystemTest, FreeBytesAndIdentity) {
+  EXPECT_GT(files_.FreeBytes("FIUSE.DAT"), 0u);
+  EXPECT_GT(files_.FreeBytes("B:FIUSE.DAT"), 0u);
+  EXPECT_EQ(files_.DriveIdentity('C'), fs::canonical(current_.path()).string());
+  EXPECT_EQ(files_.DriveIdentity('b'), fs::canonical(driveB_.path()).string());
+  // The same directory under two letters is the same drive.
+  drives_.Set('D', driveB_.path() + "/.");
+  EXPECT_EQ(files_.DriveIdentity('D'), files_.DriveIdentity('B'));
+  EXPECT_NE(files_.DriveIdentity('C'), files_.DriveIdentity('B'));
+}
+
+TEST_F(HostFileSystemTest, WritesIntoAReadOnlyPlaceReportPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  current_.Write("RFILE.DAT", std::string(32, ' '));
+  chmod((current_ / "RFILE.DAT").c_str(), 0444);
+  chmod(current_.path().c_str(), 0555);
+  EXPECT_EQ(CodeOf([&] { files_.ReplaceWhole("FIUSE.DAT", "x"); }), kPermissionDenied);
+  auto record = files_.OpenRandom("RFILE.DAT");  // readable still
+  char buffer[32];
+  EXPECT_EQ(record->ReadAt(0, buffer, 32), 32u);
+  EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), kPermissionDenied);
+  chmod(current_.path().c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace korv
