@@ -1,9 +1,266 @@
-// Placeholder, replaced by the drive listings and the DIR command.
+// The drives' directories and the two DIR command forms. FAT images and
+// floppies are read with mdir (an argument vector, never a shell), directory
+// drives with std::filesystem and statvfs; both give a DriveListing, which is
+// written in the MS-DOS 3.x listing form the catalogue's parser reads.
 #include "platform/host_drives.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
 #include "platform/dos_error.h"
+#include "platform/mdir_reader.h"
+#include "platform/process.h"
+#include "platform/short_names.h"
 
 namespace korv {
-DriveListing HostDrives::List(char) { throw DosError(kDriveNotReady, "drive"); }
-void HostDrives::RunCommand(const std::string& line, VideoBuffer&) { throw DosError(kDeviceIoError, line); }
-std::string FormatDirListing(const DriveListing&) { return {}; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// mdir's layout pinned whatever the user's mtools set-up says: English
+// messages, names as UTF-8 of code page 437 (so every byte of a short name
+// comes back), four-digit years, the 24-hour clock, no lower-casing.
+const std::vector<std::string> kMtoolsEnvironment = {
+    "LC_ALL=C.UTF-8",           "MTOOLS_SKIP_CHECK=1",           "DEFAULT_CODEPAGE=437",
+    "MTOOLS_DATE_STRING=yyyy-mm-dd", "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOWER_CASE=0",
+    "MTOOLS_DOTTED_DIR=0",
+};
+
+std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
+
+// A directory that cannot be read answers as a drive would: gone is not
+// ready, the rest by the errno table.
+[[noreturn]] void ThrowDirectoryError(const std::error_code& ec, char letter) {
+  int err = ec.value();
+  int code = (err == ENOENT || err == ENOTDIR) ? kDriveNotReady : DosCodeFromErrno(err);
+  throw DosError(code, "drive " + DriveName(letter) + " (" + ec.message() + ")");
+}
+
+void SetTimes(DirectoryEntry& e, std::time_t when) {
+  std::tm local{};
+  if (!localtime_r(&when, &local)) return;
+  e.year = local.tm_year + 1900;
+  e.month = local.tm_mon + 1;
+  e.day = local.tm_mday;
+  e.hour = local.tm_hour;
+  e.minute = local.tm_min;
+}
+
+DriveListing ReadDirectoryDrive(const std::string& path, char letter) {
+  DriveListing listing;
+  listing.drive = letter;
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) ThrowDirectoryError(ec, letter);
+
+  struct HostEntry {
+    std::string name;
+    struct stat st;
+  };
+  std::vector<HostEntry> found;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;  // dot files are the host's hidden files
+    HostEntry entry{name, {}};
+    if (stat(it->path().c_str(), &entry.st) != 0) continue;  // a dangling link
+    if (!S_ISREG(entry.st.st_mode) && !S_ISDIR(entry.st.st_mode)) continue;
+    found.push_back(std::move(entry));
+  }
+  if (ec) ThrowDirectoryError(ec, letter);
+  std::sort(found.begin(), found.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+
+  std::vector<std::string> names;
+  for (const auto& f : found) names.push_back(f.name);
+  std::vector<ShortName> shortNames = ShortNamesFor(names);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    DirectoryEntry e;
+    e.name = shortNames[i].name;
+    e.extension = shortNames[i].extension;
+    e.isDirectory = S_ISDIR(found[i].st.st_mode);
+    e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(found[i].st.st_size);
+    SetTimes(e, found[i].st.st_mtime);
+    listing.entries.push_back(std::move(e));
+  }
+
+  struct statvfs vfs {};
+  if (statvfs(path.c_str(), &vfs) == 0) {
+    listing.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+  }
+  return listing;
+}
+
+DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program, std::chrono::milliseconds limit) {
+  std::vector<std::string> argv = {program};
+  if (target.kind == DriveKind::Image) {
+    argv.insert(argv.end(), {"-i", target.path, "::"});
+  } else {
+    argv.push_back(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(target.letter)))) + ":");
+  }
+  std::string what = "drive " + DriveName(target.letter);
+  ProcessResult run = RunProcess(argv, kMtoolsEnvironment, {}, limit);
+  if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
+  if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
+  if (run.exitStatus != 0) throw DosError(DosCodeFromMdirMessages(run.err), what + " (" + run.err + ")");
+  MdirReading reading = ReadMdirOutput(run.out, target.letter);
+  // A directory that could not be read to its end has no free-bytes line.
+  if (!reading.sawFreeBytes) throw DosError(kMediaError, what + " (" + run.err + ")");
+  return reading.listing;
+}
+
+// Bytes that would break the listing's lines (line ends, and the end-of-file
+// mark of DOS text files) are shown as '_'; every other byte stays.
+std::string Field(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  for (char& c : out) {
+    if (c == '\r' || c == '\n' || c == '\x1a' || c == '\0') c = '_';
+  }
+  out.resize(width, ' ');
+  return out;
+}
+
+int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+std::string HeadingLines(const DriveListing& listing) {
+  std::string out = "\r\n Volume in drive ";
+  out += listing.drive;
+  if (listing.label) out += " is " + Field(*listing.label, std::min<std::size_t>(listing.label->size(), 11));
+  else out += " has no label";
+  out += "\r\n Directory of  ";
+  out += listing.drive;
+  out += ":\\\r\n\r\n";
+  return out;
+}
+
+std::string SummaryLine(const DriveListing& listing) {
+  // Figures past nine digits would lengthen the line beyond the form.
+  constexpr std::uint64_t kMax = 999999999;
+  char line[64];
+  std::snprintf(line, sizeof line, "%9llu File(s) %9llu bytes free",
+                static_cast<unsigned long long>(std::min<std::uint64_t>(listing.entries.size(), kMax)),
+                static_cast<unsigned long long>(std::min(listing.freeBytes, kMax)));
+  return line;
+}
+
+std::string EntryLine(const DirectoryEntry& e) {
+  char sizeField[16];
+  if (e.isDirectory) std::snprintf(sizeField, sizeof sizeField, " <DIR>   ");
+  else std::snprintf(sizeField, sizeof sizeField, "%9llu", static_cast<unsigned long long>(std::min<std::uint64_t>(e.size, 999999999)));
+  int hour = Clamp(e.hour, 0, 23);
+  char rest[32];
+  std::snprintf(rest, sizeof rest, "  %2d-%02d-%02d  %2d:%02d%c", Clamp(e.month, 1, 12), Clamp(e.day, 1, 31),
+                ((e.year % 100) + 100) % 100, hour % 12 == 0 ? 12 : hour % 12, Clamp(e.minute, 0, 59),
+                hour < 12 ? 'a' : 'p');
+  return Field(e.name, 8) + " " + Field(e.extension, 3) + sizeField + rest;
+}
+
+// Teletype output as the command interpreter's own: each character takes the
+// colour of the cell it lands on, as the PC's BIOS does in text mode.
+void Put(VideoBuffer& video, std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') continue;
+    const Cell& here = video.At(video.cursorRow(), video.cursorCol());
+    if (c == '\n') video.LineEnd(here.attr);
+    else video.PutChar(static_cast<std::uint8_t>(c), here.attr);
+  }
+}
+
+void ShowWideListing(const DriveListing& listing, VideoBuffer& video) {
+  Put(video, HeadingLines(listing));
+  std::size_t column = 0;
+  for (const auto& e : listing.entries) {
+    if (column > 0) Put(video, "    ");
+    Put(video, Field(e.name, 8) + " " + Field(e.extension, 3));
+    if (++column == 5) {
+      Put(video, "\n");
+      column = 0;
+    }
+  }
+  if (column > 0) Put(video, "\n");
+  Put(video, SummaryLine(listing) + "\n");
+}
+
+enum class DirForm { ToFiledat, Wide };
+
+struct DirCommand {
+  char drive;
+  DirForm form;
+};
+
+// "DIR X: > FILEDAT" or "DIR X:/W", in any letter case, blanks as typed.
+std::optional<DirCommand> ParseDirCommand(const std::string& commandLine) {
+  std::string line;
+  for (char c : commandLine) line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::size_t i = 0;
+  auto blanks = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
+  auto word = [&](std::string_view w) {
+    if (line.compare(i, w.size(), w) != 0) return false;
+    i += w.size();
+    return true;
+  };
+  blanks();
+  if (!word("DIR") || i >= line.size() || (line[i] != ' ' && line[i] != '\t')) return std::nullopt;
+  blanks();
+  if (i + 1 >= line.size() || line[i] < 'A' || line[i] > 'E' || line[i + 1] != ':') return std::nullopt;
+  DirCommand command{line[i], DirForm::Wide};
+  i += 2;
+  blanks();
+  if (word("/W")) {
+    command.form = DirForm::Wide;
+  } else if (word(">")) {
+    blanks();
+    if (!word("FILEDAT")) return std::nullopt;
+    command.form = DirForm::ToFiledat;
+  } else {
+    return std::nullopt;
+  }
+  blanks();
+  if (i != line.size()) return std::nullopt;
+  return command;
+}
+
+}  // namespace
+
+DriveListing HostDrives::ReadDrive(char drive) {
+  DriveTarget target = drives_.Resolve(drive);
+  ++readings_;
+  if (target.kind == DriveKind::Directory) return ReadDirectoryDrive(target.path, target.letter);
+  return ReadWithMdir(target, mdirProgram, mtoolsLimit);
+}
+
+DriveListing HostDrives::List(char drive) {
+  lastListing_.reset();
+  DriveListing listing = ReadDrive(drive);
+  lastListing_ = listing;
+  return listing;
+}
+
+void HostDrives::RunCommand(const std::string& commandLine, VideoBuffer& video) {
+  std::optional<DirCommand> command = ParseDirCommand(commandLine);
+  if (!command) throw DosError(kDeviceIoError, "command \"" + commandLine + "\" (not a DIR form this PC runs)");
+
+  std::optional<DriveListing> cached;
+  cached.swap(lastListing_);
+  DriveListing listing = (command->form == DirForm::ToFiledat && cached && cached->drive == command->drive)
+                             ? std::move(*cached)
+                             : ReadDrive(command->drive);
+  if (command->form == DirForm::ToFiledat) files_.ReplaceWhole("FILEDAT", FormatDirListing(listing));
+  else ShowWideListing(listing, video);
+}
+
+std::string FormatDirListing(const DriveListing& listing) {
+  std::string out = HeadingLines(listing);
+  for (const auto& e : listing.entries) out += EntryLine(e) + "\r\n";
+  out += SummaryLine(listing) + "\r\n";
+  return out;
+}
+
 }  // namespace korv

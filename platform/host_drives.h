@@ -26,11 +26,18 @@ class HostDrives {
 
   // Limit for one mtools run; a run that takes longer counts as not ready.
   std::chrono::milliseconds mtoolsLimit{20000};
+  // The mdir program run for images and floppies (searched on PATH).
+  std::string mdirProgram{"mdir"};
+  // How many times a drive has been read (mdir runs and directory scans).
+  int readings() const { return readings_; }
 
  private:
+  DriveListing ReadDrive(char drive);
+
   const DriveMap& drives_;
   FileSystem& files_;
   std::optional<DriveListing> lastListing_;
+  int readings_ = 0;
 };
 
 // The MS-DOS 3.x listing of a drive, CRLF line ends, as "DIR X:" prints it.
