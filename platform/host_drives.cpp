@@ -195,51 +195,47 @@ struct DirCommand {
   DirForm form;
 };
 
-// "DIR X: > FILEDAT" or "DIR X:/W", in any letter case, blanks as typed.
-std::optional<DirCommand> ParseDirCommand(const std::string& commandLine) {
-  std::string line;
-  for (char c : commandLine) line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::size_t i = 0;
-  auto blanks = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
-  auto word = [&](std::string_view w) {
-    if (line.compare(i, w.size(), w) != 0) return false;
-    i += w.size();
-    return true;
-  };
-  blanks();
-  if (!word("DIR") || i >= line.size() || (line[i] != ' ' && line[i] != '\t')) return std::nullopt;
-  blanks();
-  if (i + 1 >= line.size() || line[i] < 'A' || line[i] > 'E' || line[i + 1] != ':') return std::nullopt;
-  DirCommand command{line[i], DirForm::Wide};
-  i += 2;
-  blanks();
-  if (word("/W")) {
-    command.form = DirForm::Wide;
-  } else if (word(">")) {
-    blanks();
-    if (!word("FILEDAT")) return std::nullopt;
-    command.form = DirForm::ToFiledat;
-  } else {
+// Exactly "DIR X: > FILEDAT" or "DIR X:/W" for a drive A to E: the two lines
+// the programs issue. This is no general command interpreter.
+std::optional<DirCommand> ParseDirCommand(const std::string& line) {
+  if (line.size() < 7 || line.compare(0, 4, "DIR ") != 0 || line[4] < 'A' || line[4] > 'E' || line[5] != ':') {
     return std::nullopt;
   }
-  blanks();
-  if (i != line.size()) return std::nullopt;
-  return command;
+  std::string_view rest = std::string_view(line).substr(6);
+  if (rest == " > FILEDAT") return DirCommand{line[4], DirForm::ToFiledat};
+  if (rest == "/W") return DirCommand{line[4], DirForm::Wide};
+  return std::nullopt;
+}
+
+// What identifies the medium a reading came from: the image or directory
+// as the host sees it now. A link swapped to another image, or a directory
+// whose entries changed, gives another stamp.
+std::string MediumStamp(const DriveTarget& target) {
+  std::string stamp = std::to_string(static_cast<int>(target.kind)) + ":" + target.path;
+  struct stat st {};
+  if (!target.path.empty() && stat(target.path.c_str(), &st) == 0) {
+    stamp += ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+             ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return stamp;
 }
 
 }  // namespace
 
-DriveListing HostDrives::ReadDrive(char drive) {
+DriveListing HostDrives::ReadDrive(char drive, std::string* stamp) {
+  if (drive < 'A' || drive > 'E') throw DosError(kDriveNotReady, "drive " + DriveName(drive) + " (no such drive)");
   DriveTarget target = drives_.Resolve(drive);
+  if (stamp) *stamp = MediumStamp(target);
   ++readings_;
   if (target.kind == DriveKind::Directory) return ReadDirectoryDrive(target.path, target.letter);
   return ReadWithMdir(target, mdirProgram, mtoolsLimit);
 }
 
 DriveListing HostDrives::List(char drive) {
-  lastListing_.reset();
-  DriveListing listing = ReadDrive(drive);
-  lastListing_ = listing;
+  lastReading_.reset();
+  std::string stamp;
+  DriveListing listing = ReadDrive(drive, &stamp);
+  lastReading_ = Reading{listing, stamp};
   return listing;
 }
 
@@ -247,11 +243,16 @@ void HostDrives::RunCommand(const std::string& commandLine, VideoBuffer& video) 
   std::optional<DirCommand> command = ParseDirCommand(commandLine);
   if (!command) throw DosError(kDeviceIoError, "command \"" + commandLine + "\" (not a DIR form this PC runs)");
 
-  std::optional<DriveListing> cached;
-  cached.swap(lastListing_);
-  DriveListing listing = (command->form == DirForm::ToFiledat && cached && cached->drive == command->drive)
-                             ? std::move(*cached)
-                             : ReadDrive(command->drive);
+  // The reading of the file list just shown serves the listing file, so the
+  // two agree and the floppy is read once; a reading is used at most once.
+  std::optional<Reading> cached;
+  cached.swap(lastReading_);
+  if (command->form == DirForm::ToFiledat && cached && cached->listing.drive == command->drive &&
+      cached->stamp == MediumStamp(drives_.Resolve(command->drive))) {
+    files_.ReplaceWhole("FILEDAT", FormatDirListing(cached->listing));
+    return;
+  }
+  DriveListing listing = ReadDrive(command->drive, nullptr);
   if (command->form == DirForm::ToFiledat) files_.ReplaceWhole("FILEDAT", FormatDirListing(listing));
   else ShowWideListing(listing, video);
 }

@@ -18,10 +18,13 @@ class HostDrives {
  public:
   HostDrives(const DriveMap& drives, FileSystem& files) : drives_(drives), files_(files) {}
 
-  // Reads the drive once. The reading is kept for the next DIR command of
-  // the same drive, so one capture reads the floppy once.
+  // Reads the drive (A to E). The reading is kept for the next
+  // "DIR X: > FILEDAT" of the same drive while the medium is unchanged, so
+  // one capture reads the floppy once and its file list and listing agree.
   DriveListing List(char drive);
-  // "DIR X: > FILEDAT" or "DIR X:/W"; anything else raises DosError.
+  // Exactly "DIR X: > FILEDAT" (the listing into FILEDAT of the current
+  // directory, replacing it) or "DIR X:/W" (the wide listing on `video`);
+  // anything else raises DosError 57.
   void RunCommand(const std::string& commandLine, VideoBuffer& video);
 
   // Limit for one mtools run; a run that takes longer counts as not ready.
@@ -32,11 +35,16 @@ class HostDrives {
   int readings() const { return readings_; }
 
  private:
-  DriveListing ReadDrive(char drive);
+  struct Reading {
+    DriveListing listing;
+    std::string stamp;  // the medium it was read from
+  };
+  // Reads the drive; `stamp`, when given, receives the medium's stamp.
+  DriveListing ReadDrive(char drive, std::string* stamp);
 
   const DriveMap& drives_;
   FileSystem& files_;
-  std::optional<DriveListing> lastListing_;
+  std::optional<Reading> lastReading_;
   int readings_ = 0;
 };
 

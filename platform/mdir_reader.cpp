@@ -176,7 +176,8 @@ int DosCodeFromMdirMessages(std::string_view err) {
   }
   if (has("Permission denied") || has("Operation not permitted")) return kPermissionDenied;
   for (std::string_view media : {"non DOS media", "boot sector", "Fat error", "Error reading fat", "Bad FAT",
-                                 "fat_read", "Wrong media", "wrong media", "Bad media", "not a FAT"}) {
+                                 "fat_read", "Wrong media", "wrong media", "Bad media", "not a FAT",
+                                 "Input/output error", "read error"}) {
     if (has(media)) return kMediaError;
   }
   return kDeviceIoError;

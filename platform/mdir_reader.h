@@ -25,7 +25,8 @@ std::optional<DirectoryEntry> ReadMdirEntryLine(std::string_view line);
 
 // The PC's code for a failed mdir run, from its error messages: 71 when the
 // image or device cannot be opened (missing, no medium, no such drive),
-// 70 when access is denied, 72 when the medium is not a readable FAT volume,
+// 70 when access is denied, 72 when the medium is not a FAT volume or its
+// sectors cannot be read,
 // 57 for anything else.
 int DosCodeFromMdirMessages(std::string_view err);
 
