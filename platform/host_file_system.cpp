@@ -322,31 +322,31 @@ HostFileSystem::Where HostFileSystem::Locate(const std::string& dosName) const {
 
 bool HostFileSystem::Exists(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageExists(where, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Exists(where.file);
   return IsFile(PlaceInDirectory(where.target.path, where.file, dosName));
 }
 
 std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageRead(where, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
 void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view bytes) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageReplace(where, bytes, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
 std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageOpenRandom(where, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).OpenRandom(where.file);
   return OpenInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
 void HostFileSystem::Remove(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageRemove(where, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) ThrowErrno(ENOENT, dosName);
   if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
@@ -361,7 +361,7 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
   if (!bothDirectories) {
     if (from.target.kind == to.target.kind && from.target.path == to.target.path &&
         from.target.letter == to.target.letter)
-      return ImageRename(from, to, what);
+      return OnImage(from).Rename(from.file, to.file);
     return FileSystem::Rename(fromDosName, toDosName);
   }
   HostPlace source = PlaceInDirectory(from.target.path, from.file, fromDosName);
@@ -378,7 +378,7 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
 
 std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return ImageFreeBytes(where, dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).FreeBytes();
   struct statvfs vfs {};
   if (statvfs(where.target.path.c_str(), &vfs) != 0) ThrowErrno(errno, dosName);
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
@@ -394,13 +394,3 @@ std::string HostFileSystem::DriveIdentity(char drive) {
 
 }  // namespace korv
 
-namespace korv {
-// Placeholders until the mtools side lands.
-bool HostFileSystem::ImageExists(const Where&, const std::string&) { return false; }
-std::string HostFileSystem::ImageRead(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
-void HostFileSystem::ImageReplace(const Where&, std::string_view, const std::string& what) { throw DosError(kDriveNotReady, what); }
-std::unique_ptr<RandomFile> HostFileSystem::ImageOpenRandom(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
-void HostFileSystem::ImageRemove(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
-void HostFileSystem::ImageRename(const Where&, const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
-std::uint64_t HostFileSystem::ImageFreeBytes(const Where&, const std::string& what) { throw DosError(kDriveNotReady, what); }
-}  // namespace korv

@@ -5,6 +5,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/mtools_files.h"
 
 namespace korv {
 
@@ -30,15 +31,8 @@ class HostFileSystem : public FileSystem {
     std::string file;
   };
   Where Locate(const std::string& dosName) const;
-
-  // The same operations on a FAT image or floppy, through mtools.
-  bool ImageExists(const Where& where, const std::string& what);
-  std::string ImageRead(const Where& where, const std::string& what);
-  void ImageReplace(const Where& where, std::string_view bytes, const std::string& what);
-  std::unique_ptr<RandomFile> ImageOpenRandom(const Where& where, const std::string& what);
-  void ImageRemove(const Where& where, const std::string& what);
-  void ImageRename(const Where& from, const Where& to, const std::string& what);
-  std::uint64_t ImageFreeBytes(const Where& where, const std::string& what);
+  // The mtools side of an Image or MtoolsDrive drive.
+  static MtoolsFiles OnImage(const Where& where) { return MtoolsFiles(where.target); }
 
   const DriveMap& drives_;
 };

@@ -1,0 +1,62 @@
+// Files on a FAT image or floppy through GNU mtools (mcopy, mdir, mdel,
+// mren): whole files in and out, random access on a local copy, free bytes,
+// and mtools' failure messages as the PC's error codes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+
+namespace korv {
+
+// The PC's code for a failed mtools run, from its messages: 53 for a file
+// that is not there, 71 when the image or device cannot be opened (missing,
+// no medium, no such drive), 70 when writing is refused, 61 when the disk is
+// full, 72 when the medium is not a readable FAT volume, 57 otherwise.
+int DosCodeFromMtoolsMessages(std::string_view err);
+
+// The free-bytes figure of mdir's listing ("1 457 152 bytes free"), or -1.
+long long FreeBytesFromMdir(std::string_view out);
+
+class MtoolsFiles {
+ public:
+  // `target` is an Image or MtoolsDrive drive.
+  explicit MtoolsFiles(DriveTarget target, std::chrono::milliseconds limit = std::chrono::seconds(20))
+      : target_(std::move(target)), limit_(limit) {}
+
+  bool Exists(const std::string& file);
+  std::string Read(const std::string& file);
+  // Copies in under a temporary name, then renames over the file, so the
+  // old contents stay until the new ones are wholly on the disk.
+  void Replace(const std::string& file, std::string_view bytes);
+  // The same, from a file on the host.
+  void ReplaceFromHost(const std::string& file, const std::string& hostPath);
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& file);
+  void Remove(const std::string& file);
+  void Rename(const std::string& from, const std::string& to);
+  std::uint64_t FreeBytes();
+
+ private:
+  struct Run {
+    std::string out;
+  };
+  // Runs one mtools program with the drive's arguments; raises DosError
+  // for any failure, naming `what`.
+  Run Mtools(const std::string& program, const std::vector<std::string>& args, const std::string& what);
+  // "::NAME" on an image, "a:NAME" on an mtools drive.
+  std::string OnDrive(const std::string& file) const;
+  // Flushes the image file to its medium after mtools changed it.
+  void SyncImage(const std::string& what);
+  std::string What(const std::string& file) const;
+
+  DriveTarget target_;
+  std::chrono::milliseconds limit_;
+};
+
+}  // namespace korv
