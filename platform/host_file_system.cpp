@@ -31,7 +31,7 @@ struct DosName {
   std::string file;
 };
 
-DosName SplitDosName(const std::string& dosName) {
+DosName SplitDosName(const std::string& dosName, bool driveOnly) {
   DosName name;
   std::string rest = dosName;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
@@ -42,6 +42,7 @@ DosName SplitDosName(const std::string& dosName) {
   while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
   // Only plain file names: a separator or a dot name would reach outside
   // the drive's directory.
+  if (driveOnly && rest.empty()) return name;
   if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string::npos ||
       rest.find('\\') != std::string::npos || rest.find('\0') != std::string::npos) {
     throw DosError(kPathNotFound, dosName);
@@ -306,8 +307,8 @@ bool IsFile(const HostPlace& place) {
 
 }  // namespace
 
-HostFileSystem::Where HostFileSystem::Locate(const std::string& dosName) const {
-  DosName name = SplitDosName(dosName);
+HostFileSystem::Where HostFileSystem::Locate(const std::string& dosName, bool driveOnly) const {
+  DosName name = SplitDosName(dosName, driveOnly);
   Where where;
   where.file = name.file;
   if (name.drive == 0) {
@@ -377,7 +378,7 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
 }
 
 std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {
-  Where where = Locate(dosName);
+  Where where = Locate(dosName, true);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).FreeBytes();
   struct statvfs vfs {};
   if (statvfs(where.target.path.c_str(), &vfs) != 0) ThrowErrno(errno, dosName);

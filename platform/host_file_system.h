@@ -25,12 +25,13 @@ class HostFileSystem : public FileSystem {
 
  private:
   // The drive a DOS name is on and the file name there. A bare name is in
-  // the current directory.
+  // the current directory. With `driveOnly` a drive alone ("B:") is
+  // accepted, for questions about the drive.
   struct Where {
     DriveTarget target;
     std::string file;
   };
-  Where Locate(const std::string& dosName) const;
+  Where Locate(const std::string& dosName, bool driveOnly = false) const;
   // The mtools side of an Image or MtoolsDrive drive.
   static MtoolsFiles OnImage(const Where& where) { return MtoolsFiles(where.target); }
 

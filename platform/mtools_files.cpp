@@ -362,7 +362,12 @@ void MtoolsFiles::ReplaceFromHost(const std::string& file, const std::string& ho
 std::unique_ptr<RandomFile> MtoolsFiles::OpenRandom(const std::string& file) {
   std::string what = What(file);
   if (IsPattern(file)) throw DosError(kPathNotFound, what);
-  Entry entry = EntryFromMdir(Mtools("mdir", {"-a", OnDrive(file)}, what).out, file);
+  Entry entry;
+  try {
+    entry = EntryFromMdir(Mtools("mdir", {"-a", OnDrive(file)}, what).out, file);
+  } catch (const DosError& e) {
+    if (e.code() != kFileNotFound) throw;
+  }
   if (entry.kind == Entry::Directory) throw DosError(kPermissionDenied, what + " (a directory)");
   auto random = std::make_unique<ImageRandomFile>(*this, file, what);
   random->Open(entry.kind == Entry::File);
