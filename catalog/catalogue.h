@@ -98,6 +98,9 @@ void SaveAndClose(Catalogue& c);
 Screen StartUp(Catalogue& c);
 Screen StatusScreen(Catalogue& c);
 Screen MainMenu(Catalogue& c);
+// The screen a key reading at the main menu leads to (F1..F10, ALT F10);
+// nullptr for a reading the menu does not accept.
+Screen::Fn MenuChoice(std::string_view reading);
 Screen ConfigurationDialogue(Catalogue& c);
 Screen SaveAndExit(Catalogue& c);
 Screen CompressAndExit(Catalogue& c);

@@ -1,5 +1,6 @@
 // The main menu, to which every feature returns, and the two exits.
 #include <string>
+#include <string_view>
 
 #include "catalog/catalogue.h"
 
@@ -40,26 +41,25 @@ void DrawMainMenu(Console& con) {
   con.Locate(19, 15, 1, 1, 13);
 }
 
-// The screen of an extended key; the empty screen for a key the menu has no
-// use for.
-Screen Dispatch(int scan) {
-  switch (scan) {
-    case 59: return {ShowDirectory};
-    case 60: return {AddDiskDialogue};
-    case 61: return {ReviewIndex};
-    case 62: return {SearchMenu};
-    case 63: return {DeleteDiskDialogue};
-    case 64: return {PrintDiskLabels};
-    case 65: return {PrintFilesByDisk};
-    case 66: return {VolumeListMenu};
-    case 67: return {StatusScreen};
-    case 68: return {SaveAndExit};
-    case 113: return {CompressAndExit};
-    default: return {};
+}  // namespace
+
+Screen::Fn MenuChoice(std::string_view reading) {
+  if (reading.size() != 2 || reading[0] != '\0') return nullptr;
+  switch (static_cast<unsigned char>(reading[1])) {
+    case 59: return ShowDirectory;        // F1
+    case 60: return AddDiskDialogue;      // F2
+    case 61: return ReviewIndex;          // F3
+    case 62: return SearchMenu;           // F4
+    case 63: return DeleteDiskDialogue;   // F5
+    case 64: return PrintDiskLabels;      // F6
+    case 65: return PrintFilesByDisk;     // F7
+    case 66: return VolumeListMenu;       // F8
+    case 67: return StatusScreen;         // F9
+    case 68: return SaveAndExit;          // F10
+    case 113: return CompressAndExit;     // ALT F10
+    default: return nullptr;
   }
 }
-
-}  // namespace
 
 Screen MainMenu(Catalogue& c) {
   Console& con = c.console;
@@ -73,9 +73,8 @@ Screen MainMenu(Catalogue& c) {
         con.Beep();
         break;  // a character key: the menu is drawn again
       }
-      bool extended = key.size() == 2 && key[0] == '\0';
-      if (Screen next = Dispatch(extended ? static_cast<unsigned char>(key[1]) : -1); next.run) return next;
-      con.Beep();
+      if (Screen::Fn next = MenuChoice(key)) return {next};
+      con.Beep();  // another extended key: the menu stays as it is
     }
   }
 }

@@ -37,14 +37,8 @@ bool ShowTitleFile(Catalogue& c) {
   try {
     title = c.machine.ReadProgramFile(kTitleFile);
   } catch (const DosError& error) {
-    if (error.code() == kFileNotFound) {
-      c.machine.ReportAtExit(std::string("KORVANE3: cannot find the title file ") + kTitleFile +
-                             " (looked in the current directory, beside the program and in the"
-                             " installed data directory).\n");
-    } else {
-      c.machine.ReportAtExit(std::string("KORVANE3: cannot read the title file ") + kTitleFile + ": " +
-                             DosCodeName(error.code()) + ".\n");
-    }
+    // The message names the file and where it was looked for.
+    c.machine.ReportAtExit(std::string("KORVANE3: the title file cannot be shown: ") + error.what() + "\n");
     return false;
   }
   PrintLines(c.console, title);

@@ -1,0 +1,61 @@
+// The search for the files that ship with the programs.
+#include "platform/program_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos_error.h"
+
+#ifndef KORV_DATA_DIR
+#define KORV_DATA_DIR "/usr/local/share/korvane"
+#endif
+
+namespace korv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory of the running executable, or "" when it cannot be told.
+std::string ExecutableDirectory() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  path[n] = '\0';
+  return fs::path(path).parent_path().string();
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramFileDirectories() {
+  std::vector<std::string> dirs{"."};
+  if (std::string exe = ExecutableDirectory(); !exe.empty()) dirs.push_back(exe);
+  dirs.push_back(KORV_DATA_DIR);
+  return dirs;
+}
+
+std::string ReadProgramFileFrom(const std::vector<std::string>& directories, const std::string& name) {
+  std::string searched;
+  for (const std::string& dir : directories) {
+    fs::path path = fs::path(dir) / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      searched += (searched.empty() ? "" : ", ") + dir;
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) ThrowErrno(errno ? errno : EACCES, path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) ThrowErrno(EIO, path.string());
+    return text.str();
+  }
+  throw DosError(kFileNotFound, name + " (looked in " + searched + ")");
+}
+
+}  // namespace korv

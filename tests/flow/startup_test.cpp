@@ -1,0 +1,142 @@
+// Start-up and the two exits of KORVANE3 on the virtual machine: the title
+// file, the not-initialised record file, the data files written back on F10,
+// ALT F10 and on a request to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/catalogue_fixture.h"
+
+namespace korv::test {
+namespace {
+
+struct StartUpTest : ::testing::Test, CatalogueFixture {
+  void SetUp() override {
+    data.AddDisk({.number = 1, .volume = "GAMES", .freeBytes = "123456", .comment = "Old games",
+                  .files = {{"CHESS", "EXE"}, {"README", ""}}});
+    data.AddDisk({.number = 3, .volume = "TOOLS", .freeBytes = "  1024", .comment = "", .files = {{"EDIT", "COM"}}});
+  }
+};
+
+TEST_F(StartUpTest, MissingTitleFileEndsBeforeTheTrapWithAReportNamingIt) {
+  vm.SetProgramDirectory(vm.dir() + "/nowhere");
+  skipDataFiles = true;  // no data files at all: nothing may ask for them
+  RunResult run = RunProgram();
+  ASSERT_TRUE(run.ended);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(vm.report().find("korv3-0.ttl"), std::string::npos) << vm.report();
+  EXPECT_NE(vm.report().find("file not found"), std::string::npos) << vm.report();
+  EXPECT_EQ(vm.sleptSeconds(), 0);
+  EXPECT_FALSE(vm.HasFile("RFILE.DAT"));
+  EXPECT_EQ(catalogue().console.trap(), nullptr);
+}
+
+TEST_F(StartUpTest, TitleFromTheCurrentDirectoryIsShownLineByLine) {
+  vm.WriteFile("korv3-0.ttl", "FIRST LINE, WITH A COMMA\r\n  SECOND\nLAST WITHOUT END");
+  data.records.clear();
+  data.settings.recordCapacity = 0;  // an empty record file: start-up stops after the title
+  RunResult run = RunProgram();
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(Row(1), "FIRST LINE, WITH A COMMA");
+  EXPECT_EQ(Row(2), "  SECOND");
+  EXPECT_EQ(Row(3), "LAST WITHOUT END");
+  const Cell& cell = vm.Video().At(1, 1);
+  EXPECT_EQ(cell.attr, MakeAttribute(14, 0));  // yellow on black
+}
+
+TEST_F(StartUpTest, RecordFileEmptyOrMissingIsNotInitialised) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "empty");
+    CatalogueFixture f;
+    f.data = data;
+    f.WriteData();
+    if (missing) std::filesystem::remove(f.vm.dir() + "/RFILE.DAT");
+    else f.vm.WriteFile("RFILE.DAT", "");
+    RunResult run = f.RunProgram();
+    ASSERT_TRUE(run.ended);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(f.At(12, 12, 44), "DATA DISK NOT INITIALIZED, SEE DOCUMENTATION");
+    EXPECT_EQ(f.vm.sleptSeconds(), 4);  // after the title's wait
+    ASSERT_TRUE(f.vm.HasFile("RFILE.DAT"));
+    EXPECT_EQ(f.File("RFILE.DAT"), "");
+    EXPECT_EQ(f.File("FIUSE.DAT"), data.SettingsBytes());  // nothing written back
+    EXPECT_FALSE(f.catalogue().files.recordFileOpen());
+  }
+}
+
+TEST_F(StartUpTest, NormalStartShowsTheTitleForFourSecondsThenTheStatus) {
+  RunResult run = RunProgram();
+  EXPECT_FALSE(run.ended);  // waiting at the status screen
+  EXPECT_EQ(vm.sleptSeconds(), 4);
+  EXPECT_EQ(Row(5), "              KORVANE SYSTEM STATUS ON:  05JAN89");
+  EXPECT_EQ(Row(7), "              LAST DATE USED WAS : 01JAN89");
+  EXPECT_NE(catalogue().console.trap(), nullptr);
+  EXPECT_TRUE(catalogue().files.recordFileOpen());
+  EXPECT_EQ(catalogue().files.pointers.firstRecord(3), 6);
+  EXPECT_EQ(catalogue().files.settings.usedRecords, 9);
+}
+
+// F10 and ALT F10 from the menu; a request to end (hang-up) at the menu.
+TEST_F(StartUpTest, ExitsWriteTheSettingsAndPointersInTheCatalogueForm) {
+  struct Case { const char* name; std::string key; bool signal; };
+  const Case cases[] = {{"F10", keys::F(10), false}, {"ALT F10", keys::kAltF10, false}, {"signal", "", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CatalogueFixture f;
+    f.data = data;
+    f.vm.WriteFile("FIUSE.DAT", data.SettingsBytes(/*preparerForm=*/true));
+    f.vm.WriteFile("DSKPRT.DAT", data.PointerBytes());
+    f.vm.WriteFile("RFILE.DAT", data.RecordFileBytes());
+    f.skipDataFiles = true;
+    f.vm.SetDate(2026, 12, 23);
+    f.vm.Type("n");
+    if (k.signal) f.vm.Signal(1);
+    else f.vm.Press(k.key);
+    RunResult run = f.RunProgram();
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    CatalogueData expected = data;
+    expected.settings.lastDateUsed = "23DEC26";
+    EXPECT_EQ(f.File("FIUSE.DAT"), expected.SettingsBytes());
+    EXPECT_EQ(f.File("DSKPRT.DAT"), "1\r\n5\r\n0\r\n0\r\n6\r\n9\r\n");
+    EXPECT_EQ(f.File("RFILE.DAT"), data.RecordFileBytes());
+    EXPECT_FALSE(f.catalogue().files.recordFileOpen());
+  }
+}
+
+TEST_F(StartUpTest, ExitWithNoDiskWritesThePairOfDiskOne) {
+  data = CatalogueData();
+  vm.Type("n");
+  vm.Press(keys::F(10));
+  RunResult run = RunProgram();
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(File("DSKPRT.DAT"), "0\r\n0\r\n");
+  EXPECT_EQ(File("FIUSE.DAT"), "05JAN89\r\nA\r\n0\r\nMX-80\r\nCLR\r\n 0 \r\n4000\r\n5.25\r\n");
+}
+
+// A screen holding unsaved edits registers a write-back; a request to end
+// runs it before saving. Once the feature is back at the menu it is gone.
+Screen HoldsEdits(Catalogue& c) {
+  c.writeBackOnEnd = [&c] { c.files.settings.driveSize = "3.5"; };
+  c.console.WaitKey();
+  return {MainMenu};
+}
+
+TEST_F(StartUpTest, RequestToEndRunsTheWriteBackOfTheScreenInForce) {
+  vm.Signal(15);
+  RunResult run = RunFrom({HoldsEdits});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(File("FIUSE.DAT").find("\r\n3.5\r\n"), std::string::npos);
+}
+
+TEST_F(StartUpTest, WriteBackEndsWithItsFeature) {
+  vm.Type("x");  // leaves HoldsEdits for the menu
+  vm.Signal(1);
+  RunResult run = RunFrom({HoldsEdits});
+  ASSERT_TRUE(run.ended);
+  EXPECT_NE(File("FIUSE.DAT").find("\r\n5.25\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korv::test

@@ -1,0 +1,68 @@
+// The failing file system wrapper of the error-trap tests.
+#include "tests/support/failing_file_system.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korv::test {
+
+namespace {
+
+// The bare file name in upper case: "b:rfile.dat" -> "RFILE.DAT".
+std::string BareUpper(const std::string& name) {
+  std::string bare = name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
+  std::transform(bare.begin(), bare.end(), bare.begin(), [](unsigned char ch) { return std::toupper(ch); });
+  return bare;
+}
+
+}  // namespace
+
+void FailingFileSystem::Fail(const std::string& dosName, int code, int times) {
+  name_ = BareUpper(dosName);
+  code_ = code;
+  times_ = times;
+}
+
+void FailingFileSystem::Step(const std::string& name) {
+  if (times_ <= 0 || BareUpper(name) != name_) return;
+  --times_;
+  ++failed_;
+  throw DosError(code_, name + ": injected failure");
+}
+
+bool FailingFileSystem::Exists(const std::string& name) {
+  if (code_ == kFileNotFound && times_ > 0 && BareUpper(name) == name_) {
+    --times_;
+    ++failed_;
+    return false;
+  }
+  return inner_.Exists(name);
+}
+
+std::string FailingFileSystem::ReadWhole(const std::string& name) {
+  Step(name);
+  return inner_.ReadWhole(name);
+}
+
+void FailingFileSystem::ReplaceWhole(const std::string& name, std::string_view bytes) {
+  Step(name);
+  inner_.ReplaceWhole(name, bytes);
+}
+
+std::unique_ptr<RandomFile> FailingFileSystem::OpenRandom(const std::string& name) {
+  Step(name);
+  return inner_.OpenRandom(name);
+}
+
+void FailingFileSystem::Remove(const std::string& name) {
+  Step(name);
+  inner_.Remove(name);
+}
+
+void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  Step(from);
+  Step(to);
+  inner_.Rename(from, to);
+}
+
+}  // namespace korv::test

@@ -1,0 +1,43 @@
+// A FileSystem wrapper for tests of the error trap: the steps on one file
+// fail with a chosen DosError code a given number of times, then work. Each
+// failing step uses up one failure, so a retry after the last one succeeds.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/file_system.h"
+
+namespace korv::test {
+
+class FailingFileSystem : public FileSystem {
+ public:
+  explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // The next `times` steps on `dosName` (any letter case, with or without a
+  // drive) raise `code`. With code 53 the file also looks missing to Exists.
+  void Fail(const std::string& dosName, int code, int times);
+  int failuresLeft() const { return times_; }
+  int failed() const { return failed_; }
+
+  bool Exists(const std::string& name) override;
+  std::string ReadWhole(const std::string& name) override;
+  void ReplaceWhole(const std::string& name, std::string_view bytes) override;
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
+  void Remove(const std::string& name) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  std::uint64_t FreeBytes(const std::string& name) override { return inner_.FreeBytes(name); }
+  std::string DriveIdentity(char drive) override { return inner_.DriveIdentity(drive); }
+
+ private:
+  // Throws when `name` is the failing file and failures are left.
+  void Step(const std::string& name);
+  FileSystem& inner_;
+  std::string name_;
+  int code_ = 0;
+  int times_ = 0;
+  int failed_ = 0;
+};
+
+}  // namespace korv::test
