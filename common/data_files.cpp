@@ -1,1 +1,500 @@
-// The data files (placeholder).
+// The three data files: their exact written forms, their lenient reading,
+// and the catalogue files of one program run with the record file held in
+// memory and the all-or-nothing updates carried out through the journal.
+#include "common/data_files.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "common/text_rules.h"
+#include "common/update_journal.h"
+#include "platform/dos_error.h"
+
+namespace korv {
+
+namespace {
+
+const std::string kBlankRecord(kRecordSize, ' ');
+constexpr int kLargestNumber = 32767;  // the 16-bit integers of the files
+
+std::string SettingsName(const std::string& prefix) { return prefix + "FIUSE.DAT"; }
+std::string PointersName(const std::string& prefix) { return prefix + "DSKPRT.DAT"; }
+std::string RecordsName(const std::string& prefix) { return prefix + "RFILE.DAT"; }
+// A compressed record file is written here whole before it takes the
+// record file's place.
+std::string NewRecordsName(const std::string& prefix) { return prefix + "RFILE.NEW"; }
+
+// The lines of a text file of values in groups of `group` lines: CRLF or LF
+// alone, a DOS end-of-file mark (^Z) ends the data, and empty lines after
+// the last whole group are not more data. An empty value's line inside a
+// group is kept.
+std::vector<std::string_view> DataLines(std::string_view bytes, std::size_t group) {
+  std::size_t eof = bytes.find('\x1a');
+  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    std::string_view line = bytes.substr(start, (end == std::string_view::npos ? bytes.size() : end) - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = next;
+  }
+  while (lines.size() % group != 0 && AllBlanks(lines.back())) lines.pop_back();
+  return lines;
+}
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string Trimmed(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+// A text item as typed entry reads it: leading and trailing blanks dropped,
+// a quoted item taken between its quotes, a comma ending the item.
+std::string TextItem(std::string_view line) {
+  std::string item = Trimmed(line);
+  if (!item.empty() && item.front() == '"') {
+    std::size_t close = item.find('"', 1);
+    return item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  std::size_t comma = item.find(',');
+  if (comma != std::string::npos) item = Trimmed(item.substr(0, comma));
+  return item;
+}
+
+// An integer item: blanks around it allowed, an empty line 0, and a value
+// the 16-bit field cannot hold (a damaged file) kept within 0..32767.
+int NumberItem(std::string_view line) {
+  long value = ValueOfText(line);
+  return static_cast<int>(std::clamp<long>(value, 0, kLargestNumber));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings
+
+std::string FormatSettings(const SettingsRecord& s, SettingsWriter writer) {
+  const std::string crlf = "\r\n";
+  std::string out;
+  out += s.lastDateUsed + crlf;
+  out += s.readDrive + crlf;
+  out += WriteForm(s.lastDiskNumber) + crlf;
+  out += s.printerCode + crlf;
+  out += s.monitorCode + crlf;
+  out += PrintForm(s.usedRecords) + crlf;
+  out += (writer == SettingsWriter::Preparer ? PrintForm(s.recordCapacity) : WriteForm(s.recordCapacity)) + crlf;
+  out += s.driveSize + crlf;
+  return out;
+}
+
+SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start) {
+  std::vector<std::string_view> lines = DataLines(bytes, 8);
+  SettingsRecord s = std::move(start);
+  for (std::size_t group = 0; group < lines.size(); group += 8) {
+    if (lines.size() - group < 8) throw DosError(kReadPastEnd, "FIUSE.DAT ends inside its eight settings");
+    const std::string_view* line = &lines[group];
+    s.lastDateUsed = TextItem(line[0]);
+    s.readDrive = TextItem(line[1]);
+    s.lastDiskNumber = std::min(NumberItem(line[2]), kMaxDiskNumber);
+    s.printerCode = TextItem(line[3]);
+    s.monitorCode = TextItem(line[4]);
+    s.usedRecords = NumberItem(line[5]);
+    s.recordCapacity = NumberItem(line[6]);
+    s.driveSize = TextItem(line[7]);
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------- pointers
+
+int DiskPointerTable::firstRecord(int disk) const {
+  return disk < 0 || disk > kMaxDiskNumber ? 0 : first_[disk];
+}
+
+int DiskPointerTable::lastRecord(int disk) const {
+  return disk < 0 || disk > kMaxDiskNumber ? 0 : last_[disk];
+}
+
+void DiskPointerTable::Set(int disk, int first, int last) {
+  if (disk < 1 || disk > kMaxDiskNumber) return;
+  first_[disk] = first;
+  last_[disk] = last;
+}
+
+void DiskPointerTable::Clear() {
+  first_.fill(0);
+  last_.fill(0);
+}
+
+std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber) {
+  int last = std::clamp(lastDiskNumber, 1, kMaxDiskNumber);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(last) * 12);
+  for (int disk = 1; disk <= last; ++disk) {
+    out += WriteForm(table.firstRecord(disk));
+    out += "\r\n";
+    out += WriteForm(table.lastRecord(disk));
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string FormatEmptyPointers() {
+  std::string out;
+  out.reserve(999 * 6);
+  for (int disk = 1; disk <= 999; ++disk) out += "0\r\n0\r\n";
+  return out;
+}
+
+void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
+  std::vector<std::string_view> lines = DataLines(bytes, 2);
+  if (lines.size() % 2 != 0) throw DosError(kReadPastEnd, "DSKPRT.DAT ends inside a pair of record numbers");
+  // Pairs beyond disk 1000 have no place in the table and are left out.
+  std::size_t pairs = std::min<std::size_t>(lines.size() / 2, kMaxDiskNumber);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    table.Set(static_cast<int>(i) + 1, NumberItem(lines[2 * i]), NumberItem(lines[2 * i + 1]));
+  }
+}
+
+// ---------------------------------------------------------------- records
+
+std::string CatalogRecord::Text() const {
+  return Fit(diskNumber, 3) + Fit(fileName, 8) + Fit(extension, 4) + Fit(description, 17);
+}
+
+CatalogRecord CatalogRecord::FromText(std::string_view text32) {
+  std::string text = Fit(text32, kRecordSize);
+  return CatalogRecord{text.substr(0, 3), text.substr(3, 8), text.substr(11, 4), text.substr(15, 17)};
+}
+
+std::string DiskNumberText(int disk) {
+  std::string text = TextForm(disk);
+  if (text.size() >= 3) return text.substr(text.size() - 3);
+  return std::string(3 - text.size(), ' ') + text;
+}
+
+std::string& RecordBuffer::operator[](int entry) {
+  if (entry < 1 || entry > kBufferEntries) throw std::out_of_range("RecordBuffer entry " + std::to_string(entry));
+  return entries_[static_cast<std::size_t>(entry)];
+}
+
+const std::string& RecordBuffer::operator[](int entry) const {
+  if (entry < 1 || entry > kBufferEntries) throw std::out_of_range("RecordBuffer entry " + std::to_string(entry));
+  return entries_[static_cast<std::size_t>(entry)];
+}
+
+void RecordBuffer::Clear() {
+  for (auto& e : entries_) e.clear();
+}
+
+// ---------------------------------------------------------------- the files
+
+// The writes collected between BeginUpdate and CommitUpdate.
+struct CatalogFiles::PendingUpdate {
+  std::map<int, std::string> records;          // record number -> 32 bytes
+  std::optional<std::string> settingsBytes;    // FIUSE.DAT
+  std::optional<std::string> pointerBytes;     // DSKPRT.DAT
+  std::optional<std::string> newRecordFile;    // RFILE.NEW, already written
+};
+
+CatalogFiles::CatalogFiles(Console& console, std::string drivePrefix)
+    : console_(console), prefix_(std::move(drivePrefix)) {}
+
+CatalogFiles::~CatalogFiles() {
+  // Ending without CloseRecordFile (an error report): the record file's
+  // own close makes what was written durable; failures can only be dropped.
+  try {
+    if (records_) records_->Close();
+  } catch (const DosError&) {
+  }
+}
+
+FileSystem& CatalogFiles::fileSystem() { return console_.machine().Files(); }
+
+void CatalogFiles::LoadSettings() {
+  console_.Run([&] {
+    FinishUnfinished();
+    settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
+  });
+}
+
+void CatalogFiles::LoadDiskPointers() {
+  console_.Run([&] {
+    FinishUnfinished();
+    DiskPointerTable table = pointers;
+    ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
+    pointers = table;
+  });
+}
+
+bool CatalogFiles::OpenRecordFile() {
+  console_.Run([&] {
+    if (!records_) records_ = fileSystem().OpenRandom(RecordsName(prefix_));
+    LoadCache();
+  });
+  return !cache_.empty();
+}
+
+void CatalogFiles::LoadCache() {
+  std::uint64_t size = records_->Size();
+  std::string bytes(static_cast<std::size_t>(size), ' ');
+  std::size_t got = size ? records_->ReadAt(0, bytes.data(), bytes.size()) : 0;
+  bytes.resize(got);
+  cache_ = std::move(bytes);
+  cacheLoaded_ = true;
+}
+
+void CatalogFiles::CloseRecordFile() {
+  console_.Run([&] {
+    FinishUnfinished();
+    if (records_) records_->Close();
+    records_.reset();
+  });
+  cacheLoaded_ = false;
+  cache_.clear();
+}
+
+void CatalogFiles::EnsureOpen() {
+  if (!records_) {
+    records_ = fileSystem().OpenRandom(RecordsName(prefix_));
+    cacheLoaded_ = false;
+  }
+  if (!cacheLoaded_) LoadCache();
+}
+
+int CatalogFiles::RecordCount() {
+  console_.Run([&] { EnsureOpen(); });
+  int count = static_cast<int>(cache_.size() / kRecordSize);
+  if (pending_) {
+    if (pending_->newRecordFile) count = static_cast<int>(pending_->newRecordFile->size() / kRecordSize);
+    if (!pending_->records.empty()) count = std::max(count, pending_->records.rbegin()->first);
+  }
+  return count;
+}
+
+std::string CatalogFiles::ReadRecord(int n) {
+  if (pending_) {
+    auto it = pending_->records.find(n);
+    if (it != pending_->records.end()) return it->second;
+    if (pending_->newRecordFile) return RecordFrom(*pending_->newRecordFile, n);
+  }
+  if (!cacheLoaded_ || !records_) console_.Run([&] { EnsureOpen(); });
+  return RecordFrom(cache_, n);
+}
+
+std::string CatalogFiles::RecordFrom(const std::string& file, int n) {
+  if (n < 1) return kBlankRecord;
+  std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+  if (offset >= file.size()) return kBlankRecord;
+  return Fit(std::string_view(file).substr(offset, kRecordSize), kRecordSize);
+}
+
+void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }
+
+void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
+  if (n < 1 || n > kLargestNumber) throw std::out_of_range("record number " + std::to_string(n));
+  std::string text = Fit(text32, kRecordSize);
+  if (pending_) {
+    pending_->records[n] = std::move(text);
+    return;
+  }
+  console_.Run([&] {
+    FinishUnfinished();
+    EnsureOpen();
+    WriteRun(n, text);
+  });
+}
+
+void CatalogFiles::BlankRecordRange(int first, int last) {
+  if (first > last) return;
+  first = std::max(first, 1);
+  last = std::min(last, kLargestNumber);
+  if (first > last) return;
+  if (pending_) {
+    for (int n = first; n <= last; ++n) pending_->records[n] = kBlankRecord;
+    return;
+  }
+  std::string run;
+  run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
+  for (int n = first; n <= last; ++n) run += kBlankRecord;
+  console_.Run([&] {
+    FinishUnfinished();
+    EnsureOpen();
+    WriteRun(first, run);
+  });
+}
+
+// Writes whole records from record `first` on, in one write. A record beyond
+// the end of the file is reached through blank records, never a gap of
+// zero bytes, so the file stays a file of records.
+void CatalogFiles::WriteRun(int first, std::string_view run) {
+  std::size_t offset = static_cast<std::size_t>(first - 1) * kRecordSize;
+  std::size_t wholeRecords = cache_.size() / kRecordSize * kRecordSize;
+  std::string bytes;
+  std::size_t at = offset;
+  if (offset > wholeRecords) {
+    at = wholeRecords;
+    bytes.assign(offset - wholeRecords, ' ');
+  }
+  bytes.append(run);
+  records_->WriteAt(at, bytes);
+  if (cache_.size() < at + bytes.size()) cache_.resize(at + bytes.size(), ' ');
+  cache_.replace(at, bytes.size(), bytes);
+}
+
+void CatalogFiles::SyncRecords() {
+  if (pending_) return;  // the commit makes them durable
+  console_.Run([&] {
+    FinishUnfinished();
+    if (records_) records_->Sync();
+  });
+}
+
+void CatalogFiles::SaveSettingsAndPointers() {
+  settings.lastDateUsed = console_.MakeDateText();
+  std::string settingsBytes = FormatSettings(settings, SettingsWriter::Catalogue);
+  std::string pointerBytes = FormatPointers(pointers, settings.lastDiskNumber);
+  if (pending_) {
+    pending_->settingsBytes = std::move(settingsBytes);
+    pending_->pointerBytes = std::move(pointerBytes);
+    return;
+  }
+  console_.Run([&] {
+    FinishUnfinished();
+    fileSystem().ReplaceWhole(SettingsName(prefix_), settingsBytes);
+  });
+  console_.Run([&] { fileSystem().ReplaceWhole(PointersName(prefix_), pointerBytes); });
+}
+
+// ---------------------------------------------------------------- updates
+
+void CatalogFiles::BeginUpdate() {
+  if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
+  console_.Run([&] { FinishUnfinished(); });
+  pending_ = std::make_unique<PendingUpdate>();
+  updating_ = true;
+}
+
+void CatalogFiles::AbandonUpdate() {
+  pending_.reset();
+  updating_ = false;
+  // A record file already written for the update is not wanted any more.
+  try {
+    if (fileSystem().Exists(NewRecordsName(prefix_))) fileSystem().Remove(NewRecordsName(prefix_));
+  } catch (const DosError&) {
+  }
+}
+
+void CatalogFiles::ReplaceRecordFile(std::string_view bytes) {
+  if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
+  console_.Run([&] { fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes); });
+  pending_->newRecordFile = std::string(bytes);
+  pending_->records.clear();  // writes before the replacement are void
+}
+
+void CatalogFiles::CommitUpdate() {
+  if (!pending_) throw std::logic_error("CatalogFiles: CommitUpdate without BeginUpdate");
+  std::unique_ptr<PendingUpdate> update = std::move(pending_);
+  updating_ = false;
+
+  auto journal = std::make_unique<UpdateJournal>();
+  if (update->newRecordFile) journal->renames.push_back({NewRecordsName(prefix_), RecordsName(prefix_)});
+  for (auto& [n, bytes] : update->records) journal->records.push_back({n, bytes});
+  if (update->settingsBytes) journal->files.push_back({SettingsName(prefix_), *update->settingsBytes});
+  if (update->pointerBytes) journal->files.push_back({PointersName(prefix_), *update->pointerBytes});
+  if (journal->empty()) return;
+
+  // From here on the update counts as made: the memory copy of the record
+  // file shows it, and should carrying it out be abandoned half-way (the
+  // user's A in the error trap), the next file step finishes it first.
+  if (update->newRecordFile) cache_ = std::move(*update->newRecordFile);
+  for (auto& [n, bytes] : update->records) {
+    std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+    if (cache_.size() < offset + kRecordSize) cache_.resize(offset + kRecordSize, ' ');
+    cache_.replace(offset, kRecordSize, bytes);
+  }
+  unfinished_ = std::move(journal);
+  journalWritten_ = false;
+  console_.Run([&] { FinishUnfinished(); });
+}
+
+void CatalogFiles::FinishUnfinished() {
+  if (!unfinished_) return;
+  JournalWriter writer(fileSystem(), prefix_);
+  if (!journalWritten_) {
+    writer.WriteJournal(*unfinished_);
+    journalWritten_ = true;
+  }
+  CarryOut(*unfinished_);
+  writer.RemoveJournal();
+  unfinished_.reset();
+}
+
+// Carries out a journal's steps; each is idempotent, so a step cut short is
+// simply carried out again.
+void CatalogFiles::CarryOut(const UpdateJournal& journal) {
+  FileSystem& fs = fileSystem();
+  for (const JournalRename& rename : journal.renames) {
+    if (!fs.Exists(rename.from)) continue;  // carried out before the cut
+    if (records_) {
+      records_->Close();
+      records_.reset();
+    }
+    fs.Rename(rename.from, rename.to);
+  }
+  if (!journal.records.empty()) {
+    if (!records_) records_ = fs.OpenRandom(RecordsName(prefix_));
+    // Runs of consecutive records go out as one write each.
+    std::size_t i = 0;
+    std::uint64_t size = records_->Size();
+    while (i < journal.records.size()) {
+      std::size_t j = i + 1;
+      while (j < journal.records.size() && journal.records[j].record == journal.records[j - 1].record + 1) ++j;
+      std::uint64_t offset = static_cast<std::uint64_t>(journal.records[i].record - 1) * kRecordSize;
+      std::string run;
+      std::uint64_t wholeEnd = size / kRecordSize * kRecordSize;
+      if (offset > wholeEnd) {
+        run.assign(static_cast<std::size_t>(offset - wholeEnd), ' ');
+        offset = wholeEnd;
+      }
+      for (std::size_t k = i; k < j; ++k) run += journal.records[k].bytes;
+      records_->WriteAt(offset, run);
+      size = std::max<std::uint64_t>(size, offset + run.size());
+      i = j;
+    }
+    records_->Sync();
+  } else if (!journal.renames.empty() && !records_) {
+    records_ = fs.OpenRandom(RecordsName(prefix_));
+  }
+  for (const JournalFileWrite& file : journal.files) fs.ReplaceWhole(file.name, file.bytes);
+}
+
+bool CatalogFiles::RecoverInterruptedUpdate() {
+  bool found = false;
+  console_.Run([&] {
+    FileSystem& fs = fileSystem();
+    JournalWriter writer(fs, prefix_);
+    std::optional<UpdateJournal> journal = writer.FindInterrupted();
+    if (journal) {
+      CarryOut(*journal);
+      writer.RemoveJournal();
+      found = true;
+      cacheLoaded_ = false;
+    }
+    // A compressed record file that never made it into a journal is an
+    // update that never began.
+    if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
+  });
+  return found;
+}
+
+}  // namespace korv

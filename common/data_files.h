@@ -10,8 +10,11 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "platform/file_system.h"
 
 namespace korv {
+
+struct UpdateJournal;
 
 constexpr int kRecordSize = 32;
 constexpr int kMaxDiskNumber = 1000;  // the pointer table holds 0..1000
@@ -139,11 +142,23 @@ class CatalogFiles {
  private:
   Console& console_;
   std::string prefix_;
+  FileSystem& fileSystem();
+  void LoadCache();
+  void EnsureOpen();
+  void WriteRun(int first, std::string_view run);
+  static std::string RecordFrom(const std::string& file, int n);
+  void FinishUnfinished();
+  void CarryOut(const UpdateJournal& journal);
+
   std::unique_ptr<RandomFile> records_;
   bool updating_ = false;
   struct PendingUpdate;
   std::unique_ptr<PendingUpdate> pending_;
-  std::string cache_;          // the record file's bytes, read once
+  // A committed update not yet wholly carried out (its carrying out was
+  // abandoned in the error trap): finished before any other file step.
+  std::unique_ptr<UpdateJournal> unfinished_;
+  bool journalWritten_ = false;
+  std::string cache_;  // the record file's bytes, read once
   bool cacheLoaded_ = false;
 };
 
