@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,6 +88,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   err.CloseWrite();
   fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
 
+  // A child that stops reading its input must not end this program with
+  // SIGPIPE: the signal is blocked while the input is written (the write then
+  // fails with EPIPE) and a pending one is taken before the mask is restored.
+  sigset_t pipeSignal, oldMask;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+
   std::size_t written = 0;
   if (input.empty()) in.CloseWrite();
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -124,6 +133,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     }
   }
   in.CloseWrite();
+  timespec noWait{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &noWait) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

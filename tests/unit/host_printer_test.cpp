@@ -1,0 +1,138 @@
+// The printer port on files, devices and print commands, and its failures.
+#include "platform/host_printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/dos_error.h"
+#include "tests/support/fat_images.h"
+
+namespace korv {
+namespace {
+
+using test::ScratchDirectory;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The code of the DosError the step raises (0 when none), and its text.
+int CodeOf(const std::function<void()>& step, std::string* text = nullptr) {
+  try {
+    step();
+  } catch (const DosError& e) {
+    if (text) *text = e.what();
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(HostPrinter, UnsetPrintsIntoLpt1PrnOfTheCurrentDirectory) {
+  ScratchDirectory dir;
+  test::WriteHostFile(dir / "LPT1.PRN", "earlier\r\n");
+  HostPrinter printer("", dir.path());
+  printer.Write("A\x1b");
+  printer.Write(std::string("\0B\r\n", 4));
+  printer.EndJob();
+  printer.Write("\x0c");
+  printer.EndJob();
+  EXPECT_EQ(Contents(dir / "LPT1.PRN"), std::string("earlier\r\nA\x1b\0B\r\n\x0c", 15));
+}
+
+TEST(HostPrinter, FileAppendedAndRetriedOnceItsDirectoryExists) {
+  ScratchDirectory dir;
+  HostPrinter printer(dir / "spool/out.prn", dir.path());
+  EXPECT_EQ(CodeOf([&] { printer.Write("label"); }), kPrinterFault);
+  std::filesystem::create_directory(dir / "spool");
+  EXPECT_EQ(CodeOf([&] { printer.Write("label"); }), 0);
+  printer.EndJob();
+  HostPrinter again(dir / "spool/out.prn", dir.path());
+  again.Write("+more");
+  again.EndJob();
+  EXPECT_EQ(Contents(dir / "spool/out.prn"), "label+more");
+}
+
+TEST(HostPrinter, DeviceFailures) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {dir / "fifo", kPrinterTimeout},  // nothing reads: a printer that is off
+      {dir / "folder", kPrinterFault},
+      {"/dev/full", kOutOfPaper},
+  };
+  for (const Case& c : cases) {
+    HostPrinter printer(c.path, dir.path());
+    EXPECT_EQ(CodeOf([&] { printer.Write("x"); }), c.code) << c.path;
+  }
+}
+
+TEST(HostPrinter, CommandGetsOneJobPerEndJob) {
+  ScratchDirectory dir;
+  HostPrinter printer("|(cat; echo END) >> '" + (dir / "jobs") + "'", dir.path());
+  EXPECT_TRUE(printer.piped());
+  printer.Write("A");
+  printer.Write("B\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "jobs"));
+  printer.EndJob();
+  printer.EndJob();  // an empty job runs nothing
+  printer.Write("C");
+  printer.EndJob();
+  EXPECT_EQ(Contents(dir / "jobs"), "AB\r\nEND\nCEND\n");
+}
+
+TEST(HostPrinter, FailedCommandIsReportedAndTheJobRetried) {
+  ScratchDirectory dir;
+  HostPrinter printer("|test -e '" + (dir / "ready") + "' || { echo paper jam >&2; exit 3; }; cat >> '" +
+                          (dir / "out") + "'",
+                      dir.path());
+  printer.Write("first");
+  std::string text;
+  EXPECT_EQ(CodeOf([&] { printer.EndJob(); }, &text), kPrinterFault);
+  EXPECT_NE(text.find("paper jam"), std::string::npos) << text;
+  EXPECT_NE(text.find("exit status 3"), std::string::npos) << text;
+  test::WriteHostFile(dir / "ready", "");
+  EXPECT_EQ(CodeOf([&] { printer.EndJob(); }), 0);
+  EXPECT_EQ(Contents(dir / "out"), "first");
+
+  // A job abandoned after a failure is not printed with the next one.
+  std::filesystem::remove(dir / "ready");
+  printer.Write("abandoned");
+  EXPECT_EQ(CodeOf([&] { printer.EndJob(); }), kPrinterFault);
+  printer.Write("next");
+  test::WriteHostFile(dir / "ready", "");
+  printer.EndJob();
+  EXPECT_EQ(Contents(dir / "out"), "firstnext");
+}
+
+TEST(HostPrinter, CommandThatHangsTimesOutAndOneThatIgnoresItsInputIsFine) {
+  ScratchDirectory dir;
+  HostPrinter hanging("|sleep 10", dir.path());
+  hanging.timeout = std::chrono::milliseconds(200);
+  hanging.Write("x");
+  EXPECT_EQ(CodeOf([&] { hanging.EndJob(); }), kPrinterTimeout);
+
+  // The command ends without reading a large job: no SIGPIPE ends us.
+  HostPrinter ignoring("|true", dir.path());
+  ignoring.Write(std::string(4 << 20, 'x'));
+  EXPECT_EQ(CodeOf([&] { ignoring.EndJob(); }), 0);
+
+  HostPrinter empty("|  ", dir.path());
+  empty.Write("x");
+  EXPECT_EQ(CodeOf([&] { empty.EndJob(); }), kPrinterFault);
+}
+
+}  // namespace
+}  // namespace korv
