@@ -44,7 +44,7 @@ TEST(HostPrinter, UnsetPrintsIntoLpt1PrnOfTheCurrentDirectory) {
   printer.EndJob();
   printer.Write("\x0c");
   printer.EndJob();
-  EXPECT_EQ(Contents(dir / "LPT1.PRN"), std::string("earlier\r\nA\x1b\0B\r\n\x0c", 15));
+  EXPECT_EQ(Contents(dir / "LPT1.PRN"), std::string("earlier\r\nA\x1b\0B\r\n\x0c", 16));
 }
 
 TEST(HostPrinter, FileAppendedAndRetriedOnceItsDirectoryExists) {
