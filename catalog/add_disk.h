@@ -9,4 +9,7 @@ namespace korv {
 // Writes c.buffer entries 1..last-first+1 to records first..last.
 void WriteDiskBlock(Catalogue& c, int first, int last);
 
+// The title screen of the add flow: "UPDATING DISK DATA" over a double rule.
+void ShowUpdatingBanner(Console& con);
+
 }  // namespace korv
