@@ -1,0 +1,454 @@
+// Adding disks (F2) on the virtual machine with drive A on FAT images made at
+// test time: the records, pointers and settings written byte for byte, the
+// room rule, re-adding, empty disks, the entries' re-asks, and drive errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalog/add_disk.h"
+#include "catalog/capture.h"
+#include "catalog/error_trap.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/fat_images.h"
+
+namespace korv {
+namespace {
+
+using test::CatalogueFixture;
+using test::DiskSpec;
+using test::FatFile;
+using test::FatFormat;
+using test::FatImage;
+using test::ScratchDirectory;
+
+std::string Fit(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, std::min(text.size(), width));
+  out.resize(width, ' ');
+  return out;
+}
+
+const std::string kShade17(17, '\xB0');
+const std::string kBlank32(32, ' ');
+
+// The free-bytes text the parser takes from the summary line of `freeBytes`.
+std::string FreeText(std::uint64_t freeBytes) {
+  char field[16];
+  std::snprintf(field, sizeof field, "%9llu", static_cast<unsigned long long>(freeBytes));
+  return std::string(field).substr(3, 6);
+}
+
+bool Shows(const CatalogueFixture& f, const std::string& text) {
+  return f.ScreenText().find(text) != std::string::npos;
+}
+
+// One pass of the dialogue, then the program ends: the screen stays as the
+// pass left it (a message before the main menu, say).
+Screen OnePass(Catalogue& c) {
+  AddDiskDialogue(c);
+  return {};
+}
+
+class AddDiskTest : public ::testing::Test {
+ protected:
+  AddDiskTest() : image(scratch / "a.img", FatFormat::k1440K, std::string("MYDISK")) {}
+
+  // A fresh catalogue (the data of `prepare`) with drive A on the image, run
+  // with `keys` until they run out.
+  std::unique_ptr<CatalogueFixture> Run(const std::string& keys, Screen first = {AddDiskDialogue},
+                                        const std::function<void(CatalogueFixture&)>& prepare = {}) {
+    auto f = std::make_unique<CatalogueFixture>();
+    f->vm.drives().Set('A', image.path());
+    if (prepare) prepare(*f);
+    f->vm.Type(keys);
+    f->RunFrom(first);
+    return f;
+  }
+
+  ScratchDirectory scratch;
+  FatImage image;
+};
+
+// Keys of one whole disk: a key at the insert prompt, the disk number
+// (empty for Enter), the volume name (empty for the default), the comment.
+std::string Disk(const std::string& number, const std::string& volume, const std::string& comment) {
+  return " " + number + "\r" + volume + "\r" + comment + "\r";
+}
+
+TEST_F(AddDiskTest, NewDiskIsStoredByteForByte) {
+  image.Add(FatFile("COMMAND.COM", "x")).Add(FatFile("README", "y"));
+  image.MakeDirectory("SUBDIR");
+  image.Add(FatFile("SECRET.SYS", "z").Hidden());
+  const std::string freeText = FreeText(image.FreeBytes());
+  auto f = Run(Disk("", "", "HELLO"));
+
+  EXPECT_EQ(f->RecordOnDisk(1), "  1MYDISK              " + freeText + "   ");
+  EXPECT_EQ(f->RecordOnDisk(2), "HELLO" + std::string(27, '\xFF'));
+  EXPECT_EQ(f->RecordOnDisk(3), std::string(32, '\xFF'));
+  EXPECT_EQ(f->RecordOnDisk(4), "  1COMMAND .COM" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(5), "  1README  .   " + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(6), "  1SUBDIR  .   " + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(7), kBlank32);
+  EXPECT_EQ(f->File("RFILE.DAT").size(), 4000u * 32);
+  EXPECT_EQ(f->File("FIUSE.DAT"), "05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 6 \r\n4000\r\n5.25\r\n");
+  EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n6\r\n");
+  EXPECT_TRUE(f->vm.HasFile("FILEDAT"));
+  // The next disk is offered.
+  EXPECT_EQ(f->Row(10), std::string(24, ' ') + "INSERT NEW DISK IN DRIVE A");
+}
+
+TEST_F(AddDiskTest, ScreensOfTheDialogue) {
+  image.Add(FatFile("ONE.TXT", "1"));
+  auto prepare = [](CatalogueFixture& f) {
+    f.data.settings.lastDiskNumber = 4;
+    f.data.settings.usedRecords = 100;
+  };
+  auto f = Run("", {AddDiskDialogue}, prepare);
+  EXPECT_EQ(f->Row(2), std::string(29, ' ') + "UPDATING DISK DATA");
+  EXPECT_EQ(f->Row(3), std::string(79, '\xCD'));
+  EXPECT_EQ(f->Row(10), std::string(24, ' ') + "INSERT NEW DISK IN DRIVE A");
+  EXPECT_EQ(f->Row(12), std::string(24, ' ') + "Press any key when ready");
+  EXPECT_EQ(f->Row(14), std::string(34, ' ') + "OR");
+  EXPECT_EQ(f->Row(16), std::string(24, ' ') + "Press `M' for Main Menu");
+
+  f = Run(" ", {AddDiskDialogue}, prepare);
+  EXPECT_EQ(f->At(8, 20, 40), "Room in data file for  3900  more files.");
+  EXPECT_EQ(f->At(12, 20, 29), "Next disk in sequence is:  5 ");
+  EXPECT_EQ(f->At(14, 20, 33), "Press <ENTER> for disk number  5 ");
+  EXPECT_EQ(f->At(16, 34, 2), "OR");
+  EXPECT_EQ(f->At(18, 20, 30), "Input different disk number ? ");
+
+  f = Run(" \r", {AddDiskDialogue}, prepare);
+  EXPECT_EQ(f->Row(12), std::string(9, ' ') + "The volume in drive A is MYDISK");
+  EXPECT_EQ(f->At(14, 10, 68), "Type different one or press <ENTER> for the same? " + std::string(18, '\xB0'));
+
+  f = Run(" \r\r", {AddDiskDialogue}, prepare);
+  EXPECT_EQ(f->At(12, 10, 52), "INPUT DISK COMMENT NOW OR PRESS ENTER TO DO IT LATER");
+  EXPECT_EQ(f->Row(14), std::string(9, ' ') + std::string(63, '\xB0'));
+}
+
+TEST_F(AddDiskTest, CommentGuideIsShorterForDaisyWheelPrinters) {
+  image.Add(FatFile("ONE.TXT", "1"));
+  for (const char* printer : {"DIABLO", "ANY"}) {
+    auto f = Run(" \r\r", {AddDiskDialogue}, [&](CatalogueFixture& f) { f.data.settings.printerCode = printer; });
+    EXPECT_EQ(f->Row(14), std::string(9, ' ') + std::string(43, '\xB0')) << printer;
+  }
+}
+
+TEST_F(AddDiskTest, CommentForms) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"empty", "", std::string(32, '\xB0'), std::string(32, '\xB0')},
+      {"three characters", "abc", "abc" + std::string(29, '\xFF'), std::string(32, '\xFF')},
+      {"longer than 64 is cut", std::string(40, 'a') + std::string(30, 'b'), std::string(32, 'a'),
+       std::string(8, 'a') + std::string(24, 'b')},
+      {"blanks are kept", " x y", " x y" + std::string(28, '\xFF'), std::string(32, '\xFF')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = Run(Disk("", "", c.typed));
+    EXPECT_EQ(f->RecordOnDisk(2), c.first);
+    EXPECT_EQ(f->RecordOnDisk(3), c.second);
+  }
+}
+
+TEST_F(AddDiskTest, VolumeNames) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string stored;
+    int tones;
+  };
+  const Case cases[] = {
+      {"Enter keeps the label", "", "MYDISK", 0},
+      {"typed, not upper-cased", "Games 2", "Games 2", 0},
+      {"exactly 20", std::string(20, 'v'), std::string(20, 'v'), 0},
+      {"21 sounds the tone and asks again", std::string(21, 'w') + "\rshort", "short", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = Run(Disk("", c.typed, ""));
+    EXPECT_EQ(f->RecordOnDisk(1).substr(3, 20), Fit(c.stored, 20));
+    ASSERT_EQ(static_cast<int>(f->vm.tones().size()), c.tones);
+    if (c.tones) {
+      EXPECT_EQ(f->vm.tones()[0], std::make_pair(500, 5));
+    }
+  }
+}
+
+TEST_F(AddDiskTest, DiskNumbers) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int stored;
+    int tones;
+  };
+  const Case cases[] = {
+      {"Enter gives the next", "", 6, 0},
+      {"0 gives the next", "0", 6, 0},
+      {"a skipped number", "9", 9, 0},
+      {"a lower free number", "2", 2, 0},
+      {"1000 is refused", "1000\r9", 9, 1},
+      {"a negative number is refused", "-3\r7", 7, 1},
+      {"not a number is asked again", "x\r8", 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = Run(Disk(c.typed, "", ""), {AddDiskDialogue},
+                 [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{5, "FIVE", "     1", "", {}}); });
+    const CatalogFiles& files = f->catalogue().files;
+    EXPECT_EQ(files.settings.lastDiskNumber, std::max(5, c.stored));
+    EXPECT_EQ(files.pointers.firstRecord(c.stored), 4);
+    EXPECT_EQ(f->RecordOnDisk(4).substr(0, 3), DiskNumberText(c.stored));
+    EXPECT_EQ(static_cast<int>(f->vm.tones().size()), c.tones);
+  }
+}
+
+TEST_F(AddDiskTest, SkippedNumbersStayAbsentInThePointerFile) {
+  auto f = Run(Disk("3", "", ""), {AddDiskDialogue}, [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{1, "ONE", "", "", {}}); });
+  EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n3\r\n0\r\n0\r\n4\r\n6\r\n");
+}
+
+TEST_F(AddDiskTest, TwelveFilesAsDiskFiveBehindOneHundredRecords) {
+  image.AddNumbered(12, "F", "TXT");
+  auto f = Run(Disk("5", "", ""), {AddDiskDialogue}, [](CatalogueFixture& f) {
+    f.data.settings.lastDiskNumber = 4;
+    f.data.settings.usedRecords = 100;
+  });
+  const CatalogFiles& files = f->catalogue().files;
+  EXPECT_EQ(files.pointers.firstRecord(5), 101);
+  EXPECT_EQ(files.pointers.lastRecord(5), 115);
+  EXPECT_EQ(files.settings.usedRecords, 115);
+  EXPECT_EQ(files.settings.lastDiskNumber, 5);
+  EXPECT_EQ(f->RecordOnDisk(101).substr(0, 9), "  5MYDISK");
+  EXPECT_EQ(f->RecordOnDisk(104), "  5F0001   .TXT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(115), "  5F0012   .TXT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(116), kBlank32);
+}
+
+TEST_F(AddDiskTest, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
+  image.Add(FatFile("NEW.TXT", "n"));
+  std::string before;
+  auto f = Run(Disk("2", "", "again"), {AddDiskDialogue}, [&](CatalogueFixture& f) {
+    f.data.AddDisk(DiskSpec{1, "ONE", "  1000", "first", {{"A", "TXT"}}});
+    f.data.AddDisk(DiskSpec{2, "TWO", "  2000", "second", {{"B", "TXT"}, {"C", ""}}});
+    f.data.AddDisk(DiskSpec{3, "THREE", "  3000", "", {}});
+    before = f.data.RecordFileBytes();
+  });
+  const std::string bytes = f->File("RFILE.DAT");
+  EXPECT_EQ(bytes.substr(0, 4 * 32), before.substr(0, 4 * 32));
+  for (int r = 5; r <= 9; ++r) EXPECT_EQ(f->RecordOnDisk(r), kBlank32) << r;
+  EXPECT_EQ(bytes.substr(9 * 32, 3 * 32), before.substr(9 * 32, 3 * 32));
+  EXPECT_EQ(f->RecordOnDisk(13).substr(0, 9), "  2MYDISK");
+  EXPECT_EQ(f->RecordOnDisk(14), "again" + std::string(27, '\xFF'));
+  EXPECT_EQ(f->RecordOnDisk(16), "  2NEW     .TXT" + kShade17);
+  EXPECT_EQ(bytes.substr(16 * 32), before.substr(16 * 32));
+  const CatalogFiles& files = f->catalogue().files;
+  EXPECT_EQ(files.settings.lastDiskNumber, 3);
+  EXPECT_EQ(files.settings.usedRecords, 16);
+  EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n4\r\n13\r\n16\r\n10\r\n12\r\n");
+}
+
+TEST_F(AddDiskTest, RoomRule) {
+  for (int freeRecords : {115, 114}) {
+    SCOPED_TRACE(freeRecords);
+    std::string before;
+    auto f = Run(Disk("", "", ""), {OnePass}, [&](CatalogueFixture& f) {
+      f.data.settings.lastDiskNumber = 1;
+      f.data.settings.usedRecords = 4000 - freeRecords;
+      before = f.data.RecordFileBytes();
+    });
+    const bool added = freeRecords == 115;
+    EXPECT_EQ(f->catalogue().files.settings.usedRecords, 4000 - freeRecords + (added ? 3 : 0));
+    if (added) continue;
+    EXPECT_EQ(f->At(12, 20, 40), "Data file filled!!!   See documentation.");
+    EXPECT_EQ(f->At(14, 20, 41), "Additional data disk must be initialized.");
+    EXPECT_DOUBLE_EQ(f->vm.sleptSeconds(), 4);
+    EXPECT_EQ(f->File("RFILE.DAT"), before);
+    EXPECT_FALSE(f->vm.HasFile("FILEDAT"));
+  }
+}
+
+TEST_F(AddDiskTest, ABlockThatWouldRunPastTheFileIsRefused) {
+  image.AddNumbered(113);
+  std::string before;
+  auto f = Run(Disk("", "", ""), {OnePass}, [&](CatalogueFixture& f) {
+    f.data.settings.usedRecords = 4000 - 115;  // room for a block of 112 files
+    before = f.data.RecordFileBytes();
+  });
+  EXPECT_EQ(f->At(12, 20, 40), "Data file filled!!!   See documentation.");
+  EXPECT_EQ(f->File("RFILE.DAT"), before);
+  EXPECT_EQ(f->catalogue().files.settings.lastDiskNumber, 0);
+}
+
+TEST_F(AddDiskTest, MoreFilesThanABlockHolds) {
+  image.AddNumbered(120);
+  auto f = Run(Disk("", "", ""));
+  const CatalogFiles& files = f->catalogue().files;
+  EXPECT_EQ(files.pointers.lastRecord(1), 120);
+  EXPECT_EQ(f->RecordOnDisk(4), "  1FILE0001.DAT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(120), "  1FILE0117.DAT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(1).substr(23, 6), FreeText(image.FreeBytes()));
+
+  f = Run(" \r");  // the user is told on the volume-name screen
+  EXPECT_EQ(f->At(18, 10, 56), "Only the first 117 files will be catalogued: 3 left out.");
+}
+
+TEST_F(AddDiskTest, DiskWithoutVisibleFilesGetsTitleAndNumberOnly) {
+  image.Add(FatFile("HIDDEN.SYS", "h").Hidden());
+  auto oneDisk = [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{1, "ONE", "     1", "", {{"X", "Y"}}}); };
+  auto f = Run(" \r", {AddDiskDialogue}, oneDisk);
+  EXPECT_DOUBLE_EQ(f->vm.sleptSeconds(), 6);
+  EXPECT_EQ(f->Row(12), std::string(9, ' ') + "The volume in drive A has NO LABEL");
+
+  f = Run(Disk("", "EMPTY", ""), {AddDiskDialogue}, oneDisk);
+  EXPECT_EQ(f->RecordOnDisk(5), "  2EMPTY" + std::string(24, ' '));
+  EXPECT_EQ(f->RecordOnDisk(6), std::string(32, '\xB0'));
+  EXPECT_EQ(f->RecordOnDisk(7), std::string(32, '\xB0'));
+  EXPECT_EQ(f->RecordOnDisk(8), kBlank32);
+  EXPECT_EQ(f->catalogue().files.pointers.firstRecord(2), 5);
+  EXPECT_EQ(f->catalogue().files.pointers.lastRecord(2), 7);
+  EXPECT_EQ(f->catalogue().files.settings.usedRecords, 7);
+}
+
+Screen CaptureOnly(Catalogue& c) {
+  EXPECT_EQ(CaptureDirectory(c, 'A'), CaptureOutcome::NoVisibleFiles);
+  return {};
+}
+
+TEST_F(AddDiskTest, TheNoVisibleFilesMessage) {
+  auto f = Run("", {CaptureOnly});
+  EXPECT_EQ(f->Row(12), std::string(14, ' ') + "Disk you are reading contains no visible files or");
+  EXPECT_EQ(f->Row(13), std::string(14, ' ') + "it is formated under a copy protection scheme.");
+  EXPECT_EQ(f->Row(14), std::string(14, ' ') + "Title and number will be added without filenames.");
+  const CaptureResults& r = f->catalogue().capture;
+  EXPECT_EQ(r.separator, " has ");
+  EXPECT_EQ(r.defaultVolume, "NO LABEL");
+  EXPECT_EQ(r.lineCount, 0);
+}
+
+TEST_F(AddDiskTest, TwoCapturesInARow) {
+  image.Add(FatFile("FIRST.TXT", "1")).Add(FatFile("SECOND.TXT", "2"));
+  auto f = Run(Disk("", "", ""));
+  FatImage other(scratch / "b.img", FatFormat::k360K, std::string("OTHER"));
+  other.Add(FatFile("THIRD.TXT", "3"));
+  f->vm.drives().Set('A', other.path());
+  f->vm.Type(Disk("", "", ""));
+  f->Continue({AddDiskDialogue});
+  const CatalogFiles& files = f->catalogue().files;
+  EXPECT_EQ(files.pointers.firstRecord(2), 6);
+  EXPECT_EQ(files.pointers.lastRecord(2), 9);
+  EXPECT_EQ(f->RecordOnDisk(6).substr(0, 8), "  2OTHER");
+  EXPECT_EQ(f->RecordOnDisk(9), "  2THIRD   .TXT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(10), kBlank32);
+}
+
+TEST_F(AddDiskTest, MAtThePromptWritesNothing) {
+  for (const char* key : {"M", "m"}) {
+    SCOPED_TRACE(key);
+    std::string settings;
+    auto f = Run(key, {AddDiskDialogue}, [&](CatalogueFixture& f) { settings = f.data.SettingsBytes(); });
+    EXPECT_EQ(f->File("FIUSE.DAT"), settings);
+    EXPECT_FALSE(f->vm.HasFile("FILEDAT"));
+    EXPECT_TRUE(Shows(*f, "KORVANE MENU OF OPTIONS"));
+  }
+}
+
+TEST_F(AddDiskTest, DriveNotReadyAndAbandoned) {
+  const std::string missing = scratch / "no-such-image";
+  auto onMissingDrive = [&](CatalogueFixture& f) { f.vm.drives().Set('A', missing); };
+  auto f = Run(" \r", {AddDiskDialogue}, onMissingDrive);
+  EXPECT_EQ(f->Row(12), std::string(14, ' ') + "DISK DRIVE DOOR OPEN OR DISK MISSING");
+  EXPECT_EQ(f->At(14, 20, 12), "Error =  71 ");
+  EXPECT_EQ(f->At(16, 20, 36), "CORRECT THEN PRESS ANY KEY TO RESUME");
+
+  std::string settings;
+  f = Run(" \ra", {AddDiskDialogue}, [&](CatalogueFixture& f) {
+    onMissingDrive(f);
+    settings = f.data.SettingsBytes();
+  });
+  EXPECT_TRUE(Shows(*f, "KORVANE MENU OF OPTIONS"));
+  EXPECT_EQ(f->File("FIUSE.DAT"), settings);
+  EXPECT_EQ(f->catalogue().files.settings.lastDiskNumber, 0);
+}
+
+// A machine whose keyboard can change the world before a key is read: the
+// user inserting the disk while the error message waits.
+class InsertingMachine : public VirtualMachine {
+ public:
+  std::function<void()> beforeKey;
+  std::string PollKey(int maxWaitMs) override {
+    if (beforeKey) beforeKey();
+    return VirtualMachine::PollKey(maxWaitMs);
+  }
+};
+
+TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "a.img", FatFormat::k720K, std::string("LATE"));
+  image.Add(FatFile("GOT.IT", "1"));
+  InsertingMachine vm;
+  vm.drives().Set('A', scratch / "missing.img");
+  test::CatalogueData().WriteTo(vm);
+  int errorScreens = 0;
+  vm.beforeKey = [&] {
+    if (vm.Row(12).find("DISK DRIVE DOOR OPEN OR DISK MISSING") == std::string::npos) return;
+    ++errorScreens;
+    vm.drives().Set('A', image.path());
+  };
+  Catalogue c(vm);
+  c.console.InstallTrap(c.trap.get());
+  c.files.LoadSettings();
+  c.files.LoadDiskPointers();
+  c.files.OpenRecordFile();
+  vm.Type(" \r");   // insert prompt, disk number
+  vm.Type(" ");     // at the error: retry
+  vm.Type("\r\r");  // volume name, comment
+  try {
+    RunScreens(c, {AddDiskDialogue});
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(errorScreens, 1);
+  EXPECT_EQ(c.files.pointers.firstRecord(1), 1);
+  EXPECT_EQ(c.files.pointers.lastRecord(1), 4);
+  EXPECT_EQ(c.files.ReadRecord(1).substr(0, 7), "  1LATE");
+  EXPECT_EQ(c.files.ReadRecord(4), "  1GOT     .IT " + kShade17);
+}
+
+Screen WriteSampleBlock(Catalogue& c) {
+  c.buffer.Clear();
+  c.buffer[1] = "  7" + std::string(20, 'V') + "123456   ";
+  c.buffer[2] = std::string(32, 'c');
+  c.buffer[3] = "short";
+  c.buffer[4] = "  7NAME     EXT" + kShade17;                          // as the parser builds it
+  c.buffer[5] = "  7OTHER   .TXT" + Fit("my description", 17);  // as read back
+  c.buffer[6] = "  7" + std::string(8, ' ') + ".ABC" + Fit("blank name", 17);
+  c.buffer[7] = "  7NOEXT";  // characters past the end count as missing
+  WriteDiskBlock(c, 11, 17);
+  return {};
+}
+
+TEST(WriteDiskBlock, FieldsOfEachEntry) {
+  CatalogueFixture f;
+  f.RunFrom({WriteSampleBlock});
+  EXPECT_EQ(f.RecordOnDisk(11), "  7" + std::string(20, 'V') + "123456   ");
+  EXPECT_EQ(f.RecordOnDisk(12), std::string(32, 'c'));
+  EXPECT_EQ(f.RecordOnDisk(13), "short" + std::string(27, ' '));
+  EXPECT_EQ(f.RecordOnDisk(14), "  7NAME    .EXT" + kShade17);
+  EXPECT_EQ(f.RecordOnDisk(15), "  7OTHER   .TXT" + Fit("my description", 17));
+  // A blank-named record keeps its own extension field.
+  EXPECT_EQ(f.RecordOnDisk(16), "  7" + std::string(8, ' ') + ".ABC" + Fit("blank name", 17));
+  EXPECT_EQ(f.RecordOnDisk(17), "  7NOEXT   ." + std::string(20, ' '));
+  EXPECT_EQ(f.RecordOnDisk(10), kBlank32);
+  EXPECT_EQ(f.RecordOnDisk(18), kBlank32);
+}
+
+}  // namespace
+}  // namespace korv
