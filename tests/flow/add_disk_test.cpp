@@ -56,6 +56,9 @@ class AddDiskTest : public ::testing::Test {
  protected:
   AddDiskTest() : image(scratch / "a.img", FatFormat::k1440K, std::string("MYDISK")) {}
 
+  // The image with one visible file.
+  void OneFile() { image.Add(FatFile("ONE.TXT", "1")); }
+
   // A fresh catalogue (the data of `prepare`) with drive A on the image, run
   // with `keys` until they run out.
   std::unique_ptr<CatalogueFixture> Run(const std::string& keys, Screen first = {AddDiskDialogue},
@@ -139,6 +142,7 @@ TEST_F(AddDiskTest, CommentGuideIsShorterForDaisyWheelPrinters) {
 }
 
 TEST_F(AddDiskTest, CommentForms) {
+  OneFile();
   struct Case {
     const char* name;
     std::string typed;
@@ -160,6 +164,7 @@ TEST_F(AddDiskTest, CommentForms) {
 }
 
 TEST_F(AddDiskTest, VolumeNames) {
+  OneFile();
   struct Case {
     const char* name;
     std::string typed;
@@ -184,6 +189,7 @@ TEST_F(AddDiskTest, VolumeNames) {
 }
 
 TEST_F(AddDiskTest, DiskNumbers) {
+  OneFile();
   struct Case {
     const char* name;
     std::string typed;

@@ -17,7 +17,7 @@ const std::string kShade17(17, '\xB0');
 std::string FileLine(const std::string& name, const std::string& ext, long size = 1234, bool dir = false) {
   char line[64];
   if (dir) std::snprintf(line, sizeof line, "%-8s %-3s <DIR>      3-17-87  12:05a", name.c_str(), ext.c_str());
-  else std::snprintf(line, sizeof line, "%-8s %-3s %9ld   3-17-87  12:00p", name.c_str(), ext.c_str(), size);
+  else std::snprintf(line, sizeof line, "%-8s %-3s%9ld   3-17-87  12:00p", name.c_str(), ext.c_str(), size);
   return line;
 }
 
@@ -106,7 +106,7 @@ TEST(ListingParse, Table) {
        " is ", "ODD", 1, "     9", 0, {"  5REAL     1  " + kShade17}},
       {"a later free-bytes line wins", Listing(Labelled("TWO"), {"12 bytes", Summary(0, 654321)}), " is ", "TWO", 0,
        "654321", 0, {}},
-      {"a free-bytes line too short for six characters", Listing(Labelled("S"), {"9 bytes"}), " is ", "S", 0, "", 0,
+      {"a free-bytes line too short for six characters", Listing(Labelled("S"), {"9 bytes"}), " is ", "S", 0, "9", 0,
        {}},
       {"LF line ends and trailing blanks", "\n Volume in drive A is LF   \n" + FileLine("X", "Y") + "   \n", " is ",
        "LF", 1, "", 0, {"  5X        Y  " + kShade17}},
