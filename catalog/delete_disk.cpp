@@ -1,11 +1,49 @@
-// Placeholder until the feature is built: the key beeps.
+// Deleting a disk (F5): its block becomes blank records, which stay in place
+// until the record file is compressed, and its pointers become 0. The
+// settings and pointer files are written by the next save, not here.
 #include "catalog/catalogue.h"
 
 namespace korv {
 
+namespace {
+
+void DrawDeleteScreen(Console& con) {
+  con.ClearScreen();
+  con.PrintText("", true);
+  con.Tab(25);
+  con.PrintText("DELETE DISK FROM INVENTORY", true);
+  con.PrintText(std::string(79, '\xCD'), true);
+  con.Locate(12, 20, 0);
+  con.PrintText("Input disk number to be deleted", true);
+  con.Locate(14, 20, 0);
+  con.PrintText("(Input zero to exit without deleting)", true);
+  con.Locate(12, 53, 1);
+}
+
+}  // namespace
+
 Screen DeleteDiskDialogue(Catalogue& c) {
-  c.console.Beep();
-  return {MainMenu};
+  Console& con = c.console;
+  SettingsRecord& settings = c.files.settings;
+  DiskPointerTable& pointers = c.files.pointers;
+  for (;;) {
+    DrawDeleteScreen(con);
+    int n = con.InputInteger("");
+    if (n == 0) return {MainMenu};
+    // Lowered before the look-up, so also when the disk turns out absent.
+    if (n == settings.lastDiskNumber) --settings.lastDiskNumber;
+    // The table answers 0 for numbers outside 0..1000: not in the index.
+    int first = pointers.firstRecord(n);
+    if (first == 0) {
+      con.Locate(12, 20, 1);
+      con.PrintText("Disk not found!  Already deleted?     ", false);
+      con.WaitSeconds(3);
+      continue;
+    }
+    c.files.BlankRecordRange(first, pointers.lastRecord(n));
+    pointers.Set(n, 0, 0);
+    return {MainMenu};
+  }
 }
 
 }  // namespace korv

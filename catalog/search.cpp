@@ -1,11 +1,377 @@
-// Placeholder until the feature is built: the key beeps.
+// The search (F4): the sub-menu, the entry screen, the scan of every disk's
+// block in disk-number order, the matching rules, and the paging of the
+// results on the screen (19 lines) or the printer (62 lines).
+#include "catalog/search.h"
+
+#include <algorithm>
+#include <array>
+
 #include "catalog/catalogue.h"
 
 namespace korv {
 
+namespace {
+
+const std::string kRule205(79, '\xCD');
+const std::string kBlankRow(79, ' ');
+const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
+
+// Positions `first` to first + count - 1 (from 1) of a record; fewer where the
+// record is shorter.
+std::string_view Positions(std::string_view record, std::size_t first, std::size_t count) {
+  if (first < 1 || first > record.size()) return {};
+  return record.substr(first - 1, count);
+}
+
+char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Copies `text` upper-cased to `out`, which has room for it; returns the end.
+char* UpperInto(std::string_view text, char* out) {
+  for (char ch : text) *out++ = Upper(ch);
+  return out;
+}
+
+bool IsKeywordKind(SearchKind kind) {
+  return kind == SearchKind::VolumeComment || kind == SearchKind::DescriptionKeyword;
+}
+
+bool IsNameKind(SearchKind kind) { return kind == SearchKind::FileName || kind == SearchKind::FileNamePrinted; }
+
+}  // namespace
+
+int SearchFieldWidth(SearchKind kind) {
+  if (IsKeywordKind(kind)) return 17;
+  return IsNameKind(kind) ? 8 : 3;
+}
+
+bool SearchPrints(SearchKind kind) {
+  return kind == SearchKind::FileNamePrinted || kind == SearchKind::ExtensionPrinted;
+}
+
+SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
+  SearchText search;
+  std::string& s = search.text;
+  s.assign(entry);                        // 1. the entry as typed
+  bool keyword = IsKeywordKind(kind);
+  if (keyword) s += '*';                  // 2. keywords always match anywhere
+  search.wildcard = !s.empty() && s.back() == '*';  // 3.
+  std::size_t width = static_cast<std::size_t>(SearchFieldWidth(kind));
+  if (!keyword && s.size() > width) s.resize(width);  // 4. the asterisk counts
+  for (char& ch : s) ch = Upper(ch);                  // 5.
+  if (search.wildcard) {
+    s.pop_back();  // 6. the asterisk, or whatever step 4 left last
+  } else {
+    std::size_t padTo = IsNameKind(kind) ? 8 : 3;  // 7.
+    if (s.size() < padTo) s.resize(padTo, ' ');
+  }
+  return search;
+}
+
+bool EndsDiskScan(std::string_view record) {
+  std::string_view name = Positions(record, 4, 8);
+  return std::all_of(name.begin(), name.end(), [](char ch) { return ch == ' '; });
+}
+
+bool IsFileRecord(std::string_view record) { return record.size() >= 12 && record[11] == '.'; }
+
+bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record) {
+  if (!IsFileRecord(record)) return false;
+  const std::string& s = search.text;
+  switch (kind) {
+    case SearchKind::FileName:
+    case SearchKind::FileNamePrinted: {
+      std::string_view name = Positions(record, 4, 8);
+      if (!search.wildcard) return name == s;
+      if (name.size() < s.size()) return false;
+      for (std::size_t i = 0; i < s.size(); ++i)
+        if (Upper(name[i]) != s[i]) return false;
+      return true;
+    }
+    case SearchKind::Extension:
+    case SearchKind::ExtensionPrinted:
+      return Positions(record, 13, 3) == s;
+    case SearchKind::DescriptionKeyword: {
+      std::array<char, 17> upper;
+      char* end = UpperInto(Positions(record, 16, 17), upper.data());
+      return std::string_view(upper.data(), static_cast<std::size_t>(end - upper.data())).find(s) !=
+             std::string_view::npos;
+    }
+    case SearchKind::VolumeComment:
+      break;
+  }
+  return false;
+}
+
+bool MatchesDisk(const SearchText& search, std::string_view header, std::string_view comment1,
+                 std::string_view comment2) {
+  // The volume name and the comment are searched as one text, so a keyword
+  // may straddle the end of the name and the start of the comment.
+  std::array<char, 20 + 32 + 32> text;
+  char* end = UpperInto(Positions(header, 4, 20), text.data());
+  end = UpperInto(comment1.substr(0, 32), end);
+  end = UpperInto(comment2.substr(0, 32), end);
+  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data())).find(search.text) !=
+         std::string_view::npos;
+}
+
+std::string ScreenFileLine(std::string_view record) {
+  std::string line = "   ";
+  line.reserve(40);
+  line.append(Positions(record, 1, 3)).append("  ").append(Positions(record, 4, 12)).append("   ");
+  line.append(Positions(record, 16, 17));
+  return line;
+}
+
+std::string PrinterFileLine(std::string_view record) {
+  std::string line(Positions(record, 1, 3));
+  line.reserve(37);
+  line.append("  ").append(Positions(record, 4, 12)).append("   ");
+  std::string_view description = Positions(record, 16, 17);
+  if (description != kUnwrittenDescription) line.append(description);
+  return line;
+}
+
+std::string ScreenVolumeLine(std::string_view header) {
+  std::string line = "   ";
+  line.append(Positions(header, 1, 3)).append("  ").append(Positions(header, 4, 20));
+  return line;
+}
+
+std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2) {
+  std::string line(8, ' ');
+  line.append(comment1.substr(0, 32)).append(comment2.substr(0, 32));
+  return line;
+}
+
+// ---------------------------------------------------------------------------
+// The screens
+
+namespace {
+
+void DrawTitleBlock(Console& con) {
+  con.ClearScreen();
+  con.PrintText("", true);
+  con.Tab(22);
+  con.PrintText("SEARCH FOR VOLUME/COMMENT/FILE/KEYWORD", true);
+  con.PrintText(kRule205, true);
+}
+
+bool IsMenuKey(const std::string& key) { return key == "M" || key == "m"; }
+
+// The function key 1..7 of the sub-menu; 0 for any other reading.
+int FunctionKey(const std::string& key) {
+  if (key.size() != 2 || key[0] != '\0') return 0;
+  int scan = static_cast<unsigned char>(key[1]);
+  return scan >= 59 && scan <= 65 ? scan - 58 : 0;
+}
+
+// Reads the entry over its field and prepares the search text; for a printed
+// search also asks whether the printer is ready.
+SearchText EntryScreen(Catalogue& c, SearchKind kind) {
+  Console& con = c.console;
+  DrawTitleBlock(con);
+  con.Locate(12, 20, 0);
+  if (IsKeywordKind(kind)) con.PrintText("INPUT THE KEYWORD TO LOCATE", true);
+  else if (IsNameKind(kind)) con.PrintText("INPUT THE FILE NAME TO LOCATE", true);
+  else con.PrintText("INPUT THE EXTENSION TO LOCATE", true);
+  int width = SearchFieldWidth(kind);
+  con.Locate(14, 30, 1);
+  con.PrintText(std::string(static_cast<std::size_t>(width), static_cast<char>(kShade)), true);
+  con.Locate(14, 30, 1);
+  std::string entry = con.InputLine("");
+  DrawTitleBlock(con);
+  if (SearchPrints(kind)) {
+    con.Locate(12, 20, 0);
+    con.PrintText("PRINTER READY?  PRESS <ENTER> WHEN READY", false);
+    con.InputText("");  // what is typed is ignored
+  }
+  return PrepareSearchText(kind, entry);
+}
+
+// One search from the headings to the end prompt.
+class SearchRun {
+ public:
+  SearchRun(Catalogue& c, SearchKind kind, SearchText search)
+      : c_(c), con_(c.console), kind_(kind), search_(std::move(search)) {}
+
+  Screen Run() {
+    DrawHeadings();
+    int lastDisk = std::min(c_.files.settings.lastDiskNumber, kMaxDiskNumber);
+    c_.buffer.Clear();
+    for (int d = 1; d <= lastDisk; ++d) {
+      if (!ScanDisk(d)) return {SearchMenu};
+    }
+    return EndPrompt();
+  }
+
+ private:
+  void DrawHeadings() {
+    if (SearchPrints(kind_)) {
+      PrintHeadings();
+      return;
+    }
+    if (kind_ == SearchKind::VolumeComment) {
+      con_.Locate(3, 1, 0);
+      con_.PrintText(kBlankRow, false);
+      con_.Locate(3, 1, 0);
+      con_.PrintText("DISK #  VOLUME", true);
+      con_.PrintText("        COMMENT", true);
+      con_.PrintText(kRule205, true);
+      lines_ = 3;
+      return;
+    }
+    con_.Locate(4, 1, 0);
+    con_.PrintText("DISK #  NAME    .EXT   DESCRIPTION", true);
+    con_.PrintText("------  --------.---   -----------------", true);
+    lines_ = 4;
+  }
+
+  void PrintHeadings() {
+    PrinterChannel& lpt = con_.Printer();
+    if (c_.files.settings.printerCode == "MX-80") lpt.PrintText("\x1b@", true);  // printer reset
+    for (int i = 0; i < 3; ++i) lpt.PrintText("", true);
+    lpt.Tab(5);
+    lpt.PrintText("KORVANE SOFTWARE INDEX BY FILE NAME OR EXTENSION   " + con_.MakeDateText(), true);
+    lpt.PrintText(std::string(79, '='), true);
+    lpt.Tab(8);
+    lpt.PrintText("DISK #  NAME    .EXT   DESCRIPTION", true);
+    lpt.Tab(8);
+    lpt.PrintText("------  --------.---   -----------------", true);
+    lines_ = 7;
+  }
+
+  // Scans the block of disk d into the RecordBuffer, record by record, up to
+  // the first record with a blank name field. A block longer than the buffer
+  // (only a damaged pointer file gives one) is scanned as far as the buffer
+  // holds, as every reader of a block does. False when the user pressed M at
+  // a page prompt.
+  bool ScanDisk(int d) {
+    const DiskPointerTable& pointers = c_.files.pointers;
+    int first = pointers.firstRecord(d);
+    int last = pointers.lastRecord(d);
+    if (first == 0 || last == 0) return true;
+    if (first < 1) return true;  // a damaged pointer: no such record
+    RecordBuffer& copy = c_.buffer;
+    for (int entry = 1, r = first; r <= last && entry <= kBufferEntries; ++entry, ++r) {
+      copy[entry] = c_.files.ReadRecord(r);
+      const std::string& record = copy[entry];
+      if (EndsDiskScan(record)) return true;
+      if (kind_ == SearchKind::VolumeComment) {
+        if (entry == 3 && MatchesDisk(search_, copy[1], copy[2], copy[3])) {
+          con_.PrintText(ScreenVolumeLine(copy[1]), true);
+          con_.PrintText(ScreenCommentLine(copy[2], copy[3]), true);
+          lines_ += 2;
+          if (!PageOnScreen()) return false;
+        }
+        if (entry == 3) return true;  // nothing else of the disk is examined
+        continue;
+      }
+      if (!MatchesFileRecord(kind_, search_, record)) continue;
+      if (SearchPrints(kind_)) {
+        PrinterChannel& lpt = con_.Printer();
+        lpt.Tab(11);
+        lpt.PrintText(PrinterFileLine(record), true);
+        ++lines_;
+        PageOnPrinter();
+      } else {
+        con_.PrintText(ScreenFileLine(record), true);
+        ++lines_;
+        if (!PageOnScreen()) return false;
+      }
+    }
+    return true;
+  }
+
+  // After a match on the screen: at 19 lines, the page prompt. False on M.
+  bool PageOnScreen() {
+    if (lines_ < 19) return true;
+    con_.Locate(23, 10, 1);
+    con_.PrintText("PRESS ANY KEY TO CONTINUE LISTING, `M' FOR MENU", false);
+    if (IsMenuKey(con_.WaitKey())) return false;
+    lines_ = 4;
+    for (int row = 6; row <= 23; ++row) {
+      con_.Locate(row, 1, 0);
+      con_.PrintText(kBlankRow, false);
+    }
+    con_.Locate(6, 1, 0);
+    return true;
+  }
+
+  // After a match on the printer: at 62 lines, a new page with the
+  // continuation headings.
+  void PageOnPrinter() {
+    if (lines_ < 62) return;
+    PrinterChannel& lpt = con_.Printer();
+    lpt.PrintText("\f", true);
+    for (int i = 0; i < 3; ++i) lpt.PrintText("", true);
+    lpt.Tab(8);
+    lpt.PrintText("DISK #  NAME    .EXT    DESCRIPTION", true);
+    lpt.Tab(8);
+    lpt.PrintText("------  --------.---    -----------------", true);
+    lines_ = 6;
+  }
+
+  Screen EndPrompt() {
+    if (SearchPrints(kind_)) {
+      con_.Printer().PrintText("\f", true);
+      con_.Printer().EndJob();  // the list is complete: hand it to the printer now
+    }
+    con_.Locate(23, 10, 0);
+    con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
+    for (;;) {
+      std::string key = con_.ReadKey();
+      if (key.empty()) continue;
+      if (IsMenuKey(key)) return {MainMenu};
+      if (key == "+") return {SearchMenu};
+      con_.Beep();
+    }
+  }
+
+  Catalogue& c_;
+  Console& con_;
+  SearchKind kind_;
+  SearchText search_;
+  int lines_ = 0;  // the line counter of the page
+};
+
+}  // namespace
+
 Screen SearchMenu(Catalogue& c) {
-  c.console.Beep();
-  return {MainMenu};
+  Console& con = c.console;
+  DrawTitleBlock(con);
+  const char* const rows[] = {
+      "F1 = SEARCH VOLUME OR COMMENT FOR KEYWORD [#] - TO SCREEN",
+      "F2 = SEARCH FOR FILE NAME [*] - TO SCREEN",
+      "F3 = SEARCH FOR FILE NAME [*] - TO PRINTER",
+      "F4 = SEARCH FOR FILE EXTENSION - TO SCREEN",
+      "F5 = SEARCH FOR FILE EXTENSION - TO PRINTER",
+      "F6 = SEARCH FILE COMMENT FOR KEYWORD [#] - TO SCREEN",
+      "F7 = RETURN TO MAIN MENU",
+      "",
+      "[#] These functions always wild card",
+      "[*] Type * after text string for wild card",
+      "",
+  };
+  int row = 7;
+  for (const char* text : rows) {
+    con.Locate(row++, 10, 0);
+    con.PrintText(text, true);
+  }
+  con.Locate(18, 15, 0);
+  con.PrintText("PRESS FUNCTION KEY TO SELECT ", false);
+  con.Locate(18, 11, 1, 1, 13);
+  for (;;) {
+    std::string key = con.ReadKey();
+    if (key.empty()) continue;
+    int f = FunctionKey(key);
+    if (f == 7) return {MainMenu};
+    if (f >= 1) {
+      auto kind = static_cast<SearchKind>(f);
+      SearchText search = EntryScreen(c, kind);
+      return SearchRun(c, kind, std::move(search)).Run();
+    }
+    con.Beep();
+  }
 }
 
 }  // namespace korv
