@@ -1,11 +1,13 @@
 // Compressing the record file on the way out (ALT F10): the compaction moves
 // every record that is not blank up over the blank ones, in chunks of 120
 // records read and 119 examined, blanks the freed tail, and the pointer
-// table is then rebuilt from the disk numbers stored in the records.
+// table is then rebuilt from the disk numbers stored in the records. The new
+// file is built whole in memory and replaces the old one in one update with
+// the settings and pointer files, so a crash leaves either catalogue whole.
 #include "catalog/compress.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "catalog/catalogue.h"
 
@@ -13,129 +15,141 @@ namespace korv {
 
 namespace {
 
-constexpr int kChunkRead = kBufferEntries;           // records read per chunk
-constexpr int kChunkExamined = kBufferEntries - 1;   // of them examined
-constexpr int kLastRecordedDisk = 999;               // DiskNumberText holds three digits
+constexpr int kChunkRead = kBufferEntries;          // records read per chunk
+constexpr int kChunkExamined = kBufferEntries - 1;  // of them examined
+constexpr int kLastRecordedDisk = 999;              // DiskNumberText holds three digits
+constexpr std::size_t kRecord = kRecordSize;
+
+const std::string kBlankRecord(kRecord, ' ');
 
 bool IsBlankRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char ch) { return ch == ' '; });
 }
 
-// The disk headers of the pointer table in force before the compaction, in
-// record order, so that the compaction can tell where each block lies and
-// which of its records are the comment records.
-struct OldHeader {
-  int first;
-  int last;
-  int disk;
+// Record n (from 1) of the file; past the end (or a partial last record) it
+// reads as a blank record.
+std::string_view RecordAt(std::string_view file, int n) {
+  std::size_t offset = static_cast<std::size_t>(n - 1) * kRecord;
+  if (n < 1 || offset + kRecord > file.size()) return kBlankRecord;
+  return file.substr(offset, kRecord);
+}
+
+void PutRecord(std::string& file, int n, std::string_view record) {
+  std::size_t offset = static_cast<std::size_t>(n - 1) * kRecord;
+  if (file.size() < offset + kRecord) file.resize(offset + kRecord, ' ');
+  std::memcpy(file.data() + offset, record.data(), kRecord);
+}
+
+// A disk's block as the pointer table in force places it.
+struct KnownBlock {
+  int header = 0;
+  int end = 0;       // its last record, cut at the next known header
+  int comments = 0;  // 0, 1 or 2
+  int disk = 0;
 };
 
-std::vector<OldHeader> OldHeaders(const DiskPointerTable& pointers) {
-  std::vector<OldHeader> headers;
+// The blocks the pointer table describes, in record order. A pointer whose
+// header record does not carry the disk's number (a block blanked by a
+// delete that never reached the pointer file) describes nothing.
+std::vector<KnownBlock> KnownBlocks(std::string_view file, const DiskPointerTable& pointers) {
+  std::vector<KnownBlock> blocks;
   for (int d = 1; d <= kLastRecordedDisk; ++d) {
     int first = pointers.firstRecord(d);
     int last = pointers.lastRecord(d);
-    if (first >= 1 && last != 0) headers.push_back({first, last, d});
+    if (first < 1 || last == 0) continue;
+    std::string_view header = RecordAt(file, first);
+    if (IsBlankRecord(header) || RecordDiskNumber(header) != d) continue;
+    blocks.push_back({first, std::max(first, last), 0, d});
   }
-  std::stable_sort(headers.begin(), headers.end(),
-                   [](const OldHeader& a, const OldHeader& b) { return a.first < b.first; });
-  return headers;
+  std::sort(blocks.begin(), blocks.end(), [](const KnownBlock& a, const KnownBlock& b) { return a.header < b.header; });
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i + 1 < blocks.size()) blocks[i].end = std::min(blocks[i].end, blocks[i + 1].header - 1);
+    blocks[i].comments = std::min(2, blocks[i].end - blocks[i].header);
+  }
+  return blocks;
 }
 
-// Follows the old blocks through the compaction, one examined record at a
-// time in record order, and notes where each block lands.
-class BlockTracker {
+// What one examined record is, and whether it is kept.
+enum class Role { Header, Comment, Other };
+
+class RecordSorter {
  public:
-  explicit BlockTracker(const DiskPointerTable& pointers) : headers_(OldHeaders(pointers)) {
-    known_.reserve(headers_.size());
+  RecordSorter(std::string_view file, const DiskPointerTable& pointers) : known_(KnownBlocks(file, pointers)) {
+    for (const KnownBlock& block : known_) indexed_[static_cast<std::size_t>(block.disk)] = true;
   }
 
-  // Record p of the old file, about to be kept at `destination` (if kept).
-  // A header is taken as such only when the record carries that disk's
-  // number; a pointer to a blank or foreign record is ignored.
-  void Examine(int p, const std::string& record, bool blank) {
-    while (next_ < headers_.size() && headers_[next_].first < p) ++next_;
-    header_ = false;
-    for (; next_ < headers_.size() && headers_[next_].first == p; ++next_) {
-      if (!header_ && !blank && RecordDiskNumber(record) == headers_[next_].disk) {
-        header_ = true;
-        oldFirst_ = p;
-        oldLast_ = headers_[next_].last;
-      }
+  // Record p, examined in record order. Returns false when it is dropped.
+  bool Keep(int p, std::string_view record, Role& role) {
+    role = Role::Other;
+    if (next_ < known_.size() && known_[next_].header == p) {
+      const KnownBlock& block = known_[next_++];
+      inBlock_ = true;
+      blockEnd_ = block.end;
+      commentsLeft_ = block.comments;
+      disk_ = block.disk;
+      dropping_ = false;
+      role = Role::Header;
+      return true;
     }
-    if (header_) open_ = true;
-    else if (open_ && p > oldLast_) open_ = false;
+    if (inBlock_ && p <= blockEnd_) {
+      if (commentsLeft_ > 0) {
+        --commentsLeft_;
+        role = Role::Comment;
+        return true;
+      }
+      return !IsBlankRecord(record);
+    }
+    // Outside the known blocks. Records that go on with the disk of the block
+    // just left stay with it.
+    inBlock_ = false;
+    if (IsBlankRecord(record)) {
+      disk_ = 0;
+      commentsLeft_ = 0;
+      dropping_ = false;
+      return false;
+    }
+    if (commentsLeft_ > 0) {
+      --commentsLeft_;
+      role = Role::Comment;
+      return !dropping_;
+    }
+    int n = RecordDiskNumber(record);
+    if (n >= 1 && n <= kLastRecordedDisk && n != disk_) {
+      // A block the pointer table does not describe.
+      disk_ = n;
+      commentsLeft_ = 2;
+      dropping_ = indexed_[static_cast<std::size_t>(n)];
+      role = Role::Header;
+      return !dropping_;
+    }
+    return !(dropping_ && n == disk_);
   }
-
-  // The first or second comment record of a block known from the pointers.
-  // It is kept even when blank (a comment typed with 32 leading blanks), so
-  // that the block keeps its shape: header, two comment records, files.
-  bool IsComment(int p) const { return open_ && !header_ && (p - oldFirst_ == 1 || p - oldFirst_ == 2); }
-
-  void Kept(int p, int destination) {
-    if (header_) known_.push_back({destination, 0, destination});
-    else if (!open_) return;
-    known_.back().last = destination;
-    if (IsComment(p)) known_.back().comments = p - oldFirst_;
-  }
-
-  std::vector<KnownBlock> TakeKnown() { return std::move(known_); }
 
  private:
-  std::vector<OldHeader> headers_;
-  std::size_t next_ = 0;
-  bool header_ = false;  // the record examined last is a known header
-  bool open_ = false;    // it lies inside a known block
-  int oldFirst_ = 0;
-  int oldLast_ = 0;
   std::vector<KnownBlock> known_;
+  std::vector<bool> indexed_ = std::vector<bool>(kLastRecordedDisk + 1, false);
+  std::size_t next_ = 0;
+  bool inBlock_ = false;
+  int blockEnd_ = 0;
+  int commentsLeft_ = 0;
+  int disk_ = 0;
+  bool dropping_ = false;
 };
 
-// The compaction. Every kept record is written once, to a position before or
-// at the one it was read from; a record that stays where it is is not
-// rewritten. The moved records are made durable before the tail that held
-// their old copies is blanked. Returns where the known blocks now lie.
-std::vector<KnownBlock> CompactRecords(Catalogue& c) {
-  CatalogFiles& files = c.files;
-  const int used = files.settings.usedRecords;
-  BlockTracker tracker(files.pointers);
-  std::array<std::string, kChunkRead> chunk;
-  std::array<int, kBufferEntries + 1> source{};  // where each kept entry was read
-  RecordBuffer& kept = c.buffer;
-  int s = 1;
-  int t = 1;
-  do {
-    kept.Clear();
-    for (int i = 0; i < kChunkRead; ++i) chunk[static_cast<std::size_t>(i)] = files.ReadRecord(s + i);
-    int k = 0;
-    for (int i = 0; i < kChunkExamined; ++i) {
-      int p = s + i;
-      std::string& record = chunk[static_cast<std::size_t>(i)];
-      bool blank = IsBlankRecord(record);
-      tracker.Examine(p, record, blank);
-      if (blank && !tracker.IsComment(p)) continue;
-      ++k;
-      tracker.Kept(p, t + k - 1);
-      kept[k] = std::move(record);
-      source[static_cast<std::size_t>(k)] = p;
-    }
-    s += kChunkExamined;  // the 120th record is read again as the next chunk's first
-    for (int j = 1; j <= k; ++j) {
-      int destination = t + j - 1;
-      if (source[static_cast<std::size_t>(j)] != destination) files.WriteRecordText(destination, kept[j]);
-    }
-    t += k;
-  } while (s <= used);
-  files.SyncRecords();
-
-  // The blank record after the kept ones, then the freed tail up to the old
-  // end of the used part (records past the end of the file are blank
-  // already and are not written, so a damaged count cannot grow the file).
-  files.BlankRecordRange(t, t);
-  files.BlankRecordRange(t + 1, std::min(used, files.RecordCount()));
-  files.settings.usedRecords = t;
-  files.SyncRecords();
-  return tracker.TakeKnown();
+// Commits the update. Abandoned inside the commit, the files may hold the old
+// or the new catalogue, so the memory is made to agree with them: an update
+// that reached its journal is carried out, and the settings and pointers are
+// read back.
+void CommitOrReload(CatalogFiles& files) {
+  try {
+    files.CommitUpdate();
+  } catch (...) {
+    if (files.updating()) files.AbandonUpdate();
+    files.RecoverInterruptedUpdate();
+    files.LoadSettings();
+    files.LoadDiskPointers();
+    throw;
+  }
 }
 
 void ShowCompressScreen(Console& con, const char* text) {
@@ -161,71 +175,99 @@ int RecordDiskNumber(std::string_view record) {
   return negative ? -value : value;
 }
 
-PointerRebuilder::PointerRebuilder(DiskPointerTable& pointers, int lastDiskNumber, std::vector<KnownBlock> known)
-    : pointers_(pointers), known_(std::move(known)) {
-  int last = std::min(lastDiskNumber, kMaxDiskNumber);
-  for (int d = 1; d <= last; ++d) pointers_.Set(d, 0, 0);
-}
-
-void PointerRebuilder::Count(int recordNumber, int disk) {
-  if (disk < 1 || disk > kLastRecordedDisk) return;
-  int first = pointers_.firstRecord(disk);
-  pointers_.Set(disk, first == 0 ? recordNumber : first, recordNumber);
-}
-
-void PointerRebuilder::Take(int r, std::string_view record) {
-  if (knownEnd_ != 0 && r > knownEnd_) {
-    knownEnd_ = 0;
-    commentsLeft_ = 0;
-    currentDisk_ = 0;
-  }
-  while (next_ < known_.size() && known_[next_].header < r) ++next_;
-  if (next_ < known_.size() && known_[next_].header == r) {
-    const KnownBlock& block = known_[next_++];
-    knownEnd_ = std::max(block.last, r);
-    commentsLeft_ = block.comments;
-    currentDisk_ = RecordDiskNumber(record);
-    Count(r, currentDisk_);
-    return;
-  }
-  if (knownEnd_ == 0) {
-    // Outside the known blocks: a blank record ends a block, and a record of
-    // another disk's number starts one.
-    if (IsBlankRecord(record)) {
-      currentDisk_ = 0;
-      commentsLeft_ = 0;
-      return;
+CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers) {
+  CompactedFile out;
+  out.bytes.assign(file);
+  RecordSorter sorter(file, pointers);
+  // Every chunk reads records s..s+119 before anything is written to them,
+  // and writes go only to records before s + 119, so reading the old bytes
+  // sees exactly what the chunk would read from the file being compacted.
+  int s = 1;
+  int t = 1;
+  int lastKeptSource = 0;
+  do {
+    for (int p = s; p < s + kChunkExamined; ++p) {
+      std::string_view record = RecordAt(file, p);
+      Role role;
+      if (!sorter.Keep(p, record, role)) continue;
+      if (role == Role::Header) out.blocks.push_back({t, 0});
+      else if (role == Role::Comment && !out.blocks.empty()) ++out.blocks.back().comments;
+      if (p != t) PutRecord(out.bytes, t, record);
+      lastKeptSource = p;
+      ++t;
     }
-    if (commentsLeft_ == 0) {
-      int n = RecordDiskNumber(record);
-      if (n >= 1 && n <= kLastRecordedDisk && n != currentDisk_) {
-        currentDisk_ = n;
-        commentsLeft_ = 2;
-      }
-      Count(r, n);
-      return;
-    }
-  }
-  if (commentsLeft_ > 0) {
-    // A comment record belongs to the disk of the header before it, whatever
-    // its first three characters spell.
-    --commentsLeft_;
-    Count(r, currentDisk_);
-    return;
-  }
-  Count(r, RecordDiskNumber(record));
+    s += kChunkExamined;  // the 120th record read is examined in the next chunk
+  } while (s <= usedRecords);
+  static_assert(kChunkRead == kChunkExamined + 1);
+
+  // The blank record after the kept ones, then the freed tail: up to the old
+  // end of the used part, and further where a kept record was taken from
+  // beyond it, so that no record is left behind twice. Records past the end
+  // of the file are blank already and are not written.
+  PutRecord(out.bytes, t, kBlankRecord);
+  int fileRecords = static_cast<int>(file.size() / kRecord);
+  int tailEnd = std::min(std::max(usedRecords, lastKeptSource), fileRecords);
+  for (int r = t + 1; r <= tailEnd; ++r) PutRecord(out.bytes, r, kBlankRecord);
+  out.usedRecords = t;
+  return out;
 }
 
-void RebuildDiskPointers(CatalogFiles& files, std::vector<KnownBlock> known) {
-  PointerRebuilder rebuild(files.pointers, files.settings.lastDiskNumber, std::move(known));
-  for (int r = 1; r <= files.settings.usedRecords; ++r) rebuild.Take(r, files.ReadRecord(r));
+void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vector<BlockStart>& blocks,
+                         int lastDiskNumber, DiskPointerTable& pointers) {
+  int clearTo = std::min(lastDiskNumber, kMaxDiskNumber);
+  for (int d = 1; d <= clearTo; ++d) pointers.Set(d, 0, 0);
+  auto count = [&pointers](int r, int disk) {
+    if (disk < 1 || disk > kLastRecordedDisk) return;
+    int first = pointers.firstRecord(disk);
+    pointers.Set(disk, first == 0 ? r : first, r);
+  };
+  std::size_t next = 0;
+  int disk = 0;
+  int commentsLeft = 0;
+  for (int r = 1; r <= usedRecords; ++r) {
+    std::string_view record = RecordAt(file, r);
+    if (next < blocks.size() && blocks[next].header == r) {
+      disk = RecordDiskNumber(record);
+      commentsLeft = blocks[next++].comments;
+      count(r, disk);
+    } else if (commentsLeft > 0) {
+      --commentsLeft;
+      count(r, disk);
+    } else {
+      count(r, RecordDiskNumber(record));
+    }
+  }
 }
 
 void CompressRecordFile(Catalogue& c) {
+  CatalogFiles& files = c.files;
   ShowCompressScreen(c.console, "COMPRESSING DATA FILE");
-  std::vector<KnownBlock> known = CompactRecords(c);
+  std::string file;
+  int records = files.RecordCount();
+  file.reserve(static_cast<std::size_t>(records) * kRecord);
+  for (int r = 1; r <= records; ++r) file += files.ReadRecord(r);
+  CompactedFile compacted = CompactRecordFile(file, files.settings.usedRecords, files.pointers);
+
   ShowCompressScreen(c.console, "REBUILDING DATA POINTERS");
-  RebuildDiskPointers(c.files, std::move(known));
+  const SettingsRecord oldSettings = files.settings;
+  const DiskPointerTable oldPointers = files.pointers;
+  RebuildDiskPointers(compacted.bytes, compacted.usedRecords, compacted.blocks, files.settings.lastDiskNumber,
+                      files.pointers);
+  files.settings.usedRecords = compacted.usedRecords;
+  // The new record file, the settings and the pointers land together or not
+  // at all. Abandoned before the commit (the error trap's A), the catalogue
+  // stays as it was, in memory as on disk.
+  try {
+    files.BeginUpdate();
+    files.ReplaceRecordFile(compacted.bytes);
+    files.SaveSettingsAndPointers();
+  } catch (...) {
+    if (files.updating()) files.AbandonUpdate();
+    files.settings = oldSettings;
+    files.pointers = oldPointers;
+    throw;
+  }
+  CommitOrReload(files);
 }
 
 }  // namespace korv

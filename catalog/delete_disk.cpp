@@ -1,6 +1,9 @@
 // Deleting a disk (F5): its block becomes blank records, which stay in place
-// until the record file is compressed, and its pointers become 0. The
-// settings and pointer files are written by the next save, not here.
+// until the record file is compressed, and its pointers become 0. The blank
+// records, the settings and the pointer file are written in one update, so
+// the delete is on disk at once and whole: a delete kept only in memory
+// until the exit would be lost by a crash, and one that had reached the
+// record file but not the pointer file would leave pointers to blanks.
 #include "catalog/catalogue.h"
 
 namespace korv {
@@ -40,8 +43,22 @@ Screen DeleteDiskDialogue(Catalogue& c) {
       con.WaitSeconds(3);
       continue;
     }
-    c.files.BlankRecordRange(first, pointers.lastRecord(n));
-    pointers.Set(n, 0, 0);
+    int last = pointers.lastRecord(n);
+    CatalogFiles& files = c.files;
+    try {
+      files.BeginUpdate();
+      files.BlankRecordRange(first, last);
+      pointers.Set(n, 0, 0);
+      files.SaveSettingsAndPointers();
+      files.CommitUpdate();
+    } catch (...) {
+      // Abandoned through the error trap before it landed: the disk stays.
+      if (files.updating()) {
+        files.AbandonUpdate();
+        pointers.Set(n, first, last);
+      }
+      throw;
+    }
     return {MainMenu};
   }
 }

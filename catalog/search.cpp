@@ -312,10 +312,7 @@ class SearchRun {
   }
 
   Screen EndPrompt() {
-    if (SearchPrints(kind_)) {
-      con_.Printer().PrintText("\f", true);
-      con_.Printer().EndJob();  // the list is complete: hand it to the printer now
-    }
+    if (SearchPrints(kind_)) con_.Printer().PrintText("\f", true);
     con_.Locate(23, 10, 0);
     con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
     for (;;) {
