@@ -219,9 +219,27 @@ HostPlace FollowLink(const HostPlace& place) {
   return followed;
 }
 
+// Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
+std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
+
+// Removes what a replacement cut short by a crash left behind.
+void RemoveStaleTemporaries(const HostPlace& place) {
+  DIR* d = opendir(place.dir.c_str());
+  if (!d) return;
+  std::string prefix = TemporaryPrefix(place.name);
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0) stale.push_back(entry);
+  }
+  closedir(d);
+  for (const auto& entry : stale) unlink(JoinPath(place.dir, entry).c_str());
+}
+
 void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const std::string& what) {
   HostPlace place = FollowLink(where);
-  std::string temp = JoinPath(place.dir, "." + place.name + ".korv-XXXXXX");
+  RemoveStaleTemporaries(place);
+  std::string temp = JoinPath(place.dir, TemporaryPrefix(place.name) + "XXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) ThrowErrno(errno, what);
   try {

@@ -3,6 +3,8 @@
 // and floppies. Shared by the real and the virtual machine.
 #pragma once
 
+#include <chrono>
+
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/mtools_files.h"
@@ -23,6 +25,9 @@ class HostFileSystem : public FileSystem {
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
 
+  // Limit for one mtools run; a run that takes longer counts as not ready.
+  std::chrono::milliseconds mtoolsLimit{20000};
+
  private:
   // The drive a DOS name is on and the file name there. A bare name is in
   // the current directory. With `driveOnly` a drive alone ("B:") is
@@ -33,7 +38,7 @@ class HostFileSystem : public FileSystem {
   };
   Where Locate(const std::string& dosName, bool driveOnly = false) const;
   // The mtools side of an Image or MtoolsDrive drive.
-  static MtoolsFiles OnImage(const Where& where) { return MtoolsFiles(where.target); }
+  MtoolsFiles OnImage(const Where& where) const { return MtoolsFiles(where.target, mtoolsLimit); }
 
   const DriveMap& drives_;
 };

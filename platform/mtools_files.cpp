@@ -244,7 +244,7 @@ int DosCodeFromMtoolsMessages(std::string_view err) {
     return false;
   };
   if (has("\" not found")) return kFileNotFound;
-  if (any({"Disk full", "No space left on device", "File too large", "Disk quota exceeded"})) return kDiskFull;
+  if (any({"Disk full", "No directory slots", "No space left on device", "File too large", "Disk quota exceeded"})) return kDiskFull;
   if (any({"Permission denied", "Read-only file system", "Operation not permitted", "write protect",
            "Write protect"}))
     return kPermissionDenied;
@@ -348,15 +348,37 @@ void MtoolsFiles::ReplaceFromHost(const std::string& file, const std::string& ho
     Mtools("mcopy", {"-o", hostPath, OnDrive(temp)}, what);
     SyncImage(what);
     Mtools("mren", {"-D", "o", OnDrive(temp), OnDrive(name)}, what);
-  } catch (const DosError&) {
+  } catch (const DosError& e) {
     try {
       Mtools("mdel", {OnDrive(temp)}, what);
     } catch (const DosError&) {
       // Nothing was left, or the drive is gone; either way the old file stands.
     }
-    throw;
+    if (e.code() != kDiskFull || !OverwriteInPlace(name, hostPath, what)) throw;
   }
   SyncImage(what);
+}
+
+// A floppy without room for a second copy (a record file filling most of
+// the disk) is written over in place, as DOS itself writes files. mcopy
+// drops the old file when the new one does not fit, so this is done only
+// when it surely fits into the old file's clusters and the free ones.
+bool MtoolsFiles::OverwriteInPlace(const std::string& name, const std::string& hostPath, const std::string& what) {
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0) ThrowErrno(errno, what);
+  Run listing;
+  try {
+    listing = Mtools("mdir", {"-a", OnDrive(name)}, what);
+  } catch (const DosError& e) {
+    if (e.code() == kFileNotFound) return false;
+    throw;
+  }
+  Entry entry = EntryFromMdir(listing.out, name);
+  long long free = FreeBytesFromMdir(listing.out);
+  if (entry.kind != Entry::File || free < 0) return false;
+  if (static_cast<std::uint64_t>(st.st_size) > entry.size + static_cast<std::uint64_t>(free)) return false;
+  Mtools("mcopy", {"-o", hostPath, OnDrive(name)}, what);
+  return true;
 }
 
 std::unique_ptr<RandomFile> MtoolsFiles::OpenRandom(const std::string& file) {

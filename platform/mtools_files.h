@@ -33,7 +33,9 @@ class MtoolsFiles {
   bool Exists(const std::string& file);
   std::string Read(const std::string& file);
   // Copies in under a temporary name, then renames over the file, so the
-  // old contents stay until the new ones are wholly on the disk.
+  // old contents stay until the new ones are wholly on the disk. A disk
+  // without room for both copies is written over in place when the new
+  // contents fit.
   void Replace(const std::string& file, std::string_view bytes);
   // The same, from a file on the host.
   void ReplaceFromHost(const std::string& file, const std::string& hostPath);
@@ -51,6 +53,9 @@ class MtoolsFiles {
   Run Mtools(const std::string& program, const std::vector<std::string>& args, const std::string& what);
   // "::NAME" on an image, "a:NAME" on an mtools drive.
   std::string OnDrive(const std::string& file) const;
+  // Writes over an existing file when there is no room for a second copy;
+  // false when that is not safe either.
+  bool OverwriteInPlace(const std::string& name, const std::string& hostPath, const std::string& what);
   // Flushes the image file to its medium after mtools changed it.
   void SyncImage(const std::string& what);
   std::string What(const std::string& file) const;

@@ -146,6 +146,16 @@ TEST_F(HostFileSystemTest, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A replacement cut short by a crash leaves its temporary file; the next
+// replacement of the same file removes it.
+TEST_F(HostFileSystemTest, ReplaceRemovesTemporariesOfAnEarlierCrash) {
+  current_.Write("FIUSE.DAT", "old");
+  current_.Write(".FIUSE.DAT.korv-Ab12Cd", "half");
+  current_.Write(".DSKPRT.DAT.korv-Ab12Cd", "other file's");
+  files_.ReplaceWhole("fiuse.dat", "new");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"FIUSE.DAT", ".DSKPRT.DAT.korv-Ab12Cd"}));
+}
+
 TEST_F(HostFileSystemTest, ReplaceOfALinkReplacesItsTarget) {
   driveB_.Write("real.dat", "old");
   fs::create_symlink(driveB_ / "real.dat", current_ / "FIUSE.DAT");

@@ -204,5 +204,64 @@ TEST_F(ImageDriveTest, TruncatedImageIsAMediaError) {
   EXPECT_EQ(CodeOf([&] { files_.OpenRandom("B:RFILE.DAT"); }), kMediaError);
 }
 
+// A record file that fills most of a 360K floppy leaves no room for a
+// second copy: the copy-back then writes over the file in place, and only
+// when the new contents fit.
+TEST_F(ImageDriveTest, RecordFileOnAFullFloppy) {
+  image_.emplace(scratch_ / "small.img", FatFormat::k360K);
+  drives_.Set('B', image_->path());
+  image_->Add(FatFile("RFILE.DAT", std::string(224000, ' ')));  // 7000 records
+  auto record = files_.OpenRandom("B:RFILE.DAT");
+  record->WriteAt(32 * 100, "  1MYDISK");
+  record->Sync();
+  std::string expected(224000, ' ');
+  expected.replace(3200, 9, "  1MYDISK");
+  EXPECT_EQ(files_.ReadWhole("B:RFILE.DAT"), expected);
+  EXPECT_EQ(Mdir().find("$$$"), std::string::npos) << Mdir();
+  // Grown past the free space, it is refused and the file stays as it was.
+  record->WriteAt(expected.size(), std::string(200000, 'g'));
+  EXPECT_EQ(CodeOf([&] { record->Sync(); }), kDiskFull);
+  EXPECT_EQ(files_.ReadWhole("B:RFILE.DAT"), expected);
+}
+
+// A drive letter of mtools' own configuration, as an unset drive is.
+TEST_F(ImageDriveTest, MtoolsDriveLetter) {
+  std::string config = scratch_ / "mtoolsrc";
+  test::WriteHostFile(config, "drive e: file=\"" + image_->path() + "\"\n");
+  const char* old = std::getenv("MTOOLSRC");
+  std::string saved = old ? old : "";
+  setenv("MTOOLSRC", config.c_str(), 1);
+  drives_.Set('E', "");
+  ASSERT_EQ(drives_.Resolve('E').kind, DriveKind::MtoolsDrive);
+  files_.ReplaceWhole("E:FIUSE.DAT", "settings");
+  EXPECT_TRUE(files_.Exists("e:fiuse.dat"));
+  EXPECT_EQ(files_.ReadWhole("B:FIUSE.DAT"), "settings");  // the same image
+  auto record = files_.OpenRandom("E:RFILE.DAT");
+  record->WriteAt(0, std::string(32, 'r'));
+  record->Close();
+  EXPECT_EQ(files_.ReadWhole("E:RFILE.DAT"), std::string(32, 'r'));
+  EXPECT_EQ(files_.FreeBytes("E:"), files_.FreeBytes("B:"));
+  if (old) setenv("MTOOLSRC", saved.c_str(), 1);
+  else unsetenv("MTOOLSRC");
+}
+
+// mtools that hangs is cut off at the limit; mtools that is not there at all
+// cannot read the drive either.
+TEST_F(ImageDriveTest, MtoolsThatHangsOrIsMissing) {
+  std::string bin = scratch_ / "bin";
+  std::filesystem::create_directory(bin);
+  const char* oldPath = std::getenv("PATH");
+  std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", bin.c_str(), 1);
+  MtoolsFiles files(drives_.Resolve('B'), std::chrono::milliseconds(300));
+  EXPECT_EQ(CodeOf([&] { files.Read("FIUSE.DAT"); }), kDriveNotReady);
+  test::WriteHostFile(bin + "/mdir", "#!/bin/sh\nexec /bin/sleep 30\n");
+  chmod((bin + "/mdir").c_str(), 0755);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CodeOf([&] { files.Exists("FIUSE.DAT"); }), kDriveNotReady);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  setenv("PATH", saved.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace korv
