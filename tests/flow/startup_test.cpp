@@ -97,6 +97,8 @@ TEST_F(StartUpTest, ExitsWriteTheSettingsAndPointersInTheCatalogueForm) {
     EXPECT_EQ(run.exitCode, 0);
     CatalogueData expected = data;
     expected.settings.lastDateUsed = "23DEC26";
+    // The compress keeps every record and counts the blank one after them.
+    if (k.key == keys::kAltF10) expected.settings.usedRecords += 1;
     EXPECT_EQ(f.File("FIUSE.DAT"), expected.SettingsBytes());
     EXPECT_EQ(f.File("DSKPRT.DAT"), "1\r\n5\r\n0\r\n0\r\n6\r\n9\r\n");
     EXPECT_EQ(f.File("RFILE.DAT"), data.RecordFileBytes());
