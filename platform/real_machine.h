@@ -10,6 +10,7 @@
 #include "platform/host_drives.h"
 #include "platform/host_file_system.h"
 #include "platform/host_printer.h"
+#include "platform/key_decoder.h"
 #include "platform/machine.h"
 
 namespace korv {
@@ -46,6 +47,7 @@ class RealMachine : public Machine {
   std::unique_ptr<HostDrives> hostDrives_;
   std::unique_ptr<HostPrinter> printer_;
   std::unique_ptr<Terminal> terminal_;
+  KeyDecoder decoder_;
   std::string report_;
 };
 

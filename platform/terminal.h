@@ -1,12 +1,16 @@
 // The terminal of the real machine: ncursesw on /dev/tty. Shows the 80 x 25
 // video buffer (CP437 glyphs, PC colours, border, cursor) and hands over
-// what the keyboard sends. Restores the terminal when it goes, and offers
-// an async-signal-safe restore for a process that is dying.
+// what the keyboard sends. Restores the terminal when it goes, on exit(),
+// and on a fatal signal; turns SIGINT, SIGTERM and SIGHUP into a request to
+// end that the keyboard reports.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/terminal_look.h"
 #include "platform/video_buffer.h"
 
 struct screen;
@@ -17,7 +21,7 @@ namespace korv {
 class Terminal {
  public:
   // Opens /dev/tty and starts ncursesw on it. Without a terminal ok() is
-  // false: nothing is drawn and reads only wait.
+  // false: nothing is drawn and there is no keyboard.
   Terminal();
   ~Terminal();
   Terminal(const Terminal&) = delete;
@@ -31,12 +35,18 @@ class Terminal {
   void Draw(const VideoBuffer& video);
 
   struct Input {
-    enum Kind { Nothing, Character, KeyCode, Resized, HungUp } kind = Nothing;
+    enum Kind { Character, KeyCode, Resized } kind = Character;
     char32_t character = 0;
     int code = 0;
   };
-  // One input event, waiting at most `waitMs` (negative: until one comes).
-  Input Read(int waitMs);
+  // Waits at most `waitMs` (negative: until something comes) for the
+  // keyboard, a resize or a signal, then returns all input that is there.
+  // Blocks in poll(): never spins.
+  std::vector<Input> Read(int waitMs);
+
+  // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to end, or
+  // 0; taking it clears it. A terminal that went away counts as SIGHUP.
+  int TakeEndSignal();
 
   void Bell();
 
@@ -47,6 +57,7 @@ class Terminal {
   struct Shown {
     std::uint64_t generation = 0;
     int cursorRow = 0, cursorCol = 0;
+    bool pendingWrap = false;
     bool cursorVisible = false;
     int cursorStart = 0, cursorStop = 0;
     bool colourOn = true;
@@ -54,40 +65,27 @@ class Terminal {
     int lines = 0, cols = 0;
     bool operator==(const Shown&) const = default;
   };
-  struct Look {
-    unsigned attrs = 0;
-    short pair = 0;
-    bool blank = false;  // foreground and background look the same
-  };
 
   void Start();
   void SetUpColours();
   void BindKeys();
-  void PrepareSignalRestore(int fd);
-  Look LookOf(std::uint8_t attribute, bool colourOn) const;
-  short BorderPair(int border, bool colourOn) const;
-  short GreyPair() const;
-  void PutCell(int y, int x, char32_t glyph, unsigned attrs, short pair);
-  void DrawScreen(const VideoBuffer& video);
+  short PairFor(int foreground, int background);
+  void PutCell(int y, int x, char32_t glyph, const CellLook& look);
+  void DrawScreen(const VideoBuffer& video, const Placement& at);
   void DrawNotice();
-  void ShowCursor(int visibility);
-
-  enum class Palette { None, Eight, Sixteen };
+  void SetCursor(int visibility);
 
   SCREEN* screen_ = nullptr;
   std::FILE* tty_ = nullptr;
+  int fd_ = -1;
+  bool hungUp_ = false;
+  int emptyReads_ = 0;
   std::string problem_;
   Palette palette_ = Palette::None;
-  short pairBase_ = 1;
-  bool brightBorders_ = false;
-  char32_t glyphs_[256] = {};
+  int paletteColours_ = 8;  // colours a pair is built from: 8 or 16
   Shown shown_;
   bool dirty_ = true;
   int cursorVisibility_ = -1;
 };
-
-// Puts the tty modes back and leaves the full-screen mode, using only
-// async-signal-safe calls: for a process killed by a signal.
-void RestoreTerminalFromSignal();
 
 }  // namespace korv
