@@ -164,7 +164,11 @@ void Terminal::Start() {
   end.sa_handler = OnEndSignal;
   end.sa_flags = SA_RESTART;
   sigemptyset(&end.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &end, &gOldEnd[i]);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kEndSignals[i], &end, &gOldEnd[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (!(gOldEnd[i].sa_flags & SA_SIGINFO) && gOldEnd[i].sa_handler == SIG_IGN) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
+  }
 
   const char* type = std::getenv("TERM");
   screen_ = (type && *type) ? newterm(nullptr, tty_, tty_) : nullptr;
