@@ -10,17 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/program_files.h"
 #include "platform/terminal.h"
 #include "platform/terminal_look.h"
-
-#ifndef KORV_DATA_DIR
-#define KORV_DATA_DIR "/usr/local/share/korvane"
-#endif
 
 namespace korv {
 
@@ -29,33 +23,6 @@ namespace {
 std::string PrinterSetting() {
   const char* value = std::getenv("KORVANE_PRINTER");
   return value ? value : "";
-}
-
-// The file `name` in `dir`, whatever its letter case, as on a FAT disk.
-std::optional<std::filesystem::path> FindCaseless(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code ec;
-  std::filesystem::path exact = dir / name;
-  if (std::filesystem::is_regular_file(exact, ec)) return exact;
-  std::filesystem::directory_iterator it(dir, ec), end;
-  if (ec) return std::nullopt;
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::string entry = it->path().filename().string();
-    if (entry.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(entry[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-    if (same && it->is_regular_file(ec)) return it->path();
-  }
-  return std::nullopt;
-}
-
-std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ThrowErrno(errno ? errno : EACCES, path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 double Now() {
@@ -75,13 +42,10 @@ RealMachine::RealMachine()
 RealMachine::~RealMachine() {
   // The last screen stays on the normal screen, as the PC left it, and the
   // reports go below it.
-  bool shown = terminal_ && terminal_->ok();
   if (terminal_) terminal_->Restore();
-  if (shown) {
-    std::string last = LastScreenUtf8(video_);
-    std::fwrite(last.data(), 1, last.size(), stdout);
-    std::fflush(stdout);
-  }
+  std::string last = LastScreenUtf8(video_);
+  std::fwrite(last.data(), 1, last.size(), stdout);
+  std::fflush(stdout);
   if (!report_.empty()) {
     if (report_.back() != '\n') report_ += '\n';
     std::fwrite(report_.data(), 1, report_.size(), stderr);
@@ -172,15 +136,7 @@ void RealMachine::Sleep(double seconds) {
 void RealMachine::RunCommand(const std::string& commandLine) { hostDrives_->RunCommand(commandLine, video_); }
 
 std::string RealMachine::ReadProgramFile(const std::string& name) {
-  if (files_->Exists(name)) return files_->ReadWhole(name);
-  std::vector<std::filesystem::path> places;
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) places.push_back(self.parent_path());
-  places.emplace_back(KORV_DATA_DIR);
-  for (const auto& dir : places)
-    if (auto path = FindCaseless(dir, name)) return ReadHostFile(*path);
-  throw DosError(kFileNotFound, name);
+  return ReadProgramFileFrom(ProgramFileDirectories(), name);
 }
 
 }  // namespace korv
