@@ -1,2 +1,8 @@
 // DISKPREP: prepares the data files on the floppy in drive B.
-int main() { return 1; }
+#include "prepare/preparer.h"
+#include "platform/real_machine.h"
+
+int main() {
+  korv::RealMachine machine;
+  return korv::RunPreparer(machine, korv::kDiskPrepTable);
+}

@@ -1,2 +1,8 @@
 // FIXDPREP: prepares the data files in the current directory.
-int main() { return 1; }
+#include "prepare/preparer.h"
+#include "platform/real_machine.h"
+
+int main() {
+  korv::RealMachine machine;
+  return korv::RunPreparer(machine, korv::kFixdPrepTable);
+}

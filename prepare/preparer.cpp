@@ -1,1 +1,333 @@
-// The preparers' shared body (placeholder).
+// The preparers' shared body: size menu, warning screen, the check that the
+// record file holds no data and that the chosen size fits, the writing of the
+// three data files, and the closing screen.
+//
+// The record file is filled first and the settings and pointer files are
+// written after it, so a settings file never describes a record file that is
+// not complete. When any write fails, the record file is removed again: the
+// drive then reads as not initialised, and running the preparer once more
+// starts afresh instead of stopping at "FILE ALREADY EXITS".
+#include "prepare/preparer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "common/console.h"
+#include "common/data_files.h"
+#include "platform/dos_error.h"
+
+namespace korv {
+
+const PreparerTable kDiskPrepTable = {
+    "DISKPREP",
+    "B:",
+    "drive B",
+    "26SEP88",
+    "B",
+    {
+        {0, "WARNING!! DISK INITIALIZATION FOLLOWS!!", true},
+        {10, "Put the work disk you have prepared to be the ", true},
+        {10, "KORVANE data disk in DRIVE B. If KORVANE and data ", true},
+        {10, "are to be on the same disk, insert the KORVANE work", true},
+        {10, "disk in DRIVE B.  Disk initialization and file", true},
+        {10, "creation will take several minutes.  ", true},
+        {0, "", true},
+        {10, "PRESS ANY KEY WHEN READY", true},
+        {18, "OR", true},
+        {10, "PRESS `A' TO ABORT INITIALIZATION NOW", false},
+    },
+    "WAIT, INITIALIZING DATA DISK",
+    12,
+    1,
+    {
+        {0, "", true},
+        {0, "   To run KORVANE3 put the KORVANE3 program disk in the active drive", true},
+        {0, "   type: KORVANE3 [ENTER] to start.  If prompted to install the data disk,", true},
+        {0, "   remove the KORVANE program disk from the active drive, and insert", true},
+        {0, "   the data disk in the same drive.  The data disk must remain installed", true},
+        {0, "   in the active drive until program exit.", true},
+    },
+    false,
+};
+
+const PreparerTable kFixdPrepTable = {
+    "FIXDPREP",
+    "",
+    "the current directory",
+    "30SEP88",
+    "A",
+    {
+        {0, "DISK FILE INITIALIZATION FOLLOWS!! WHEN COMPLETE", true},
+        {10, "REMOVE KORVANE MASTER DISK AND PUT IN A SAFE PLACE. ", true},
+        {10, "THIS PROGRAM WILL INITIALIZE KORVANE DATA FILES", true},
+        {10, "ON THE HARD DISK", true},
+        {0, "", true},
+        {10, "PRESS ANY KEY WHEN READY", true},
+        {18, "OR", true},
+        {10, "PRESS `A' TO ABORT INITIALIZATION ", false},
+    },
+    "STAND BY, INITIALIZING DATA FILES",
+    10,
+    10,
+    {
+        {0, "TO RUN KORVANE: ", true},
+        {0, "PRESS THE <ENTER> KEY TO EXIT THIS PROGRAM AND", true},
+        {10, "TYPE `KORVANE3' <ENTER>", true},
+    },
+    true,
+};
+
+namespace {
+
+// Records written by one call while filling: few large writes, not one per record.
+constexpr int kFillChunkRecords = 4096;
+// Space is counted in allocation units of this size (an upper bound for
+// floppy clusters and ordinary host file systems), so the check errs on the
+// side of refusing rather than running out of room half-way.
+constexpr std::uint64_t kAllocationUnit = 4096;
+
+bool IsAbortKey(const std::string& key) {
+  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A';
+}
+
+void PrintLines(Console& console, const std::vector<PreparerLine>& lines) {
+  for (const PreparerLine& line : lines) {
+    if (line.tab > 0) console.Tab(line.tab);
+    console.PrintText(line.text, line.lineEnd);
+  }
+}
+
+// The size menu; returns the chosen capacity, or 0 for the user's abort.
+int SizeMenu(Console& console) {
+  console.ClearScreen();
+  console.Locate(5, 10, 0);
+  console.PrintText("SELECT DATA FILE SIZE-- SEE DOCUMENTATION!", true);
+  for (const char* line : {"1 - 4000 RECORDS = 128k", "2 - 7000 RECORDS = 224k", "3 - 10000 RECORDS = 320k",
+                           "4 - 15000 RECORDS = 480K", "A - Abort this routine"}) {
+    console.Tab(10);
+    console.PrintText(line, true);
+  }
+  console.Tab(10);
+  console.PrintText("PRESS DESIRED NUMBER KEY", false);
+  for (;;) {
+    std::string key = console.WaitKey();
+    if (key == "1") return 4000;
+    if (key == "2") return 7000;
+    if (key == "3") return 10000;
+    if (key == "4") return 15000;
+    if (IsAbortKey(key)) return 0;
+    console.Beep();
+  }
+}
+
+// The warning screen; true when the user lets the initialization start.
+bool WarningScreen(Console& console, const PreparerTable& table) {
+  console.ClearScreen();
+  console.Locate(12, 10);
+  PrintLines(console, table.warning);
+  return !IsAbortKey(console.WaitKey());
+}
+
+void AbortScreen(Console& console) {
+  console.ClearScreen();
+  console.Locate(12, 10);
+  console.PrintText("INITIALIZATION ABORTED", true);
+  console.Tab(10);
+  console.PrintText("FILE ALREADY EXITS OR YOU CHOSE TO EXIT", true);
+}
+
+void ClosingScreen(Console& console, const PreparerTable& table) {
+  console.ClearScreen();
+  console.Locate(table.closingRow, table.closingColumn, 0);
+  PrintLines(console, table.closing);
+  if (table.closingWaitsForKey) console.WaitKey();
+}
+
+std::uint64_t Allocated(std::uint64_t bytes) {
+  return (bytes + kAllocationUnit - 1) / kAllocationUnit * kAllocationUnit;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// One preparation run from the record file check to the closing screen.
+class Preparation {
+ public:
+  Preparation(Machine& machine, Console& console, const PreparerTable& table, int capacity)
+      : machine_(machine), console_(console), table_(table), capacity_(capacity),
+        recordName_(table.drivePrefix + "RFILE.DAT"), settingsName_(table.drivePrefix + "FIUSE.DAT"),
+        pointerName_(table.drivePrefix + "DSKPRT.DAT") {}
+
+  int Run() {
+    FileSystem& files = machine_.Files();
+    std::string settings = FormatSettings(InitialSettings(), SettingsWriter::Preparer);
+    std::string pointers = FormatEmptyPointers();
+
+    std::unique_ptr<RandomFile> records;
+    bool existed = false;
+    std::uint64_t freeBytes = 0;
+    try {
+      existed = files.Exists(recordName_);
+      records = files.OpenRandom(recordName_);
+      if (records->Size() > 0) {
+        records->Close();
+        AbortScreen(console_);
+        return kPreparerRefused;
+      }
+      freeBytes = files.FreeBytes(recordName_);
+    } catch (const DosError& error) {
+      return Fail("opening " + recordName_, error, false);
+    }
+
+    std::uint64_t recordBytes = static_cast<std::uint64_t>(capacity_) * kRecordSize;
+    std::uint64_t needed = Allocated(recordBytes) + Allocated(settings.size()) + Allocated(pointers.size());
+    if (needed > freeBytes) {
+      DiscardNewRecordFile(records, existed);
+      NoRoomScreen(needed, freeBytes);
+      return kPreparerRefused;
+    }
+
+    console_.ClearScreen();
+    console_.Locate(12, 14);
+    console_.PrintText(table_.fillingMessage, true);
+    machine_.Present();
+
+    const std::string* step = &recordName_;
+    try {
+      FillRecords(*records);
+      records->Close();
+      records.reset();
+      step = &settingsName_;
+      files.ReplaceWhole(settingsName_, settings);
+      step = &pointerName_;
+      files.ReplaceWhole(pointerName_, pointers);
+    } catch (const DosError& error) {
+      return Fail("writing " + *step, error, true, std::move(records));
+    }
+
+    try {
+      ClosingScreen(console_, table_);
+    } catch (const EndRequested&) {
+      // The files are complete; a request to end now just ends.
+    }
+    return kPreparerDone;
+  }
+
+ private:
+  SettingsRecord InitialSettings() const {
+    SettingsRecord s;
+    s.lastDateUsed = table_.lastDateUsed;
+    s.readDrive = table_.readDrive;
+    s.lastDiskNumber = 0;
+    s.printerCode = "MX-80";
+    s.monitorCode = "BW";
+    s.usedRecords = 0;
+    s.recordCapacity = capacity_;
+    s.driveSize = "5.25";
+    return s;
+  }
+
+  // 32 blanks per record, sequentially from record 1, in large writes.
+  void FillRecords(RandomFile& records) {
+    const std::string chunk(static_cast<std::size_t>(kFillChunkRecords) * kRecordSize, ' ');
+    std::uint64_t offset = 0;
+    for (int written = 0; written < capacity_;) {
+      int count = std::min(kFillChunkRecords, capacity_ - written);
+      std::string_view bytes(chunk.data(), static_cast<std::size_t>(count) * kRecordSize);
+      records.WriteAt(offset, bytes);
+      offset += bytes.size();
+      written += count;
+    }
+  }
+
+  // Leaves the target as it was before the run: an empty record file that
+  // this run created is taken away again.
+  void DiscardNewRecordFile(std::unique_ptr<RandomFile>& records, bool existed) {
+    try {
+      records->Close();
+      if (!existed) machine_.Files().Remove(recordName_);
+    } catch (const DosError&) {
+      // Nothing was written; an empty record file reads as not initialised.
+    }
+    records.reset();
+  }
+
+  void NoRoomScreen(std::uint64_t needed, std::uint64_t freeBytes) {
+    std::string where = table_.drivePrefix.empty() ? "IN " + UpperCase(table_.targetName)
+                                                   : "ON " + UpperCase(table_.targetName);
+    console_.ClearScreen();
+    console_.Locate(12, 10);
+    console_.PrintText("INITIALIZATION ABORTED", true);
+    console_.Tab(10);
+    console_.PrintText("NOT ENOUGH ROOM " + where + " FOR " + std::to_string(capacity_) + " RECORDS", true);
+    console_.Tab(10);
+    console_.PrintText(std::to_string(needed) + " BYTES NEEDED, " + std::to_string(freeBytes) + " FREE", true);
+    machine_.ReportAtExit(table_.programName + ": not enough room " +
+                          (table_.drivePrefix.empty() ? "in " : "on ") + table_.targetName + " for " +
+                          std::to_string(capacity_) + " records: " + std::to_string(needed) +
+                          " bytes needed, " + std::to_string(freeBytes) +
+                          " bytes free. Nothing was written; choose a smaller size or make room.\n");
+  }
+
+  // Ends the run on a file or device error. After writing began, the record
+  // file is removed so that the target does not look prepared.
+  int Fail(const std::string& action, const DosError& error, bool writingBegan,
+           std::unique_ptr<RandomFile> records = nullptr) {
+    std::string report = table_.programName + ": " + action + " on " + table_.targetName +
+                         " failed: " + error.what() + ".\n";
+    if (writingBegan) {
+      try {
+        if (records) records->Close();
+      } catch (const DosError&) {
+        // The file is removed below; its contents no longer matter.
+      }
+      records.reset();
+      try {
+        machine_.Files().Remove(recordName_);
+        report += "The incomplete " + recordName_ + " was removed; run " + table_.programName +
+                  " again once the cause is fixed.\n";
+      } catch (const DosError& removeError) {
+        report += recordName_ + " is incomplete and could not be removed (" + removeError.what() +
+                  "); delete it before running " + table_.programName + " again.\n";
+      }
+    } else {
+      report += "Nothing was written.\n";
+    }
+    machine_.ReportAtExit(report);
+    return kPreparerFailed;
+  }
+
+  Machine& machine_;
+  Console& console_;
+  const PreparerTable& table_;
+  int capacity_;
+  std::string recordName_;
+  std::string settingsName_;
+  std::string pointerName_;
+};
+
+}  // namespace
+
+int RunPreparer(Machine& machine, const PreparerTable& table) {
+  Console console(machine);
+  try {
+    int capacity = SizeMenu(console);
+    if (capacity == 0 || !WarningScreen(console, table)) {
+      AbortScreen(console);
+      return kPreparerDone;
+    }
+    return Preparation(machine, console, table, capacity).Run();
+  } catch (const EndRequested& end) {
+    // The terminal went away or the program was asked to end before anything
+    // was written.
+    return 128 + end.signal;
+  }
+}
+
+}  // namespace korv
