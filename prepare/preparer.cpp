@@ -2,22 +2,21 @@
 // record file holds no data and that the chosen size fits, the writing of the
 // three data files, and the closing screen.
 //
-// The record file is filled first and the settings and pointer files are
-// written after it, so a settings file never describes a record file that is
-// not complete. When any write fails, the record file is removed again: the
-// drive then reads as not initialised, and running the preparer once more
+// Each of the three files is replaced whole (temporary file, fsync, rename),
+// the pointer file first, then the settings file, the record file last. Until
+// the record file is in place the target reads as not initialised, to the
+// catalogue program and to the preparer itself: a run cut short by an error
+// or a power cut is visibly unfinished, and running the preparer once more
 // starts afresh instead of stopping at "FILE ALREADY EXITS".
 #include "prepare/preparer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
-#include <string_view>
-#include <utility>
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/update_journal.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -83,8 +82,6 @@ const PreparerTable kFixdPrepTable = {
 
 namespace {
 
-// Records written by one call while filling: few large writes, not one per record.
-constexpr int kFillChunkRecords = 4096;
 // Space is counted in allocation units of this size (an upper bound for
 // floppy clusters and ordinary host file systems), so the check errs on the
 // side of refusing rather than running out of room half-way.
@@ -166,29 +163,23 @@ class Preparation {
 
   int Run() {
     FileSystem& files = machine_.Files();
-    std::string settings = FormatSettings(InitialSettings(), SettingsWriter::Preparer);
-    std::string pointers = FormatEmptyPointers();
+    const std::string settings = FormatSettings(InitialSettings(), SettingsWriter::Preparer);
+    const std::string pointers = FormatEmptyPointers();
 
-    std::unique_ptr<RandomFile> records;
-    bool existed = false;
     std::uint64_t freeBytes = 0;
     try {
-      existed = files.Exists(recordName_);
-      records = files.OpenRandom(recordName_);
-      if (records->Size() > 0) {
-        records->Close();
+      if (HoldsData()) {
         AbortScreen(console_);
         return kPreparerRefused;
       }
       freeBytes = files.FreeBytes(recordName_);
     } catch (const DosError& error) {
-      return Fail("opening " + recordName_, error, false);
+      return Fail("reading " + recordName_, error, {});
     }
 
-    std::uint64_t recordBytes = static_cast<std::uint64_t>(capacity_) * kRecordSize;
-    std::uint64_t needed = Allocated(recordBytes) + Allocated(settings.size()) + Allocated(pointers.size());
+    const std::uint64_t recordBytes = static_cast<std::uint64_t>(capacity_) * kRecordSize;
+    const std::uint64_t needed = Allocated(recordBytes) + Allocated(settings.size()) + Allocated(pointers.size());
     if (needed > freeBytes) {
-      DiscardNewRecordFile(records, existed);
       NoRoomScreen(needed, freeBytes);
       return kPreparerRefused;
     }
@@ -198,17 +189,21 @@ class Preparation {
     console_.PrintText(table_.fillingMessage, true);
     machine_.Present();
 
-    const std::string* step = &recordName_;
+    // Each file is replaced whole, so a cut leaves it old or new. The record
+    // file comes last: until it is in place the target reads as not
+    // initialised, and a rerun of the preparer goes ahead.
+    std::vector<std::string> written;
+    const std::string* step = &pointerName_;
     try {
-      FillRecords(*records);
-      records->Close();
-      records.reset();
+      files.ReplaceWhole(pointerName_, pointers);
+      written.push_back(pointerName_);
       step = &settingsName_;
       files.ReplaceWhole(settingsName_, settings);
-      step = &pointerName_;
-      files.ReplaceWhole(pointerName_, pointers);
+      written.push_back(settingsName_);
+      step = &recordName_;
+      files.ReplaceWhole(recordName_, std::string(static_cast<std::size_t>(recordBytes), ' '));
     } catch (const DosError& error) {
-      return Fail("writing " + *step, error, true, std::move(records));
+      return Fail("writing " + *step, error, written);
     }
 
     try {
@@ -220,6 +215,25 @@ class Preparation {
   }
 
  private:
+  // True when the record file holds data, or when an update of a catalogue
+  // there was cut short and its journal is still waiting to be carried out
+  // (the catalogue program would carry it out over the new files).
+  bool HoldsData() {
+    FileSystem& files = machine_.Files();
+    if (files.Exists(recordName_)) {
+      std::unique_ptr<RandomFile> records = files.OpenRandom(recordName_);
+      std::uint64_t size = records->Size();
+      records->Close();
+      if (size > 0) return true;
+    }
+    const std::string journal = JournalName(table_.drivePrefix);
+    if (!files.Exists(journal)) return false;
+    if (!DecodeJournal(files.ReadWhole(journal))) return false;  // never began; the catalogue drops it
+    machine_.ReportAtExit(table_.programName + ": " + journal + " holds an unfinished update of a catalogue on " +
+                          table_.targetName + ". Nothing was written; start KORVANE3 there to finish it.\n");
+    return true;
+  }
+
   SettingsRecord InitialSettings() const {
     SettingsRecord s;
     s.lastDateUsed = table_.lastDateUsed;
@@ -233,71 +247,36 @@ class Preparation {
     return s;
   }
 
-  // 32 blanks per record, sequentially from record 1, in large writes.
-  void FillRecords(RandomFile& records) {
-    const std::string chunk(static_cast<std::size_t>(kFillChunkRecords) * kRecordSize, ' ');
-    std::uint64_t offset = 0;
-    for (int written = 0; written < capacity_;) {
-      int count = std::min(kFillChunkRecords, capacity_ - written);
-      std::string_view bytes(chunk.data(), static_cast<std::size_t>(count) * kRecordSize);
-      records.WriteAt(offset, bytes);
-      offset += bytes.size();
-      written += count;
-    }
-  }
-
-  // Leaves the target as it was before the run: an empty record file that
-  // this run created is taken away again.
-  void DiscardNewRecordFile(std::unique_ptr<RandomFile>& records, bool existed) {
-    try {
-      records->Close();
-      if (!existed) machine_.Files().Remove(recordName_);
-    } catch (const DosError&) {
-      // Nothing was written; an empty record file reads as not initialised.
-    }
-    records.reset();
-  }
-
   void NoRoomScreen(std::uint64_t needed, std::uint64_t freeBytes) {
-    std::string where = table_.drivePrefix.empty() ? "IN " + UpperCase(table_.targetName)
-                                                   : "ON " + UpperCase(table_.targetName);
+    const bool onDrive = !table_.drivePrefix.empty();
     console_.ClearScreen();
     console_.Locate(12, 10);
     console_.PrintText("INITIALIZATION ABORTED", true);
     console_.Tab(10);
-    console_.PrintText("NOT ENOUGH ROOM " + where + " FOR " + std::to_string(capacity_) + " RECORDS", true);
+    console_.PrintText(std::string("NOT ENOUGH ROOM ") + (onDrive ? "ON " : "IN ") + UpperCase(table_.targetName) +
+                           " FOR " + std::to_string(capacity_) + " RECORDS",
+                       true);
     console_.Tab(10);
     console_.PrintText(std::to_string(needed) + " BYTES NEEDED, " + std::to_string(freeBytes) + " FREE", true);
-    machine_.ReportAtExit(table_.programName + ": not enough room " +
-                          (table_.drivePrefix.empty() ? "in " : "on ") + table_.targetName + " for " +
-                          std::to_string(capacity_) + " records: " + std::to_string(needed) +
+    machine_.ReportAtExit(table_.programName + ": not enough room " + (onDrive ? "on " : "in ") + table_.targetName +
+                          " for " + std::to_string(capacity_) + " records: " + std::to_string(needed) +
                           " bytes needed, " + std::to_string(freeBytes) +
                           " bytes free. Nothing was written; choose a smaller size or make room.\n");
   }
 
-  // Ends the run on a file or device error. After writing began, the record
-  // file is removed so that the target does not look prepared.
-  int Fail(const std::string& action, const DosError& error, bool writingBegan,
-           std::unique_ptr<RandomFile> records = nullptr) {
-    std::string report = table_.programName + ": " + action + " on " + table_.targetName +
-                         " failed: " + error.what() + ".\n";
-    if (writingBegan) {
-      try {
-        if (records) records->Close();
-      } catch (const DosError&) {
-        // The file is removed below; its contents no longer matter.
-      }
-      records.reset();
-      try {
-        machine_.Files().Remove(recordName_);
-        report += "The incomplete " + recordName_ + " was removed; run " + table_.programName +
-                  " again once the cause is fixed.\n";
-      } catch (const DosError& removeError) {
-        report += recordName_ + " is incomplete and could not be removed (" + removeError.what() +
-                  "); delete it before running " + table_.programName + " again.\n";
-      }
-    } else {
+  // Ends the run on a file or device error, saying what was written. The
+  // record file is never left half-written: it is replaced whole or not at all.
+  int Fail(const std::string& action, const DosError& error, const std::vector<std::string>& written) {
+    std::string report = table_.programName + ": " + action + " on " + table_.targetName + " failed: " +
+                         error.what() + " (error " + std::to_string(error.code()) + ", " +
+                         DosCodeName(error.code()) + ").\n";
+    if (written.empty()) {
       report += "Nothing was written.\n";
+    } else {
+      report += "Written:";
+      for (const std::string& name : written) report += " " + name;
+      report += "; " + recordName_ + " was not, so the data files read as not initialised. Run " +
+                table_.programName + " again once the cause is fixed.\n";
     }
     machine_.ReportAtExit(report);
     return kPreparerFailed;

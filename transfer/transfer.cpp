@@ -1,20 +1,30 @@
 // XFERDISK's body: the capacity and drive questions, the checks made before
-// anything is written, the block copy, the pointer rebuild, the blank tail and
-// the destination's settings and pointer files.
+// anything is written, the block copy, the pointer table of the copy, the
+// blank tail and the destination's settings and pointer files.
 //
 // Drive A is only read: its two files are read whole, never opened for
-// writing. The destination is written only after every check has passed and
-// the whole source has been read, so a refusal or a missing source file
-// leaves the destination as it was.
+// writing. The whole destination is built in memory after every check has
+// passed and the whole source has been read, so a refusal, a missing or
+// damaged source file leaves the destination as it was.
+//
+// The destination is then changed as one update through the update journal
+// of the catalogue program: the changed records and the two text files are
+// written into the journal first (one atomic write), then carried out, then
+// the journal is removed. A run cut short by a power cut therefore leaves the
+// destination either as it was (no journal yet) or with a journal that the
+// next start of KORVANE3 there carries out to the end. Only the records that
+// differ from the destination's present contents go into the journal, so on
+// a freshly prepared record file it is about as large as the copied blocks.
 //
 // The two comment records of a block are known by their place right after
 // the header, never by what they hold: they are copied as they are (also
-// when they start with blanks or with digits), and the rebuild of the
-// pointer table does not read a disk number from them. A block counts as
-// having no comment records only when its second record is a file record of
-// the disk itself: its first three characters spell the disk's number and
-// its twelfth character is the period of the extension field. Blocks of any
-// length are copied whole.
+// when they start with blanks or with digits). A block counts as having no
+// comment records only when its second record is a file record of the disk
+// itself: its first three characters spell the disk's number and its twelfth
+// character is the period of the extension field. Blocks of any length are
+// copied whole. The pointer table is made from where each block was put, so
+// a disk without files spans its header and its two comment records, and a
+// record whose number field is damaged cannot stretch another disk's range.
 #include "transfer/transfer.h"
 
 #include <algorithm>
@@ -28,6 +38,7 @@
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/update_journal.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -35,7 +46,7 @@ namespace korv {
 namespace {
 
 constexpr int kHighestDisk = 999;  // disk numbers that records can tell apart
-constexpr int kWriteChunkRecords = 4096;
+constexpr std::size_t kWriteChunkRecords = 4096;  // records in one write
 
 // A run that ends on an error: the report is already made.
 struct TransferFailure {};
@@ -89,12 +100,6 @@ bool IsFileRecordOf(std::string_view record, int disk) {
   return record.size() > 11 && SpelledNumber(record.substr(0, 3)) == disk && record[11] == '.';
 }
 
-// One destination record as built by the copy.
-struct DestinationRecord {
-  std::string text;
-  bool comment = false;  // one of the two comment records after a header
-};
-
 class Transfer {
  public:
   explicit Transfer(Machine& machine) : machine_(machine), console_(machine), files_(machine.Files()) {}
@@ -102,6 +107,9 @@ class Transfer {
   int Run();
 
  private:
+  // What has reached the destination when an error ends the run.
+  enum class Phase { kNothingWritten, kJournalWritten };
+
   // Runs one file step; a DosError ends the run with a report naming the
   // step, the file, the drive and the error.
   template <class Fn>
@@ -109,12 +117,11 @@ class Transfer {
     try {
       return fn();
     } catch (const DosError& error) {
-      Report(drive, action + " failed: " + error.what());
+      Report(drive, action + " failed: " + error.what() + " (error " + std::to_string(error.code()) + ", " +
+                        DosCodeName(error.code()) + ")");
       throw TransferFailure{};
     }
   }
-
-  enum class Phase { kNothingWritten, kRecordsPartly, kRecordsWritten, kPointersWritten };
 
   std::string Name(const char* file) const { return std::string(1, destination_) + ":" + file; }
 
@@ -155,22 +162,12 @@ class Transfer {
 
   void Report(char drive, const std::string& what) {
     std::string report = "XFERDISK: " + what + " [" + DriveText(drive) + "].\n";
-    switch (phase_) {
-      case Phase::kNothingWritten:
-        report += "Nothing was written.\n";
-        break;
-      case Phase::kRecordsPartly:
-        report += recordName_ + " is partly written; " + settingsName_ + " and " + pointerName_ +
-                  " are as they were. Run XFERDISK again once the cause is fixed.\n";
-        break;
-      case Phase::kRecordsWritten:
-        report += recordName_ + " was written; " + settingsName_ + " and " + pointerName_ +
-                  " are as they were. Run XFERDISK again once the cause is fixed.\n";
-        break;
-      case Phase::kPointersWritten:
-        report += recordName_ + " and " + pointerName_ + " were written; " + settingsName_ +
-                  " is as it was. Run XFERDISK again once the cause is fixed.\n";
-        break;
+    if (phase_ == Phase::kNothingWritten) {
+      report += "Nothing was written to drive " + std::string(1, destination_) + ".\n";
+    } else {
+      report += "The transfer is recorded in " + JournalName(std::string(1, destination_) + ":") +
+                " but not carried out to the end; start KORVANE3 on those data files (or run XFERDISK again) "
+                "to finish it.\n";
     }
     machine_.ReportAtExit(report);
   }
@@ -192,23 +189,17 @@ class Transfer {
     return true;
   }
 
-  // The destination record file, or null when it is missing or empty (not
-  // initialised). A missing file is not created.
-  std::unique_ptr<RandomFile> OpenDestination() {
+  // Reads the destination record file; false when it is missing or empty
+  // (not initialised). A missing file is not created.
+  bool ReadDestination() {
     bool exists = Step(destination_, "looking for " + recordName_, [&] { return files_.Exists(recordName_); });
-    std::unique_ptr<RandomFile> records;
-    std::uint64_t size = 0;
-    if (exists) {
-      records = Step(destination_, "opening " + recordName_, [&] { return files_.OpenRandom(recordName_); });
-      size = Step(destination_, "opening " + recordName_, [&] { return records->Size(); });
-    }
-    if (size == 0) {
+    if (exists) destinationBytes_ = Step(destination_, "reading " + recordName_, [&] { return files_.ReadWhole(recordName_); });
+    if (destinationBytes_.empty()) {
       console_.Locate(12, 12, 0);
       console_.PrintText("DATA DISK NOT INITIALIZED", true);
-      return nullptr;
+      return false;
     }
-    destinationRecords_ = static_cast<int>(std::min<std::uint64_t>(size / kRecordSize, 1u << 30));
-    return records;
+    return true;
   }
 
   // Reads both source files whole and checks that the pointers describe
@@ -216,13 +207,13 @@ class Transfer {
   void ReadSource() {
     std::string pointerBytes = Step('A', "reading A:DSKPRT.DAT", [&] { return files_.ReadWhole("A:DSKPRT.DAT"); });
     Step('A', "reading A:DSKPRT.DAT", [&] { ParsePointers(pointerBytes, source_); });
+    sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return files_.ReadWhole("A:RFILE.DAT"); });
     for (int disk = 1; disk <= kHighestDisk; ++disk) {
       int last = source_.lastRecord(disk);
       highestRecord_ = std::max(highestRecord_, last);
       if (last > 0) highestDisk_ = disk;
     }
-    sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return files_.ReadWhole("A:RFILE.DAT"); });
-    long available = static_cast<long>((sourceRecords_.size() + kRecordSize - 1) / kRecordSize);
+    const long available = static_cast<long>((sourceRecords_.size() + kRecordSize - 1) / kRecordSize);
     for (int disk = 1; disk <= highestDisk_; ++disk) {
       int first = source_.firstRecord(disk), last = source_.lastRecord(disk);
       if (first == 0 || last == 0) continue;
@@ -243,83 +234,67 @@ class Transfer {
 
   // Copies the blocks in disk-number order, packed from record 1; each block
   // is followed by two blank records, and the next block begins on the
-  // second of them.
+  // second of them. Each disk's pointers are where its block was put.
   void CopyBlocks() {
     int next = 1;
     for (int disk = 1; disk <= highestDisk_; ++disk) {
       int first = source_.firstRecord(disk), last = source_.lastRecord(disk);
       if (first == 0 || last == 0) continue;
-      std::vector<DestinationRecord> block = BuildBlock(disk, first, last);
-      std::size_t end = static_cast<std::size_t>(next - 1) + block.size() + 2;
-      if (copied_.size() < end) copied_.resize(end);
+      std::vector<std::string> block = BuildBlock(disk, first, last);
       std::size_t at = static_cast<std::size_t>(next - 1);
-      for (DestinationRecord& record : block) copied_[at++] = std::move(record);
-      copied_[at++] = {kBlankRecord, false};
-      copied_[at++] = {kBlankRecord, false};
+      copied_.resize(at + block.size() + 2, kBlankRecord);
+      pointers_.Set(disk, next, next + static_cast<int>(block.size()) - 1);
+      for (std::string& record : block) copied_[at++] = std::move(record);
+      copied_[at++] = kBlankRecord;
+      copied_[at++] = kBlankRecord;
       next += static_cast<int>(block.size()) + 1;
     }
     nextRecord_ = next;
   }
 
-  std::vector<DestinationRecord> BuildBlock(int disk, int first, int last) {
-    std::vector<DestinationRecord> block;
-    block.push_back({SourceRecord(first), false});
-    if (last == first) return block;  // a header alone: a disk without files and comments
-    std::string second = SourceRecord(first + 1);
-    bool hasComments = !IsFileRecordOf(second, disk);
+  std::vector<std::string> BuildBlock(int disk, int first, int last) {
+    std::vector<std::string> block;
+    block.push_back(SourceRecord(first));  // the disk header record
+    if (last == first) return block;       // a header alone: a disk without files and comments
+    const bool hasComments = !IsFileRecordOf(SourceRecord(first + 1), disk);
     if (!hasComments) {
-      block.push_back({kEmptyComment, true});
-      block.push_back({kEmptyComment, true});
+      block.push_back(kEmptyComment);
+      block.push_back(kEmptyComment);
     }
     for (int n = first + 1; n <= last; ++n) {
       std::string record = SourceRecord(n);
-      if (hasComments && n <= first + 2) block.push_back({std::move(record), true});
-      else if (!LeadingBlanks(record, 11)) block.push_back({std::move(record), false});
+      const bool comment = hasComments && n <= first + 2;
+      if (comment || !LeadingBlanks(record, 11)) block.push_back(std::move(record));
     }
     return block;
   }
 
-  // Writes records first .. first + count - 1 from `text(i)` in large pieces.
-  template <class TextOf>
-  void WriteRecords(RandomFile& records, int first, std::size_t count, TextOf&& text) {
-    phase_ = Phase::kRecordsPartly;
-    std::string chunk;
-    std::size_t done = 0;
-    while (done < count) {
-      std::size_t n = std::min<std::size_t>(kWriteChunkRecords, count - done);
-      chunk.clear();
-      for (std::size_t i = 0; i < n; ++i) chunk += text(done + i);
-      std::uint64_t offset = (static_cast<std::uint64_t>(first) - 1 + done) * kRecordSize;
-      Step(destination_, "writing " + recordName_, [&] { records.WriteAt(offset, chunk); });
-      done += n;
-    }
+  // The destination record file as it is to be: the copied records, then
+  // blanks as far as the source's blocks reached and as far as the
+  // destination file itself reaches, so that no record of an earlier
+  // catalogue there survives behind the new one (a compress would bring it
+  // back).
+  std::string NewRecordFile() const {
+    const std::size_t destinationRecords = (destinationBytes_.size() + kRecordSize - 1) / kRecordSize;
+    const std::size_t end = std::max({copied_.size(), static_cast<std::size_t>(std::max(highestRecord_, 0)),
+                                      destinationRecords});
+    std::string bytes;
+    bytes.reserve(end * kRecordSize);
+    for (const std::string& record : copied_) bytes += record;
+    bytes.resize(end * kRecordSize, ' ');
+    return bytes;
   }
 
-  // The pointer table from the copied records: each disk runs from the first
-  // to the last record that carries its number; comment records carry none.
-  DiskPointerTable RebuildPointers() const {
-    DiskPointerTable table;
-    for (int r = 1; r <= nextRecord_; ++r) {
-      if (static_cast<std::size_t>(r) > copied_.size()) break;  // nothing copied: record 1 is blank
-      const DestinationRecord& record = copied_[static_cast<std::size_t>(r - 1)];
-      if (record.comment) continue;
-      long disk = SpelledNumber(std::string_view(record.text).substr(0, 3));
-      if (disk < 1 || disk > kHighestDisk) continue;
-      int d = static_cast<int>(disk);
-      table.Set(d, table.firstRecord(d) == 0 ? r : table.firstRecord(d), r);
+  // The records of `target` that the destination does not already hold.
+  std::vector<JournalRecordWrite> ChangedRecords(const std::string& target) const {
+    std::vector<JournalRecordWrite> changed;
+    const std::string_view now(destinationBytes_);
+    for (std::size_t offset = 0; offset < target.size(); offset += kRecordSize) {
+      std::string_view wanted = std::string_view(target).substr(offset, kRecordSize);
+      if (offset + kRecordSize <= now.size() && now.substr(offset, kRecordSize) == wanted) continue;
+      changed.push_back({static_cast<int>(offset / kRecordSize) + 1, std::string(wanted)});
     }
-    return table;
-  }
-
-  // Blanks the destination behind the copy: as far as the source's blocks
-  // reached, and as far as the destination file itself reaches, so that no
-  // record of an earlier catalogue there survives behind the new one.
-  void WriteBlankTail(RandomFile& records) {
-    int end = std::max(highestRecord_, destinationRecords_);
-    int from = nextRecord_ + 1;
-    if (from > end) return;
-    WriteRecords(records, from, static_cast<std::size_t>(end - from + 1),
-                 [](std::size_t) -> const std::string& { return kBlankRecord; });
+    return changed;
   }
 
   SettingsRecord DestinationSettings(int capacity) const {
@@ -335,51 +310,77 @@ class Transfer {
     return s;
   }
 
+  // Carries out the update: the records (runs of neighbouring records in one
+  // write each), made durable, then the pointer and the settings file, then
+  // the journal goes. Every step can be done again from the journal.
+  void CarryOut(const UpdateJournal& update) {
+    if (!update.records.empty()) {
+      std::unique_ptr<RandomFile> records =
+          Step(destination_, "opening " + recordName_, [&] { return files_.OpenRandom(recordName_); });
+      std::string run;
+      for (std::size_t i = 0; i < update.records.size();) {
+        const int first = update.records[i].record;
+        run.clear();
+        std::size_t j = i;
+        while (j < update.records.size() && update.records[j].record == first + static_cast<int>(j - i) &&
+               j - i < kWriteChunkRecords)
+          run += update.records[j++].bytes;
+        const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * kRecordSize;
+        Step(destination_, "writing " + recordName_, [&] { records->WriteAt(offset, run); });
+        i = j;
+      }
+      Step(destination_, "closing " + recordName_, [&] { records->Close(); });
+    }
+    for (const JournalFileWrite& file : update.files) {
+      const std::string name = std::string(1, destination_) + ":" + file.name;
+      Step(destination_, "writing " + name, [&] { files_.ReplaceWhole(name, file.bytes); });
+    }
+    Step(destination_, "removing " + JournalName(std::string(1, destination_) + ":"),
+         [&] { JournalWriter(files_, std::string(1, destination_) + ":").RemoveJournal(); });
+  }
+
   Machine& machine_;
   Console console_;
   FileSystem& files_;
   char destination_ = 'B';
-  std::string recordName_, settingsName_, pointerName_;
+  std::string recordName_;
   Phase phase_ = Phase::kNothingWritten;
 
   DiskPointerTable source_;
   std::string sourceRecords_;
+  std::string destinationBytes_;
   int highestDisk_ = 0;
   int highestRecord_ = 0;
-  int destinationRecords_ = 0;
-  std::vector<DestinationRecord> copied_;  // destination records 1 .. nextRecord_
+  std::vector<std::string> copied_;  // destination records 1 .. nextRecord_
+  DiskPointerTable pointers_;        // the destination's pointer table
   int nextRecord_ = 1;
 };
 
 int Transfer::Run() {
-  int capacity = AskCapacity();
+  const int capacity = AskCapacity();
   destination_ = AskDestination();
   recordName_ = Name("RFILE.DAT");
-  settingsName_ = Name("FIUSE.DAT");
-  pointerName_ = Name("DSKPRT.DAT");
   try {
     if (SameFilesAsSource()) return kTransferRefused;
-    std::unique_ptr<RandomFile> records = OpenDestination();
-    if (!records) return kTransferRefused;
+    if (!ReadDestination()) return kTransferRefused;
     ReadSource();
     CopyBlocks();
-    WriteRecords(*records, 1, copied_.size(), [&](std::size_t i) -> const std::string& { return copied_[i].text; });
 
     console_.ClearScreen();
     console_.Locate(12, 15, 0);
     console_.PrintText("REBUILDING DATA POINTERS", true);
     machine_.Present();
-    DiskPointerTable pointers = RebuildPointers();
-    WriteBlankTail(*records);
-    Step(destination_, "closing " + recordName_, [&] { records->Close(); });
-    records.reset();
 
-    phase_ = Phase::kRecordsWritten;
-    std::string pointerFile = FormatPointers(pointers, highestDisk_);
-    Step(destination_, "writing " + pointerName_, [&] { files_.ReplaceWhole(pointerName_, pointerFile); });
-    phase_ = Phase::kPointersWritten;
-    std::string settingsFile = FormatSettings(DestinationSettings(capacity), SettingsWriter::Catalogue);
-    Step(destination_, "writing " + settingsName_, [&] { files_.ReplaceWhole(settingsName_, settingsFile); });
+    // The journal names the files without a drive: it lies beside them, and
+    // the catalogue program carries it out in its current directory.
+    UpdateJournal update;
+    update.records = ChangedRecords(NewRecordFile());
+    update.files.push_back({"DSKPRT.DAT", FormatPointers(pointers_, highestDisk_)});
+    update.files.push_back({"FIUSE.DAT", FormatSettings(DestinationSettings(capacity), SettingsWriter::Catalogue)});
+    const std::string prefix = std::string(1, destination_) + ":";
+    Step(destination_, "writing " + JournalName(prefix), [&] { JournalWriter(files_, prefix).WriteJournal(update); });
+    phase_ = Phase::kJournalWritten;
+    CarryOut(update);
   } catch (const TransferFailure&) {
     return kTransferFailed;
   }
