@@ -1,0 +1,425 @@
+// Flow tests of DISKPREP and FIXDPREP on the virtual machine: the exact bytes
+// of the three files for each size, the screens, the abort paths, the
+// refusal of a record file that holds data, the room check, drive errors,
+// and power cuts at every write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalog/catalogue.h"
+#include "common/update_journal.h"
+#include "platform/dos_error.h"
+#include "platform/fault_injecting_file_system.h"
+#include "prepare/preparer.h"
+#include "tests/support/catalogue_fixture.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pointers999() {
+  std::string bytes;
+  for (int i = 0; i < 1998; ++i) bytes += "0\r\n";
+  return bytes;
+}
+
+std::string Settings(const std::string& date, const std::string& drive, int capacity) {
+  return date + "\r\n" + drive + "\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n " + std::to_string(capacity) + " \r\n5.25\r\n";
+}
+
+// Passes everything to the machine's own files; the room on the drive and
+// what happens when a file is replaced can be set by a test.
+class SpyFiles : public FileSystem {
+ public:
+  explicit SpyFiles(FileSystem& inner) : inner_(inner) {}
+  std::uint64_t freeBytes = 0;  // 0: as the drive says
+  std::function<void(const std::string&)> onReplace;
+
+  bool Exists(const std::string& n) override { return inner_.Exists(n); }
+  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
+  void ReplaceWhole(const std::string& n, std::string_view b) override {
+    if (onReplace) onReplace(n);
+    inner_.ReplaceWhole(n, b);
+  }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
+  void Remove(const std::string& n) override { inner_.Remove(n); }
+  std::uint64_t FreeBytes(const std::string& n) override { return freeBytes ? freeBytes : inner_.FreeBytes(n); }
+  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
+
+ private:
+  FileSystem& inner_;
+};
+
+// One preparer on a virtual machine whose drive B is a directory.
+struct PreparerRun {
+  explicit PreparerRun(const PreparerTable& t) : table(t) {
+    fs::create_directory(floppy());
+    vm.drives().Set('B', floppy());
+  }
+
+  std::string floppy() const { return vm.dir() + "/floppy-b"; }
+  // Where the preparer writes: drive B or the current directory.
+  std::string Target() const { return table.drivePrefix.empty() ? vm.dir() : floppy(); }
+  std::string Path(const std::string& name) const { return Target() + "/" + name; }
+  bool Has(const std::string& name) const { return fs::exists(Path(name)); }
+  std::string Read(const std::string& name) const {
+    std::string bytes;
+    if (FILE* f = std::fopen(Path(name).c_str(), "rb")) {
+      char buffer[65536];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+      std::fclose(f);
+    }
+    return bytes;
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    FILE* f = std::fopen(Path(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  // Runs to the end; false when the key script ran out first.
+  bool Run() {
+    try {
+      exitCode = RunPreparer(vm, table);
+      return true;
+    } catch (const ScriptExhausted&) {
+      return false;
+    }
+  }
+
+  const PreparerTable& table;
+  VirtualMachine vm;
+  int exitCode = -1;
+};
+
+bool IsDiskPrep(const PreparerTable& table) { return &table == &kDiskPrepTable; }
+
+// Keys from the size key to the end of a run that writes the files.
+void PressThrough(PreparerRun& run, const std::string& sizeKey) {
+  run.vm.Type(sizeKey);
+  run.vm.Press(keys::kEnter);                             // the warning screen: any key
+  if (run.table.closingWaitsForKey) run.vm.Type("x");  // the closing screen
+}
+
+struct SizeCase {
+  const PreparerTable* table;
+  std::string key;
+  int capacity;
+};
+
+class PreparerSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(PreparerSizes, WritesTheThreeFilesExactly) {
+  const SizeCase& c = GetParam();
+  PreparerRun run(*c.table);
+  PressThrough(run, c.key);
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone);
+  EXPECT_EQ(run.vm.keysLeft(), 0u);
+  const bool disk = IsDiskPrep(*c.table);
+  EXPECT_EQ(run.Read("FIUSE.DAT"), Settings(disk ? "26SEP88" : "30SEP88", disk ? "B" : "A", c.capacity));
+  EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+  const std::string records = run.Read("RFILE.DAT");
+  EXPECT_EQ(records.size(), static_cast<std::size_t>(c.capacity) * 32);
+  EXPECT_EQ(records.find_first_not_of(' '), std::string::npos);
+  // DISKPREP writes only to drive B, FIXDPREP only to the current directory.
+  EXPECT_FALSE(fs::exists(disk ? run.vm.dir() + "/RFILE.DAT" : run.floppy() + "/RFILE.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPreparers, PreparerSizes,
+    ::testing::Values(SizeCase{&kDiskPrepTable, "1", 4000}, SizeCase{&kDiskPrepTable, "2", 7000},
+                      SizeCase{&kDiskPrepTable, "3", 10000}, SizeCase{&kDiskPrepTable, "4", 15000},
+                      SizeCase{&kFixdPrepTable, "1", 4000}, SizeCase{&kFixdPrepTable, "2", 7000},
+                      SizeCase{&kFixdPrepTable, "3", 10000}, SizeCase{&kFixdPrepTable, "4", 15000}));
+
+TEST(Preparer, SizeMenuAndWarningScreenOfDiskPrep) {
+  PreparerRun run(kDiskPrepTable);
+  run.vm.Video().cursorVisible = true;
+  ASSERT_FALSE(run.Run());
+  EXPECT_EQ(run.vm.Row(5), "         SELECT DATA FILE SIZE-- SEE DOCUMENTATION!");
+  EXPECT_EQ(run.vm.Row(6), "         1 - 4000 RECORDS = 128k");
+  EXPECT_EQ(run.vm.Row(9), "         4 - 15000 RECORDS = 480K");
+  EXPECT_EQ(run.vm.Row(10), "         A - Abort this routine");
+  EXPECT_EQ(run.vm.Row(11), "         PRESS DESIRED NUMBER KEY");
+  EXPECT_FALSE(run.vm.Video().cursorVisible);
+
+  PreparerRun warned(kDiskPrepTable);
+  warned.vm.Type("1");
+  ASSERT_FALSE(warned.Run());
+  EXPECT_EQ(warned.vm.Row(12), "         WARNING!! DISK INITIALIZATION FOLLOWS!!");
+  EXPECT_EQ(warned.vm.Row(13), "         Put the work disk you have prepared to be the");
+  EXPECT_EQ(warned.vm.Row(17), "         creation will take several minutes.");
+  EXPECT_EQ(warned.vm.Row(18), "");
+  EXPECT_EQ(warned.vm.Row(19), "         PRESS ANY KEY WHEN READY");
+  EXPECT_EQ(warned.vm.Row(20), "                 OR");
+  EXPECT_EQ(warned.vm.Row(21), "         PRESS `A' TO ABORT INITIALIZATION NOW");
+  EXPECT_FALSE(warned.Has("RFILE.DAT"));
+}
+
+TEST(Preparer, WarningFillingAndClosingScreensOfFixdPrep) {
+  PreparerRun run(kFixdPrepTable);
+  auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
+  std::string fillingRow;
+  spy->onReplace = [&](const std::string& name) {
+    if (name == "RFILE.DAT") fillingRow = run.vm.Row(12);
+  };
+  run.vm.SetFileSystem(std::move(spy));
+  run.vm.Type("1");
+  ASSERT_FALSE(run.Run());
+  EXPECT_EQ(run.vm.Row(12), "         DISK FILE INITIALIZATION FOLLOWS!! WHEN COMPLETE");
+  EXPECT_EQ(run.vm.Row(15), "         ON THE HARD DISK");
+  EXPECT_EQ(run.vm.Row(18), "                 OR");
+  EXPECT_EQ(run.vm.Row(19), "         PRESS `A' TO ABORT INITIALIZATION");
+
+  run.vm.Press(keys::F(1));  // any key starts, function keys too
+  ASSERT_FALSE(run.Run());   // waits for a key on the closing screen
+  EXPECT_EQ(fillingRow, "             STAND BY, INITIALIZING DATA FILES");
+  EXPECT_EQ(run.vm.Row(10), "         TO RUN KORVANE:");
+  EXPECT_EQ(run.vm.Row(11), "PRESS THE <ENTER> KEY TO EXIT THIS PROGRAM AND");
+  EXPECT_EQ(run.vm.Row(12), "         TYPE `KORVANE3' <ENTER>");
+  EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+  run.vm.Type("\r");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone);
+}
+
+TEST(Preparer, ClosingScreenOfDiskPrepEndsAtOnce) {
+  PreparerRun run(kDiskPrepTable);
+  auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
+  std::string fillingRow;
+  spy->onReplace = [&](const std::string& name) {
+    if (name == "B:RFILE.DAT") fillingRow = run.vm.Row(12);
+  };
+  run.vm.SetFileSystem(std::move(spy));
+  run.vm.Type("3x");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(fillingRow, "             WAIT, INITIALIZING DATA DISK");
+  EXPECT_EQ(run.vm.Row(12), "");
+  EXPECT_EQ(run.vm.Row(13), "   To run KORVANE3 put the KORVANE3 program disk in the active drive");
+  EXPECT_EQ(run.vm.Row(17), "   in the active drive until program exit.");
+}
+
+struct AbortCase {
+  const PreparerTable* table;
+  std::string keys;
+};
+
+class PreparerAborts : public ::testing::TestWithParam<AbortCase> {};
+
+TEST_P(PreparerAborts, ShowTheAbortScreenAndWriteNothing) {
+  PreparerRun run(*GetParam().table);
+  run.vm.Type(GetParam().keys);
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone);
+  EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
+  EXPECT_EQ(run.vm.Row(13), "         FILE ALREADY EXITS OR YOU CHOSE TO EXIT");
+  EXPECT_FALSE(run.Has("RFILE.DAT"));
+  EXPECT_FALSE(run.Has("FIUSE.DAT"));
+  EXPECT_FALSE(run.Has("DSKPRT.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuAndWarning, PreparerAborts,
+                         ::testing::Values(AbortCase{&kDiskPrepTable, "a"}, AbortCase{&kDiskPrepTable, "A"},
+                                           AbortCase{&kDiskPrepTable, "2A"}, AbortCase{&kFixdPrepTable, "4a"},
+                                           AbortCase{&kFixdPrepTable, "A"}));
+
+TEST(Preparer, WrongKeysAtTheSizeMenuBeep) {
+  PreparerRun run(kFixdPrepTable);
+  run.vm.Type("x5");
+  run.vm.Press(keys::F(1));
+  PressThrough(run, "2");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.vm.beeps(), 3);
+  EXPECT_EQ(run.Read("RFILE.DAT").size(), 7000u * 32);
+}
+
+TEST(Preparer, RecordFileHoldingDataIsLeftUntouched) {
+  for (const PreparerTable* table : {&kDiskPrepTable, &kFixdPrepTable}) {
+    PreparerRun run(*table);
+    const std::string records = "  1MYDISK              123456   " + std::string(64, '\xB0');
+    run.Write("RFILE.DAT", records);
+    run.Write("FIUSE.DAT", "01JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n3.5\r\n");
+    run.Write("DSKPRT.DAT", "1\r\n3\r\n");
+    PressThrough(run, "1");
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.exitCode, kPreparerRefused);
+    EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
+    EXPECT_EQ(run.Read("RFILE.DAT"), records);
+    EXPECT_EQ(run.Read("FIUSE.DAT"), "01JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n3.5\r\n");
+    EXPECT_EQ(run.Read("DSKPRT.DAT"), "1\r\n3\r\n");
+  }
+}
+
+TEST(Preparer, SecondRunOnTheSameFloppyIsRefused) {
+  PreparerRun run(kDiskPrepTable);
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  run.Write("FIUSE.DAT", Settings("26SEP88", "B", 4000) + "\r\n");  // marks the file
+  PressThrough(run, "4");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerRefused);
+  EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+  EXPECT_EQ(run.Read("FIUSE.DAT"), Settings("26SEP88", "B", 4000) + "\r\n");
+}
+
+TEST(Preparer, EmptyRecordFileLeftByAFailedRunIsReplaced) {
+  PreparerRun run(kFixdPrepTable);
+  run.Write("RFILE.DAT", "");
+  run.Write("FIUSE.DAT", "junk");
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone);
+  EXPECT_EQ(run.Read("FIUSE.DAT"), Settings("30SEP88", "A", 4000));
+  EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+  EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+}
+
+TEST(Preparer, UnfinishedUpdateJournalCountsAsData) {
+  PreparerRun run(kFixdPrepTable);
+  UpdateJournal journal;
+  journal.records.push_back({1, "  1MYDISK              123456   "});
+  run.Write("KORVANE.JNL", EncodeJournal(journal));
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerRefused);
+  EXPECT_FALSE(run.Has("RFILE.DAT"));
+  EXPECT_NE(run.vm.report().find("KORVANE.JNL"), std::string::npos);
+}
+
+TEST(Preparer, TooLittleRoomIsRefusedBeforeWriting) {
+  PreparerRun run(kDiskPrepTable);
+  auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
+  spy->freeBytes = 224000;  // the records alone, no room for the rest
+  run.vm.SetFileSystem(std::move(spy));
+  PressThrough(run, "2");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerRefused);
+  EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
+  EXPECT_EQ(run.vm.Row(13), "         NOT ENOUGH ROOM ON DRIVE B FOR 7000 RECORDS");
+  EXPECT_NE(run.vm.report().find("224000 bytes free"), std::string::npos);
+  EXPECT_FALSE(run.Has("RFILE.DAT"));
+  EXPECT_FALSE(run.Has("FIUSE.DAT"));
+  EXPECT_FALSE(run.Has("DSKPRT.DAT"));
+}
+
+TEST(Preparer, DriveThatIsNotThereEndsWithAReport) {
+  PreparerRun run(kDiskPrepTable);
+  run.vm.drives().Set('B', run.vm.dir() + "/no-such-floppy");
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerFailed);
+  EXPECT_NE(run.vm.report().find("DISKPREP: "), std::string::npos) << run.vm.report();
+  EXPECT_NE(run.vm.report().find("drive B"), std::string::npos) << run.vm.report();
+  EXPECT_NE(run.vm.report().find("error "), std::string::npos) << run.vm.report();
+}
+
+TEST(Preparer, WriteErrorLeavesTheTargetNotInitialised) {
+  PreparerRun run(kFixdPrepTable);
+  auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
+  spy->onReplace = [](const std::string& name) {
+    if (name == "RFILE.DAT") throw DosError(kDiskFull, "RFILE.DAT");
+  };
+  run.vm.SetFileSystem(std::move(spy));
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerFailed);
+  EXPECT_NE(run.vm.report().find("error 61"), std::string::npos) << run.vm.report();
+  EXPECT_FALSE(run.Has("RFILE.DAT"));
+
+  // Once the cause is gone, the next run goes ahead.
+  run.vm.SetFileSystem(nullptr);
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone);
+  EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+}
+
+// What the next start of KORVANE3 on the preparer's target shows, after it
+// has finished any interrupted update: the screen when the key script runs
+// out or the program ends.
+std::string CatalogueStart(PreparerRun& run) {
+  run.vm.SetProgramDirectory(KORV_SOURCE_DIR "/catalog");
+  run.vm.drives().SetCurrentDirectory(run.Target());
+  std::string screen;
+  {
+    Catalogue c(run.vm);
+    try {
+      RunScreens(c, {StartUp});
+    } catch (const ScriptExhausted&) {
+    }
+    screen = run.vm.Screen();
+  }
+  run.vm.drives().SetCurrentDirectory(run.vm.dir());
+  return screen;
+}
+
+// A power cut after each write in turn. Once KORVANE3 has started on the
+// target, the data files are either as they were (none: the catalogue asks
+// for the data disk, as before the run) or prepared completely (the status
+// screen), and a preparer run afterwards works.
+TEST(PreparerCrash, EveryCutLeavesTheTargetAsItWasOrPrepared) {
+  for (const PreparerTable* table : {&kDiskPrepTable, &kFixdPrepTable}) {
+    long writes = 0;
+    {
+      PreparerRun counting(*table);
+      auto cutter = std::make_unique<FaultInjectingFileSystem>(counting.vm.HostFiles());
+      FaultInjectingFileSystem* counter = cutter.get();
+      counting.vm.SetFileSystem(std::move(cutter));
+      PressThrough(counting, "1");
+      ASSERT_TRUE(counting.Run());
+      writes = counter->writes();
+    }
+    ASSERT_GT(writes, 0);
+    std::string unprepared;
+    {
+      PreparerRun fresh(*table);
+      unprepared = CatalogueStart(fresh);
+    }
+    const bool disk = IsDiskPrep(*table);
+    const std::string settings = Settings(disk ? "26SEP88" : "30SEP88", disk ? "B" : "A", 4000);
+    int asBefore = 0, prepared = 0;
+    for (long n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes));
+      PreparerRun run(*table);
+      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+      cutter->CutAfter(n);
+      run.vm.SetFileSystem(std::move(cutter));
+      PressThrough(run, "1");
+      EXPECT_THROW(run.Run(), PowerCut);
+      run.vm.SetFileSystem(nullptr);
+
+      const std::string screen = CatalogueStart(run);
+      EXPECT_FALSE(run.Has("KORVANE.JNL"));
+      EXPECT_FALSE(run.Has("RFILE.NEW"));
+      if (!run.Has("FIUSE.DAT")) {
+        ++asBefore;
+        EXPECT_FALSE(run.Has("DSKPRT.DAT"));
+        EXPECT_EQ(run.Read("RFILE.DAT"), "");
+        EXPECT_EQ(screen, unprepared);
+        PressThrough(run, "1");
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
+      } else {
+        ++prepared;
+        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+        EXPECT_NE(screen, unprepared);
+      }
+      EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+      EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+      EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+    }
+    std::printf("%s: %ld crash points tried: %d left the target as it was, %d prepared it (after KORVANE3's "
+                "start); none lost or corrupted anything\n",
+                table->programName.c_str(), writes, asBefore, prepared);
+  }
+}
+
+}  // namespace
+}  // namespace korv

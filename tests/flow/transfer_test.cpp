@@ -1,0 +1,548 @@
+// Flow tests of XFERDISK on the virtual machine: a source catalogue on drive
+// A (a directory, or a FAT image), a prepared destination, and the exact
+// bytes of the three destination files afterwards; the refusals, the error
+// reports, and power cuts at every write followed by a start of KORVANE3.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalogue.h"
+#include "platform/fault_injecting_file_system.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/fat_images.h"
+#include "transfer/transfer.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BlockRecords;
+using test::CatalogueData;
+using test::DiskFile;
+using test::DiskSpec;
+
+const std::string kBlank(32, ' ');
+const std::string kShades(32, '\xB0');
+
+std::string ReadHost(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void WriteHost(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<DiskFile> Files(int count) {
+  std::vector<DiskFile> files;
+  for (int i = 1; i <= count; ++i) files.push_back({"FILE" + std::to_string(i), "DAT"});
+  return files;
+}
+
+std::string FileRecord(int disk, const std::string& name, const std::string& ext) {
+  return BlockRecords({disk, "V", "", "", {{name, ext}}}).back();
+}
+
+// The source's two files, as record texts and pointer pairs.
+struct Source {
+  std::vector<std::string> records;  // record n is records[n - 1]
+  std::vector<std::pair<int, int>> pointers;  // disk 1 upward
+
+  // Appends a block right behind the records so far and sets its pointers.
+  void Add(int disk, const std::vector<std::string>& block) {
+    const int first = static_cast<int>(records.size()) + 1;
+    records.insert(records.end(), block.begin(), block.end());
+    if (static_cast<int>(pointers.size()) < disk) pointers.resize(disk, {0, 0});
+    pointers[disk - 1] = {first, static_cast<int>(records.size())};
+  }
+  void AddBlank(int count = 1) { records.insert(records.end(), count, kBlank); }
+
+  std::string PointerBytes() const {
+    std::string out;
+    for (auto [first, last] : pointers) out += std::to_string(first) + "\r\n" + std::to_string(last) + "\r\n";
+    return out;
+  }
+  std::string RecordBytes(int capacity = 4000) const {
+    std::string out;
+    for (const std::string& r : records) out += r;
+    if (out.size() < static_cast<std::size_t>(capacity) * 32) out.resize(static_cast<std::size_t>(capacity) * 32, ' ');
+    return out;
+  }
+};
+
+// What the destination should hold afterwards.
+struct Expected {
+  std::vector<std::string> records;
+  std::vector<std::pair<int, int>> pointers;
+  int lastDisk = 0;
+  int usedRecords = 0;
+  int capacity = 4000;
+
+  std::string PointerBytes() const {
+    std::string out;
+    std::vector<std::pair<int, int>> p = pointers;
+    if (p.empty()) p.push_back({0, 0});
+    for (auto [first, last] : p) out += std::to_string(first) + "\r\n" + std::to_string(last) + "\r\n";
+    return out;
+  }
+  std::string SettingsBytes() const {
+    return "27SEP88\r\nA\r\n" + std::to_string(lastDisk) + "\r\nMX-80\r\nBW\r\n " + std::to_string(usedRecords) +
+           " \r\n" + std::to_string(capacity) + "\r\n5.25\r\n";
+  }
+  std::string RecordBytes(std::size_t fileRecords) const {
+    std::string out;
+    for (const std::string& r : records) out += r;
+    out.resize(std::max(out.size(), fileRecords * 32), ' ');
+    return out;
+  }
+};
+
+std::string PreparedSettings(int capacity) {
+  return "30SEP88\r\nA\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n " + std::to_string(capacity) + " \r\n5.25\r\n";
+}
+
+std::string PreparedPointers() {
+  std::string out;
+  for (int i = 0; i < 1998; ++i) out += "0\r\n";
+  return out;
+}
+
+// A virtual machine with drive A a directory holding the source and the
+// destination drive (C, the current directory, unless a test says otherwise)
+// prepared by FIXDPREP.
+struct TransferRun {
+  TransferRun() {
+    fs::create_directory(sourceDir());
+    vm.drives().Set('A', sourceDir());
+    vm.SetProgramDirectory(KORV_SOURCE_DIR "/catalog");
+  }
+
+  std::string sourceDir() const { return vm.dir() + "/floppy-a"; }
+  std::string Dest(const std::string& name) const { return destDir + "/" + name; }
+
+  void WriteSource(const Source& source, int capacity = 4000) {
+    WriteHost(sourceDir() + "/DSKPRT.DAT", source.PointerBytes());
+    WriteHost(sourceDir() + "/RFILE.DAT", source.RecordBytes(capacity));
+    WriteHost(sourceDir() + "/FIUSE.DAT", "01JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 1 \r\n4000\r\n5.25\r\n");
+  }
+  void PrepareDestination(int records = 4000) {
+    WriteHost(Dest("FIUSE.DAT"), PreparedSettings(records));
+    WriteHost(Dest("DSKPRT.DAT"), PreparedPointers());
+    WriteHost(Dest("RFILE.DAT"), std::string(static_cast<std::size_t>(records) * 32, ' '));
+  }
+
+  // Types the capacity and presses the drive key, then runs to the end.
+  bool Run(const std::string& capacity = "4000", const std::string& driveKey = "C") {
+    vm.Type(capacity + "\r");
+    vm.Type(driveKey);
+    try {
+      exitCode = RunTransfer(vm);
+      return true;
+    } catch (const ScriptExhausted&) {
+      return false;
+    }
+  }
+
+  void ExpectDestination(const Expected& e, std::size_t fileRecords = 4000) {
+    EXPECT_EQ(ReadHost(Dest("FIUSE.DAT")), e.SettingsBytes());
+    EXPECT_EQ(ReadHost(Dest("DSKPRT.DAT")), e.PointerBytes());
+    const std::string records = ReadHost(Dest("RFILE.DAT"));
+    const std::string wanted = e.RecordBytes(fileRecords);
+    EXPECT_EQ(records.size(), wanted.size());
+    for (std::size_t n = 0; n * 32 < std::max(records.size(), wanted.size()); ++n) {
+      std::string got = n * 32 < records.size() ? records.substr(n * 32, 32) : "(none)";
+      std::string want = n * 32 < wanted.size() ? wanted.substr(n * 32, 32) : "(none)";
+      if (got != want) {
+        ADD_FAILURE() << "record " << n + 1 << ": got [" << got << "] want [" << want << "]";
+        break;
+      }
+    }
+    EXPECT_FALSE(fs::exists(Dest("KORVANE.JNL")));
+  }
+
+  VirtualMachine vm;
+  std::string destDir = vm.dir();
+  int exitCode = -1;
+};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(Transfer, DisksOneAndThreeWithTwoDeleted) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "FIRST", "123456", "disk one", Files(2)});
+  auto two = BlockRecords({2, "SECOND", "1", "", Files(1)});
+  auto three = BlockRecords({3, "THIRD", "99", "", Files(3)});
+  source.Add(1, one);
+  source.AddBlank(two.size());  // disk 2 was deleted: its block is blank
+  source.pointers.push_back({0, 0});
+  source.Add(3, three);
+  run.WriteSource(source);
+  run.PrepareDestination();
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kTransferDone);
+  EXPECT_EQ(run.vm.Row(12), "              Transfer complete");
+
+  Expected e;
+  e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
+  e.pointers = {{1, 5}, {0, 0}, {7, 12}};
+  e.lastDisk = 3;
+  e.usedRecords = 14;
+  run.ExpectDestination(e);
+}
+
+struct BlockCase {
+  std::string name;
+  std::vector<std::string> sourceBlock;     // of disk 1
+  std::vector<std::string> expectedBlock;   // as copied
+};
+
+class TransferBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(TransferBlocks, AreCopiedAsTheyShouldBe) {
+  const BlockCase& c = GetParam();
+  TransferRun run;
+  Source source;
+  source.Add(1, c.sourceBlock);
+  auto two = BlockRecords({2, "AFTER", "", "", Files(1)});
+  source.Add(2, two);
+  run.WriteSource(source);
+  run.PrepareDestination();
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+
+  const int size = static_cast<int>(c.expectedBlock.size());
+  Expected e;
+  e.records = Concat({c.expectedBlock, {kBlank}, two, {kBlank, kBlank}});
+  e.pointers = {{1, size}, {size + 2, size + 5}};
+  e.lastDisk = 2;
+  e.usedRecords = size + 7;
+  run.ExpectDestination(e);
+}
+
+std::vector<BlockCase> BlockCases() {
+  const auto plain = BlockRecords({1, "PLAIN", "", "", Files(2)});
+  const auto noFiles = BlockRecords({1, "EMPTY", "", "comment", {}});
+  const auto headerOnly = BlockRecords({1, "OLD", "", "", {}, true});
+  const std::string header = plain[0];
+  const std::string fileA = FileRecord(1, "A", "TXT"), fileB = FileRecord(1, "B", "");
+  std::string nameless = kBlank;  // number and name blank, something behind them
+  nameless.replace(11, 4, ".TXT");
+  // Comments that look like something else: a number, another disk's
+  // number, eleven blanks, a whole blank record.
+  auto comment = [&](const std::string& first32, const std::string& second32) {
+    return std::vector<std::string>{header, first32, second32, fileA};
+  };
+  const std::string own = "  1 starts with its own number  ";
+  const std::string other = "  2.TXT looks like disk 2       ";
+  const std::string blanks11 = "           then text            ";
+  return {
+      {"Plain", plain, plain},
+      {"NoFilesKeepsItsCommentRecords", noFiles, noFiles},
+      {"HeaderAlone", headerOnly, headerOnly},
+      {"WithoutCommentRecordsGetsAnEmptyPair", {header, fileA, fileB}, {header, kShades, kShades, fileA, fileB}},
+      {"BlankRecordsInsideAreDropped",
+       {header, plain[1], plain[2], kBlank, fileA, nameless, fileB},
+       {header, plain[1], plain[2], fileA, fileB}},
+      {"CommentSpellingItsOwnNumber", comment(own, kShades), comment(own, kShades)},
+      {"CommentSpellingAnotherDisk", comment(other, kShades), comment(other, kShades)},
+      {"CommentStartingWithElevenBlanks", comment(blanks11, kBlank), comment(blanks11, kBlank)},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransferBlocks, ::testing::ValuesIn(BlockCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Also: a single disk whose block has 15 records uses 17 records.
+TEST(Transfer, AnyOtherKeyChoosesDriveB) {
+  TransferRun run;
+  const std::string floppyB = run.vm.dir() + "/floppy-b";
+  fs::create_directory(floppyB);
+  run.vm.drives().Set('B', floppyB);
+  run.destDir = floppyB;
+  Source source;
+  auto disk = BlockRecords({1, "ONLY", "360000", "", Files(12)});
+  source.Add(1, disk);
+  run.WriteSource(source);
+  run.PrepareDestination(7000);
+  ASSERT_TRUE(run.Run("7000", "x"));
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+  Expected e;
+  e.records = Concat({disk, {kBlank, kBlank}});
+  e.pointers = {{1, 15}};
+  e.lastDisk = 1;
+  e.usedRecords = 17;
+  e.capacity = 7000;
+  run.ExpectDestination(e, 7000);
+}
+
+TEST(Transfer, BlockLongerThanAHundredAndTwentyIsCopiedWhole) {
+  TransferRun run;
+  Source source;
+  auto big = BlockRecords({5, "BIG", "", "", Files(130)});
+  std::vector<std::string> oldForm = {big[0]};
+  oldForm.insert(oldForm.end(), big.begin() + 3, big.end());  // without comment records: grows by two
+  source.pointers.resize(4, {0, 0});
+  source.Add(5, oldForm);
+  run.WriteSource(source);
+  run.PrepareDestination();
+  ASSERT_TRUE(run.Run());
+  Expected e;
+  e.records = Concat({big, {kBlank, kBlank}});  // BlockRecords' empty comment is the inserted pair
+  e.pointers = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 133}};
+  e.lastDisk = 5;
+  e.usedRecords = 135;
+  run.ExpectDestination(e);
+}
+
+TEST(Transfer, DestinationSmallerThanTheCopyGrows) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "ONE", "", "", Files(4)});
+  source.Add(1, one);
+  run.WriteSource(source);
+  run.PrepareDestination(3);
+  ASSERT_TRUE(run.Run("3"));
+  Expected e;
+  e.records = Concat({one, {kBlank, kBlank}});
+  e.pointers = {{1, 7}};
+  e.lastDisk = 1;
+  e.usedRecords = 9;
+  e.capacity = 3;
+  run.ExpectDestination(e, 9);
+}
+
+// An earlier catalogue in the destination leaves nothing behind the new one
+// (a later compress would bring its records back as disks).
+TEST(Transfer, EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+  source.Add(1, one);
+  run.WriteSource(source);
+  run.PrepareDestination(50);
+  std::string old = ReadHost(run.Dest("RFILE.DAT"));
+  auto stale = BlockRecords({9, "STALE", "", "", Files(2)});
+  for (std::size_t i = 0; i < stale.size(); ++i) old.replace((30 + i) * 32, 32, stale[i]);
+  WriteHost(run.Dest("RFILE.DAT"), old);
+  ASSERT_TRUE(run.Run("50"));
+  Expected e;
+  e.records = Concat({one, {kBlank, kBlank}});
+  e.pointers = {{1, 4}};
+  e.lastDisk = 1;
+  e.usedRecords = 6;
+  e.capacity = 50;
+  run.ExpectDestination(e, 50);
+}
+
+TEST(Transfer, QuestionsOnTheScreen) {
+  TransferRun run;
+  EXPECT_THROW(RunTransfer(run.vm), ScriptExhausted);
+  EXPECT_EQ(run.vm.Row(12), "              Input the number of max number of records you specified");
+  EXPECT_EQ(run.vm.Row(13), "              when you initialized the distination file?");
+  TransferRun second;
+  second.vm.Type("4000\r");
+  try {
+    RunTransfer(second.vm);
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(second.vm.Row(12), "              INSERT DISK CONTAINING RFILE.DAT IN DRIVE A");
+  EXPECT_EQ(second.vm.Row(13), "");
+  EXPECT_EQ(second.vm.Row(14), "              INPUT THE DESTINATION DRIVE TO WHICH YOU WISH TO TRANFER DATA");
+  EXPECT_EQ(second.vm.Row(16), "              PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E");
+}
+
+TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
+  for (bool missing : {true, false}) {
+    TransferRun run;
+    Source source;
+    source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+    run.WriteSource(source);
+    WriteHost(run.Dest("FIUSE.DAT"), "old settings");
+    if (!missing) WriteHost(run.Dest("RFILE.DAT"), "");
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.exitCode, kTransferRefused);
+    EXPECT_EQ(run.vm.Row(12).substr(0, 36), "           DATA DISK NOT INITIALIZED");
+    EXPECT_EQ(fs::exists(run.Dest("RFILE.DAT")), !missing);
+    EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), "old settings");
+    EXPECT_FALSE(fs::exists(run.Dest("DSKPRT.DAT")));
+    EXPECT_FALSE(fs::exists(run.Dest("KORVANE.JNL")));
+  }
+}
+
+TEST(Transfer, MissingSourceFileEndsWithAReportAndWritesNothing) {
+  for (const char* file : {"DSKPRT.DAT", "RFILE.DAT"}) {
+    SCOPED_TRACE(file);
+    TransferRun run;
+    Source source;
+    source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+    run.WriteSource(source);
+    fs::remove(run.sourceDir() + "/" + file);
+    run.PrepareDestination();
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.exitCode, kTransferFailed);
+    const std::string& report = run.vm.report();
+    EXPECT_NE(report.find(std::string("A:") + file), std::string::npos) << report;
+    EXPECT_NE(report.find("drive A"), std::string::npos) << report;
+    EXPECT_NE(report.find("error 53"), std::string::npos) << report;
+    EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), PreparedSettings(4000));
+    EXPECT_EQ(ReadHost(run.Dest("DSKPRT.DAT")), PreparedPointers());
+    EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(4000 * 32, ' '));
+  }
+}
+
+TEST(Transfer, PointersPastTheSourceRecordFileAreRefused) {
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+  source.pointers.push_back({4001, 4003});
+  run.WriteSource(source);
+  run.PrepareDestination();
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kTransferFailed);
+  EXPECT_NE(run.vm.report().find("disk 2"), std::string::npos) << run.vm.report();
+  EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(4000 * 32, ' '));
+}
+
+TEST(Transfer, SameFilesAsDriveAAreRefused) {
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+  run.WriteSource(source);
+  run.vm.drives().Set('D', run.sourceDir() + "/.");  // another spelling of the same place
+  const std::string before = ReadHost(run.sourceDir() + "/RFILE.DAT");
+  ASSERT_TRUE(run.Run("4000", "d"));
+  EXPECT_EQ(run.exitCode, kTransferRefused);
+  EXPECT_EQ(run.vm.Row(12), "           DRIVE D HOLDS THE SAME FILES AS DRIVE A");
+  EXPECT_NE(run.vm.report().find("Nothing was written"), std::string::npos);
+  EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), before);
+  EXPECT_FALSE(fs::exists(run.sourceDir() + "/KORVANE.JNL"));
+}
+
+TEST(Transfer, NoDisksAtAll) {
+  TransferRun run;
+  Source source;
+  run.WriteSource(source);
+  run.PrepareDestination(10);
+  ASSERT_TRUE(run.Run("10"));
+  EXPECT_EQ(run.exitCode, kTransferDone);
+  Expected e;
+  e.lastDisk = 0;
+  e.usedRecords = 1;
+  e.capacity = 10;
+  run.ExpectDestination(e, 10);
+}
+
+TEST(Transfer, SourceOnAFatImage) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "ONE", "", "", Files(2)});
+  auto two = BlockRecords({2, "TWO", "", "", Files(1)});
+  source.Add(1, one);
+  source.Add(2, two);
+  test::FatImage image(run.vm.dir() + "/old-floppy.img", test::FatFormat::k360K);
+  image.Add({test::FatFile("DSKPRT.DAT", source.PointerBytes()), test::FatFile("RFILE.DAT", source.RecordBytes())});
+  run.vm.drives().Set('A', image.path());
+  run.PrepareDestination();
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+  Expected e;
+  e.records = Concat({one, {kBlank}, two, {kBlank, kBlank}});
+  e.pointers = {{1, 5}, {7, 10}};
+  e.lastDisk = 2;
+  e.usedRecords = 12;
+  run.ExpectDestination(e);
+}
+
+// What the next start of KORVANE3 in `dir` shows, after it has finished any
+// interrupted update: the screen when the key script runs out or it ends.
+std::string CatalogueStart(VirtualMachine& vm) {
+  Catalogue c(vm);
+  try {
+    RunScreens(c, {StartUp});
+  } catch (const ScriptExhausted&) {
+  }
+  return vm.Screen();
+}
+
+// A power cut after each write of the transfer in turn. The source is never
+// touched; the destination is either as it was (prepared, empty) or, once
+// KORVANE3 has started on it, exactly the finished transfer.
+TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
+  Source source;
+  auto one = BlockRecords({1, "FIRST", "", "one", Files(3)});
+  auto three = BlockRecords({3, "THIRD", "", "", Files(2)});
+  source.Add(1, one);
+  source.pointers.push_back({0, 0});
+  source.Add(3, three);
+  Expected e;
+  e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
+  e.pointers = {{1, 6}, {0, 0}, {8, 12}};
+  e.lastDisk = 3;
+  e.usedRecords = 14;
+  e.capacity = 100;
+
+  long writes = 0;
+  {
+    TransferRun counting;
+    counting.WriteSource(source);
+    counting.PrepareDestination(100);
+    auto cutter = std::make_unique<FaultInjectingFileSystem>(counting.vm.HostFiles());
+    FaultInjectingFileSystem* counter = cutter.get();
+    counting.vm.SetFileSystem(std::move(cutter));
+    ASSERT_TRUE(counting.Run("100"));
+    writes = counter->writes();
+  }
+  ASSERT_GT(writes, 0);
+  int old = 0, finished = 0;
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("cut after write " + std::to_string(n) + " of " + std::to_string(writes));
+    TransferRun run;
+    run.WriteSource(source);
+    run.PrepareDestination(100);
+    const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
+    const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+    auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+    cutter->CutAfter(n);
+    run.vm.SetFileSystem(std::move(cutter));
+    run.vm.Type("100\rC");
+    EXPECT_THROW(RunTransfer(run.vm), PowerCut);
+    run.vm.SetFileSystem(nullptr);
+
+    EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
+    EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
+    const std::string screen = CatalogueStart(run.vm);
+    if (ReadHost(run.Dest("DSKPRT.DAT")) == PreparedPointers()) {
+      ++old;
+      EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), PreparedSettings(100));
+      EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(100 * 32, ' '));
+    } else {
+      ++finished;
+      run.ExpectDestination(e, 100);
+    }
+    EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+  }
+  std::printf("XFERDISK: %ld crash points tried: %d left the destination as it was, %d finished by KORVANE3's start; "
+              "none lost or corrupted anything\n",
+              writes, old, finished);
+}
+
+}  // namespace
+}  // namespace korv
