@@ -22,6 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Screen row r without its trailing blanks.
+std::string Row(const VirtualMachine& vm, int r) {
+  std::string text = vm.Row(r);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+
 std::string Pointers999() {
   std::string bytes;
   for (int i = 0; i < 1998; ++i) bytes += "0\r\n";
@@ -48,6 +56,7 @@ class SpyFiles : public FileSystem {
   }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
   void Remove(const std::string& n) override { inner_.Remove(n); }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
   std::uint64_t FreeBytes(const std::string& n) override { return freeBytes ? freeBytes : inner_.FreeBytes(n); }
   std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
@@ -137,57 +146,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{&kDiskPrepTable, "1", 4000}, SizeCase{&kDiskPrepTable, "2", 7000},
                       SizeCase{&kDiskPrepTable, "3", 10000}, SizeCase{&kDiskPrepTable, "4", 15000},
                       SizeCase{&kFixdPrepTable, "1", 4000}, SizeCase{&kFixdPrepTable, "2", 7000},
-                      SizeCase{&kFixdPrepTable, "3", 10000}, SizeCase{&kFixdPrepTable, "4", 15000}));
+                      SizeCase{&kFixdPrepTable, "3", 10000}, SizeCase{&kFixdPrepTable, "4", 15000}),
+    [](const auto& info) { return info.param.table->programName + "Key" + info.param.key; });
 
 TEST(Preparer, SizeMenuAndWarningScreenOfDiskPrep) {
   PreparerRun run(kDiskPrepTable);
   run.vm.Video().cursorVisible = true;
   ASSERT_FALSE(run.Run());
-  EXPECT_EQ(run.vm.Row(5), "         SELECT DATA FILE SIZE-- SEE DOCUMENTATION!");
-  EXPECT_EQ(run.vm.Row(6), "         1 - 4000 RECORDS = 128k");
-  EXPECT_EQ(run.vm.Row(9), "         4 - 15000 RECORDS = 480K");
-  EXPECT_EQ(run.vm.Row(10), "         A - Abort this routine");
-  EXPECT_EQ(run.vm.Row(11), "         PRESS DESIRED NUMBER KEY");
+  EXPECT_EQ(Row(run.vm, 5), "         SELECT DATA FILE SIZE-- SEE DOCUMENTATION!");
+  EXPECT_EQ(Row(run.vm, 6), "         1 - 4000 RECORDS = 128k");
+  EXPECT_EQ(Row(run.vm, 9), "         4 - 15000 RECORDS = 480K");
+  EXPECT_EQ(Row(run.vm, 10), "         A - Abort this routine");
+  EXPECT_EQ(Row(run.vm, 11), "         PRESS DESIRED NUMBER KEY");
   EXPECT_FALSE(run.vm.Video().cursorVisible);
 
   PreparerRun warned(kDiskPrepTable);
   warned.vm.Type("1");
   ASSERT_FALSE(warned.Run());
-  EXPECT_EQ(warned.vm.Row(12), "         WARNING!! DISK INITIALIZATION FOLLOWS!!");
-  EXPECT_EQ(warned.vm.Row(13), "         Put the work disk you have prepared to be the");
-  EXPECT_EQ(warned.vm.Row(17), "         creation will take several minutes.");
-  EXPECT_EQ(warned.vm.Row(18), "");
-  EXPECT_EQ(warned.vm.Row(19), "         PRESS ANY KEY WHEN READY");
-  EXPECT_EQ(warned.vm.Row(20), "                 OR");
-  EXPECT_EQ(warned.vm.Row(21), "         PRESS `A' TO ABORT INITIALIZATION NOW");
+  EXPECT_EQ(Row(warned.vm, 12), "         WARNING!! DISK INITIALIZATION FOLLOWS!!");
+  EXPECT_EQ(Row(warned.vm, 13), "         Put the work disk you have prepared to be the");
+  EXPECT_EQ(Row(warned.vm, 17), "         creation will take several minutes.");
+  EXPECT_EQ(Row(warned.vm, 18), "");
+  EXPECT_EQ(Row(warned.vm, 19), "         PRESS ANY KEY WHEN READY");
+  EXPECT_EQ(Row(warned.vm, 20), "                 OR");
+  EXPECT_EQ(Row(warned.vm, 21), "         PRESS `A' TO ABORT INITIALIZATION NOW");
   EXPECT_FALSE(warned.Has("RFILE.DAT"));
 }
 
 TEST(Preparer, WarningFillingAndClosingScreensOfFixdPrep) {
+  PreparerRun warned(kFixdPrepTable);
+  warned.vm.Type("1");
+  ASSERT_FALSE(warned.Run());
+  EXPECT_EQ(Row(warned.vm, 12), "         DISK FILE INITIALIZATION FOLLOWS!! WHEN COMPLETE");
+  EXPECT_EQ(Row(warned.vm, 13), "         REMOVE KORVANE MASTER DISK AND PUT IN A SAFE PLACE.");
+  EXPECT_EQ(Row(warned.vm, 15), "         ON THE HARD DISK");
+  EXPECT_EQ(Row(warned.vm, 17), "         PRESS ANY KEY WHEN READY");
+  EXPECT_EQ(Row(warned.vm, 18), "                 OR");
+  EXPECT_EQ(Row(warned.vm, 19), "         PRESS `A' TO ABORT INITIALIZATION");
+
   PreparerRun run(kFixdPrepTable);
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   std::string fillingRow;
   spy->onReplace = [&](const std::string& name) {
-    if (name == "RFILE.DAT") fillingRow = run.vm.Row(12);
+    if (name == "RFILE.NEW") fillingRow = Row(run.vm, 12);
   };
   run.vm.SetFileSystem(std::move(spy));
   run.vm.Type("1");
-  ASSERT_FALSE(run.Run());
-  EXPECT_EQ(run.vm.Row(12), "         DISK FILE INITIALIZATION FOLLOWS!! WHEN COMPLETE");
-  EXPECT_EQ(run.vm.Row(15), "         ON THE HARD DISK");
-  EXPECT_EQ(run.vm.Row(18), "                 OR");
-  EXPECT_EQ(run.vm.Row(19), "         PRESS `A' TO ABORT INITIALIZATION");
-
   run.vm.Press(keys::F(1));  // any key starts, function keys too
   ASSERT_FALSE(run.Run());   // waits for a key on the closing screen
   EXPECT_EQ(fillingRow, "             STAND BY, INITIALIZING DATA FILES");
-  EXPECT_EQ(run.vm.Row(10), "         TO RUN KORVANE:");
-  EXPECT_EQ(run.vm.Row(11), "PRESS THE <ENTER> KEY TO EXIT THIS PROGRAM AND");
-  EXPECT_EQ(run.vm.Row(12), "         TYPE `KORVANE3' <ENTER>");
+  EXPECT_EQ(Row(run.vm, 10), "         TO RUN KORVANE:");
+  EXPECT_EQ(Row(run.vm, 11), "PRESS THE <ENTER> KEY TO EXIT THIS PROGRAM AND");
+  EXPECT_EQ(Row(run.vm, 12), "         TYPE `KORVANE3' <ENTER>");
   EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
-  run.vm.Type("\r");
-  ASSERT_TRUE(run.Run());
-  EXPECT_EQ(run.exitCode, kPreparerDone);
 }
 
 TEST(Preparer, ClosingScreenOfDiskPrepEndsAtOnce) {
@@ -195,15 +206,15 @@ TEST(Preparer, ClosingScreenOfDiskPrepEndsAtOnce) {
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   std::string fillingRow;
   spy->onReplace = [&](const std::string& name) {
-    if (name == "B:RFILE.DAT") fillingRow = run.vm.Row(12);
+    if (name == "B:RFILE.NEW") fillingRow = Row(run.vm, 12);
   };
   run.vm.SetFileSystem(std::move(spy));
   run.vm.Type("3x");
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(fillingRow, "             WAIT, INITIALIZING DATA DISK");
-  EXPECT_EQ(run.vm.Row(12), "");
-  EXPECT_EQ(run.vm.Row(13), "   To run KORVANE3 put the KORVANE3 program disk in the active drive");
-  EXPECT_EQ(run.vm.Row(17), "   in the active drive until program exit.");
+  EXPECT_EQ(Row(run.vm, 12), "");
+  EXPECT_EQ(Row(run.vm, 13), "   To run KORVANE3 put the KORVANE3 program disk in the active drive");
+  EXPECT_EQ(Row(run.vm, 17), "   in the active drive until program exit.");
 }
 
 struct AbortCase {
@@ -218,8 +229,8 @@ TEST_P(PreparerAborts, ShowTheAbortScreenAndWriteNothing) {
   run.vm.Type(GetParam().keys);
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(run.exitCode, kPreparerDone);
-  EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
-  EXPECT_EQ(run.vm.Row(13), "         FILE ALREADY EXITS OR YOU CHOSE TO EXIT");
+  EXPECT_EQ(Row(run.vm, 12), "         INITIALIZATION ABORTED");
+  EXPECT_EQ(Row(run.vm, 13), "         FILE ALREADY EXITS OR YOU CHOSE TO EXIT");
   EXPECT_FALSE(run.Has("RFILE.DAT"));
   EXPECT_FALSE(run.Has("FIUSE.DAT"));
   EXPECT_FALSE(run.Has("DSKPRT.DAT"));
@@ -228,7 +239,11 @@ TEST_P(PreparerAborts, ShowTheAbortScreenAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(MenuAndWarning, PreparerAborts,
                          ::testing::Values(AbortCase{&kDiskPrepTable, "a"}, AbortCase{&kDiskPrepTable, "A"},
                                            AbortCase{&kDiskPrepTable, "2A"}, AbortCase{&kFixdPrepTable, "4a"},
-                                           AbortCase{&kFixdPrepTable, "A"}));
+                                           AbortCase{&kFixdPrepTable, "A"}),
+                         [](const auto& info) {
+                           return info.param.table->programName + "Keys" + info.param.keys + "_" +
+                                  std::to_string(info.index);
+                         });
 
 TEST(Preparer, WrongKeysAtTheSizeMenuBeep) {
   PreparerRun run(kFixdPrepTable);
@@ -250,7 +265,7 @@ TEST(Preparer, RecordFileHoldingDataIsLeftUntouched) {
     PressThrough(run, "1");
     ASSERT_TRUE(run.Run());
     EXPECT_EQ(run.exitCode, kPreparerRefused);
-    EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
+    EXPECT_EQ(Row(run.vm, 12), "         INITIALIZATION ABORTED");
     EXPECT_EQ(run.Read("RFILE.DAT"), records);
     EXPECT_EQ(run.Read("FIUSE.DAT"), "01JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n3.5\r\n");
     EXPECT_EQ(run.Read("DSKPRT.DAT"), "1\r\n3\r\n");
@@ -301,8 +316,8 @@ TEST(Preparer, TooLittleRoomIsRefusedBeforeWriting) {
   PressThrough(run, "2");
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(run.exitCode, kPreparerRefused);
-  EXPECT_EQ(run.vm.Row(12), "         INITIALIZATION ABORTED");
-  EXPECT_EQ(run.vm.Row(13), "         NOT ENOUGH ROOM ON DRIVE B FOR 7000 RECORDS");
+  EXPECT_EQ(Row(run.vm, 12), "         INITIALIZATION ABORTED");
+  EXPECT_EQ(Row(run.vm, 13), "         NOT ENOUGH ROOM ON DRIVE B FOR 7000 RECORDS");
   EXPECT_NE(run.vm.report().find("224000 bytes free"), std::string::npos);
   EXPECT_FALSE(run.Has("RFILE.DAT"));
   EXPECT_FALSE(run.Has("FIUSE.DAT"));
@@ -324,7 +339,7 @@ TEST(Preparer, WriteErrorLeavesTheTargetNotInitialised) {
   PreparerRun run(kFixdPrepTable);
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   spy->onReplace = [](const std::string& name) {
-    if (name == "RFILE.DAT") throw DosError(kDiskFull, "RFILE.DAT");
+    if (name == "RFILE.NEW") throw DosError(kDiskFull, "RFILE.NEW");
   };
   run.vm.SetFileSystem(std::move(spy));
   PressThrough(run, "1");

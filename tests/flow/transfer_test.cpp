@@ -20,6 +20,14 @@ namespace korv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Screen row r without its trailing blanks.
+std::string Row(const VirtualMachine& vm, int r) {
+  std::string text = vm.Row(r);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 using test::BlockRecords;
 using test::CatalogueData;
 using test::DiskFile;
@@ -197,7 +205,7 @@ TEST(Transfer, DisksOneAndThreeWithTwoDeleted) {
   run.PrepareDestination();
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(run.exitCode, kTransferDone);
-  EXPECT_EQ(run.vm.Row(12), "              Transfer complete");
+  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
 
   Expected e;
   e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
@@ -354,18 +362,18 @@ TEST(Transfer, EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy) {
 TEST(Transfer, QuestionsOnTheScreen) {
   TransferRun run;
   EXPECT_THROW(RunTransfer(run.vm), ScriptExhausted);
-  EXPECT_EQ(run.vm.Row(12), "              Input the number of max number of records you specified");
-  EXPECT_EQ(run.vm.Row(13), "              when you initialized the distination file?");
+  EXPECT_EQ(Row(run.vm, 12), "              Input the number of max number of records you specified");
+  EXPECT_EQ(Row(run.vm, 13), "              when you initialized the distination file?");
   TransferRun second;
   second.vm.Type("4000\r");
   try {
     RunTransfer(second.vm);
   } catch (const ScriptExhausted&) {
   }
-  EXPECT_EQ(second.vm.Row(12), "              INSERT DISK CONTAINING RFILE.DAT IN DRIVE A");
-  EXPECT_EQ(second.vm.Row(13), "");
-  EXPECT_EQ(second.vm.Row(14), "              INPUT THE DESTINATION DRIVE TO WHICH YOU WISH TO TRANFER DATA");
-  EXPECT_EQ(second.vm.Row(16), "              PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E");
+  EXPECT_EQ(Row(second.vm, 12), "              INSERT DISK CONTAINING RFILE.DAT IN DRIVE A");
+  EXPECT_EQ(Row(second.vm, 13), "");
+  EXPECT_EQ(Row(second.vm, 14), "              INPUT THE DESTINATION DRIVE TO WHICH YOU WISH TO TRANFER DATA");
+  EXPECT_EQ(Row(second.vm, 16), "              PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E");
 }
 
 TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
@@ -378,7 +386,7 @@ TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
     if (!missing) WriteHost(run.Dest("RFILE.DAT"), "");
     ASSERT_TRUE(run.Run());
     EXPECT_EQ(run.exitCode, kTransferRefused);
-    EXPECT_EQ(run.vm.Row(12).substr(0, 36), "           DATA DISK NOT INITIALIZED");
+    EXPECT_EQ(Row(run.vm, 12).substr(0, 36), "           DATA DISK NOT INITIALIZED");
     EXPECT_EQ(fs::exists(run.Dest("RFILE.DAT")), !missing);
     EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), "old settings");
     EXPECT_FALSE(fs::exists(run.Dest("DSKPRT.DAT")));
@@ -429,7 +437,7 @@ TEST(Transfer, SameFilesAsDriveAAreRefused) {
   const std::string before = ReadHost(run.sourceDir() + "/RFILE.DAT");
   ASSERT_TRUE(run.Run("4000", "d"));
   EXPECT_EQ(run.exitCode, kTransferRefused);
-  EXPECT_EQ(run.vm.Row(12), "           DRIVE D HOLDS THE SAME FILES AS DRIVE A");
+  EXPECT_EQ(Row(run.vm, 12), "           DRIVE D HOLDS THE SAME FILES AS DRIVE A");
   EXPECT_NE(run.vm.report().find("Nothing was written"), std::string::npos);
   EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), before);
   EXPECT_FALSE(fs::exists(run.sourceDir() + "/KORVANE.JNL"));
