@@ -41,6 +41,9 @@ int RunScreens(Catalogue& c, Screen s) {
       try {
         s = s.run(c);
       } catch (const AbandonToMenu&) {
+        // Writes collected for an update the feature never committed are
+        // dropped: none of them reaches a file.
+        if (c.files.updating()) c.files.AbandonUpdate();
         s = {MainMenu};
       }
     }

@@ -79,9 +79,18 @@ Screen MainMenu(Catalogue& c) {
   }
 }
 
+// The settings and the pointers are written as one update, so a crash in
+// between cannot leave the one file new and the other old.
 void SaveAndClose(Catalogue& c) {
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
-  if (c.dataFilesLoaded) c.files.SaveSettingsAndPointers();
+  if (!c.dataFilesLoaded) return;
+  if (c.files.updating()) {
+    c.files.SaveSettingsAndPointers();  // part of the update in progress
+    return;
+  }
+  c.files.BeginUpdate();
+  c.files.SaveSettingsAndPointers();
+  c.files.CommitUpdate();
 }
 
 Screen SaveAndExit(Catalogue& c) {

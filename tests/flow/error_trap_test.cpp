@@ -143,6 +143,26 @@ TEST_F(TrapTest, DirectoryTrapHandsOtherFailuresToTheDriveHandler) {
   }
 }
 
+// A feature that fails half-way through an update and is abandoned leaves
+// no trace of the update's writes, and the next update can begin.
+Screen FailsInsideAnUpdate(Catalogue& c) {
+  c.files.BeginUpdate();
+  c.files.WriteRecordText(1, std::string(32, 'X'));
+  c.console.Run([] { throw DosError(kDriveNotReady, "step"); });
+  c.files.CommitUpdate();
+  return {MainMenu};
+}
+
+TEST(TrapFlow, AbandonedUpdateIsDropped) {
+  CatalogueFixture f;
+  f.vm.Press("a");
+  ASSERT_FALSE(f.RunFrom({FailsInsideAnUpdate}).ended);  // at the menu
+  EXPECT_EQ(f.Row(5), Pad(15, "KORVANE MENU OF OPTIONS"));
+  EXPECT_FALSE(f.catalogue().files.updating());
+  EXPECT_EQ(f.catalogue().files.ReadRecord(1), std::string(32, ' '));
+  EXPECT_EQ(f.RecordOnDisk(1), std::string(32, ' '));
+}
+
 // The trap at work in a whole run.
 TEST(TrapFlow, MissingSettingsFileAsksForTheDataDiskThenLoads) {
   CatalogueFixture f;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -138,6 +139,57 @@ TEST_F(StartUpTest, WriteBackEndsWithItsFeature) {
   RunResult run = RunFrom({HoldsEdits});
   ASSERT_TRUE(run.ended);
   EXPECT_NE(File("FIUSE.DAT").find("\r\n5.25\r\n"), std::string::npos);
+}
+
+// Deletes disk 2 in memory, as a delete before the exit would, then exits.
+Screen DropDiskTwoAndExit(Catalogue& c) {
+  c.files.pointers.Set(2, 0, 0);
+  c.files.settings.lastDiskNumber = 1;
+  return {SaveAndExit};
+}
+
+// A power cut at any write of the exit leaves, after the next start-up, the
+// settings and the pointers both old or both new.
+TEST(ExitAcrossAPowerCut, SettingsAndPointersLandTogether) {
+  CatalogueData data;
+  data.AddDisk({.number = 1, .volume = "ONE", .freeBytes = "", .comment = "", .files = {{"A", "TXT"}, {"B", ""}}});
+  data.AddDisk({.number = 2, .volume = "TWO", .freeBytes = "", .comment = "", .files = {{"C", "COM"}}});
+  CatalogueData after = data;
+  after.settings.lastDateUsed = "05JAN89";
+  after.settings.lastDiskNumber = 1;
+  after.pointers.Set(2, 0, 0);
+
+  long writes = 0;
+  {
+    CatalogueFixture f;
+    f.data = data;
+    f.WriteData();
+    auto counting = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());
+    FaultInjectingFileSystem& fs = *counting;
+    f.vm.SetFileSystem(std::move(counting));
+    ASSERT_TRUE(f.RunFrom({DropDiskTwoAndExit}).ended);
+    writes = fs.writes();
+    EXPECT_EQ(f.File("FIUSE.DAT"), after.SettingsBytes());
+    EXPECT_EQ(f.File("DSKPRT.DAT"), after.PointerBytes());
+  }
+  ASSERT_GT(writes, 1);
+  for (long cut = 1; cut <= writes; ++cut) {
+    SCOPED_TRACE(cut);
+    CatalogueFixture f;
+    f.data = data;
+    f.WriteData();
+    auto cutting = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());
+    cutting->CutAfter(cut);
+    f.vm.SetFileSystem(std::move(cutting));
+    EXPECT_THROW(f.RunFrom({DropDiskTwoAndExit}), PowerCut);
+
+    f.vm.SetFileSystem(nullptr);  // the power is back
+    ASSERT_FALSE(f.RunProgram().ended);
+    const bool settingsNew = f.File("FIUSE.DAT") == after.SettingsBytes();
+    EXPECT_TRUE(settingsNew || f.File("FIUSE.DAT") == data.SettingsBytes());
+    EXPECT_EQ(f.File("DSKPRT.DAT"), settingsNew ? after.PointerBytes() : data.PointerBytes());
+    EXPECT_EQ(f.File("RFILE.DAT"), data.RecordFileBytes());
+  }
 }
 
 }  // namespace
