@@ -2,7 +2,8 @@
 // name; on a directory drive (and for bare names, in the current directory)
 // the file is found whatever its letter case, as on a FAT disk, and replaced
 // through a temporary file so that a crash leaves the old or the new
-// contents, never a mixture.
+// contents, never a mixture. Names on FAT images and floppies go to
+// MtoolsFiles.
 #include "platform/host_file_system.h"
 
 #include <dirent.h>
@@ -189,10 +190,7 @@ class HostRandomFile : public RandomFile {
   std::string what_;
 };
 
-}  // namespace
-
-// Everything below works on a HostPlace; the drive decides where it is.
-namespace {
+// The operations on a directory drive, on the place a name was found.
 
 HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, const std::string& what) {
   HostPlace place;
