@@ -136,22 +136,6 @@ class RecordSorter {
   bool dropping_ = false;
 };
 
-// Commits the update. Abandoned inside the commit, the files may hold the old
-// or the new catalogue, so the memory is made to agree with them: an update
-// that reached its journal is carried out, and the settings and pointers are
-// read back.
-void CommitOrReload(CatalogFiles& files) {
-  try {
-    files.CommitUpdate();
-  } catch (...) {
-    if (files.updating()) files.AbandonUpdate();
-    files.RecoverInterruptedUpdate();
-    files.LoadSettings();
-    files.LoadDiskPointers();
-    throw;
-  }
-}
-
 void ShowCompressScreen(Console& con, const char* text) {
   con.ClearScreen();
   con.Locate(20, 15, 0);
@@ -256,7 +240,8 @@ void CompressRecordFile(Catalogue& c) {
   files.settings.usedRecords = compacted.usedRecords;
   // The new record file, the settings and the pointers land together or not
   // at all. Abandoned before the commit (the error trap's A), the catalogue
-  // stays as it was, in memory as on disk.
+  // stays as it was, in memory as on disk; once the commit has begun the
+  // update counts as made, and the next file step finishes it.
   try {
     files.BeginUpdate();
     files.ReplaceRecordFile(compacted.bytes);
@@ -267,7 +252,7 @@ void CompressRecordFile(Catalogue& c) {
     files.pointers = oldPointers;
     throw;
   }
-  CommitOrReload(files);
+  files.CommitUpdate();
 }
 
 }  // namespace korv

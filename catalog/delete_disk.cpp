@@ -50,15 +50,15 @@ Screen DeleteDiskDialogue(Catalogue& c) {
       files.BlankRecordRange(first, last);
       pointers.Set(n, 0, 0);
       files.SaveSettingsAndPointers();
-      files.CommitUpdate();
     } catch (...) {
-      // Abandoned through the error trap before it landed: the disk stays.
-      if (files.updating()) {
-        files.AbandonUpdate();
-        pointers.Set(n, first, last);
-      }
+      // Abandoned through the error trap before the commit: the disk stays.
+      if (files.updating()) files.AbandonUpdate();
+      pointers.Set(n, first, last);
       throw;
     }
+    // Once the commit has begun the delete counts as made; abandoned half-way,
+    // the next file step finishes it.
+    files.CommitUpdate();
     return {MainMenu};
   }
 }
