@@ -86,6 +86,9 @@ std::string VirtualMachine::ReadProgramFile(const std::string& name) {
 void VirtualMachine::SetFileSystem(std::unique_ptr<FileSystem> files) {
   wrappedFiles_ = std::move(files);
   files_ = wrappedFiles_ ? wrappedFiles_.get() : hostFiles_.get();
+  // The DIR command writes FILEDAT through the same file system, so a
+  // wrapped one sees (and can fail) that write too.
+  hostDrives_ = std::make_unique<HostDrives>(drives_, *files_);
 }
 
 std::string VirtualMachine::ReadFile(const std::string& name) const {

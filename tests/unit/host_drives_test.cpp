@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/host_file_system.h"
+#include "platform/virtual_machine.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
@@ -343,6 +345,22 @@ TEST_F(DrivesTest, DirOfAnUnreadableDriveRaises) {
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A: > FILEDAT", video_); }), kDriveNotReady);
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A:/W", video_); }), kDriveNotReady);
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "cwd/FILEDAT"));
+}
+
+// On the virtual machine the listing file goes through the machine's file
+// system, a wrapped one included, so a test can fail that write.
+TEST(VirtualMachineDir, FiledatGoesThroughTheMachinesFileSystem) {
+  VirtualMachine vm;
+  FatImage image(vm.dir() + "/a.img", FatFormat::k360K, "VM");
+  image.Add(FatFile("ONE.TXT", "1"));
+  vm.drives().Set('A', image.path());
+  auto counting = std::make_unique<FaultInjectingFileSystem>(vm.HostFiles());
+  FaultInjectingFileSystem& writes = *counting;
+  vm.SetFileSystem(std::move(counting));
+  vm.RunCommand("DIR A: > FILEDAT");
+  EXPECT_EQ(writes.writes(), 1);
+  EXPECT_NE(vm.ReadFile("FILEDAT").find("ONE      TXT"), std::string::npos);
+  EXPECT_EQ(vm.ListDrive('A').entries.size(), 1u);
 }
 
 }  // namespace
