@@ -1,11 +1,242 @@
-// Placeholder until the feature is built: the key beeps.
-#include "catalog/catalogue.h"
+// The index review (F3): shows the index one disk at a time from a typed
+// beginning number, in the full listing (every file with its description,
+// pages of 18 lines) or the abbreviated listing (names only, six to a row).
+// The review only reads the record file; comment mode does the writing.
+#include "catalog/review.h"
+
+#include <algorithm>
+
+#include "catalog/comment_mode.h"
 
 namespace korv {
+namespace {
+
+constexpr int kPageLines = 18;  // file lines on one page, rows 5 to 22
+
+void DrawTitle(Catalogue& c) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Tab(20);
+  con.PrintText("REVIEW DISK INDEX FILE", true);
+  con.PrintText(std::string(79, static_cast<char>(205)), true);
+}
+
+void LoadBlock(Catalogue& c) {
+  ReviewState& r = c.review;
+  r.block.Clear();
+  r.fileCount = 0;
+  const int length = HeldBlockLength(r);
+  for (int k = 1; k <= length; ++k) {
+    r.block[k] = c.files.ReadRecord(r.firstRecord + k - 1);
+    if (k > 3 && NamesAFile(r.block[k])) ++r.fileCount;
+  }
+  TakeDiskTexts(r);
+}
+
+void DrawDiskHeader(Catalogue& c) {
+  Console& con = c.console;
+  const ReviewState& r = c.review;
+  con.ClearScreen();
+  con.PrintText("DISK NUMBER: ", false);
+  con.PrintText(r.diskNumberText, false);
+  con.PrintText(" VOLUME: ", false);
+  con.PrintText(r.volumeText, false);
+  con.PrintText(" FREE BYTES:", false);
+  con.PrintText(r.freeBytesText, false);
+  con.PrintText(" FILES:", false);
+  con.PrintInteger(r.fileCount, true);
+  con.PrintText("COMMENT: ", false);
+  con.PrintText(r.commentText, true);
+}
+
+void AbbreviatedListing(Catalogue& c) {
+  Console& con = c.console;
+  const ReviewState& r = c.review;
+  con.PrintText(std::string(79, static_cast<char>(196)), true);
+  // The first name is printed even when there is none, so that a block of
+  // the header record alone gets its notice after it.
+  int i = 4;
+  do {
+    con.PrintText(EntryPart(r.block[i], 4, 15), false);
+    con.PrintText(" ", false);
+    if (r.lastRecord == r.firstRecord) {
+      con.Locate(4, 1, 0);
+      con.PrintText("NO READABLE FILES ON THIS DISK DIRECTORY", true);
+      return;
+    }
+    ++i;
+  } while (i <= r.fileCount + 3 && i <= kBufferEntries);
+}
+
+void StartPage(Console& con) {
+  con.Locate(3, 1, 0);
+  con.PrintText("NAME    .EXT  {DESCRIPTION----}", true);
+  con.PrintText(std::string(79, static_cast<char>(196)), true);
+  for (int row = 5; row <= 23; ++row) {
+    con.Locate(row, 1, 0);
+    con.PrintText(std::string(79, ' '), true);
+  }
+  con.Locate(5, 1, 0);
+}
+
+void FullListing(Catalogue& c) {
+  Console& con = c.console;
+  const ReviewState& r = c.review;
+  const int lastFile = r.fileCount + 3;
+  int i = 4;
+  for (;;) {
+    StartPage(con);
+    if (r.lastRecord == r.firstRecord + 2) {
+      con.Locate(5, 1, 0);
+      con.PrintText("NO READABLE FILES ON THIS DISK DIRECTORY", true);
+      return;
+    }
+    bool lastLineBlank = false;
+    for (int line = 1; line <= kPageLines; ++line) {
+      std::string name = EntryPart(r.block[i], 4, 15);
+      std::string description = EntryPart(r.block[i], 16, 32);
+      if (name == std::string(12, ' ')) description = std::string(17, ' ');
+      if (i > lastFile) {
+        name = std::string(12, ' ');
+        description = std::string(17, ' ');
+      }
+      con.PrintText(name, false);
+      con.PrintText("  ", false);
+      con.PrintText(description, true);
+      lastLineBlank = name == std::string(12, ' ');
+      ++i;
+      // The last page of a disk is filled to 18 lines before the prompt.
+      if (i > lastFile && line == kPageLines) return;
+      if (i > kBufferEntries) return;
+    }
+    if (lastLineBlank) return;
+    con.Locate(24, 10, 1);
+    con.PrintText("PRESS ANY KEY TO CONTINUE LISTING", false);
+    con.WaitKey();
+    if (i > lastFile) return;
+  }
+}
+
+// The key dispatch of the prompt and of the end-of-index screen. Comment
+// mode is offered only while the block holds the disk looked up last: after
+// NOT ON FILE, or before any disk was shown, the block and its record range
+// belong to no shown disk, and editing them would write another disk's
+// records.
+Screen DispatchReviewKey(Catalogue& c) {
+  for (;;) {
+    const std::string key = c.console.WaitKey();
+    if (key == "M" || key == "m") return {MainMenu};
+    if (key == "+") return {NextDisk};
+    if ((key == "C" || key == "c") && c.review.holdsShownDisk) return {CommentMode};
+    c.console.Beep();
+  }
+}
+
+}  // namespace
+
+int HeldBlockLength(const ReviewState& review) {
+  const int length = review.lastRecord - review.firstRecord + 1;
+  return std::clamp(length, 0, kBufferEntries);
+}
+
+std::string EntryPart(std::string_view text, int first, int last) {
+  const auto from = static_cast<std::size_t>(first - 1);
+  if (from >= text.size() || last < first) return "";
+  return std::string(text.substr(from, static_cast<std::size_t>(last - first + 1)));
+}
+
+bool NamesAFile(std::string_view entry) {
+  return EntryPart(entry, 4, 11) != std::string(8, ' ');
+}
+
+void TakeDiskTexts(ReviewState& review) {
+  const int length = HeldBlockLength(review);
+  review.diskNumberText = EntryPart(review.block[1], 1, 3);
+  review.volumeText = EntryPart(review.block[1], 4, 23);
+  review.freeBytesText = EntryPart(review.block[1], 24, 29);
+  review.commentText.clear();
+  if (length >= 2) review.commentText += review.block[2];
+  if (length >= 3) review.commentText += review.block[3];
+}
 
 Screen ReviewIndex(Catalogue& c) {
-  c.console.Beep();
-  return {MainMenu};
+  Console& con = c.console;
+  ReviewState& r = c.review;
+  r = ReviewState{};
+  DrawTitle(c);
+  con.Locate(14, 15, 1);
+  con.PrintText("INPUT BEGINNING DISK NUMBER", false);
+  r.currentDisk = con.InputInteger("");
+  const int lastDisk = c.files.settings.lastDiskNumber;
+  if (r.currentDisk > lastDisk) {
+    con.SetColour(31);
+    con.Locate(23, 15, 1);
+    con.PrintText("LAST DISK ON FILE IS = ", false);
+    con.PrintInteger(lastDisk, true);
+    con.SetMonitorColours(c.files.settings.monitorCode);
+    return {ReviewPrompt};
+  }
+  DrawTitle(c);
+  con.Locate(14, 20, 1);
+  con.PrintText("DO YOU WANT ABBREVIATED LISTING?", true);
+  con.Locate(16, 20, 1);
+  con.PrintText("Press (Y)es or (N)o", false);
+  const std::string answer = con.WaitKey();
+  r.abbreviated = answer == "Y" || answer == "y";
+  return {ShowDisk};
+}
+
+Screen ShowDisk(Catalogue& c) {
+  Console& con = c.console;
+  ReviewState& r = c.review;
+  DrawTitle(c);
+  con.Locate(4, 1, 0);
+  r.holdsShownDisk = false;
+  // Disks outside the pointer table (a beginning number below 0) have no
+  // pointers; a negative pointer is a damaged entry and is not read either.
+  const int first = c.files.pointers.firstRecord(r.currentDisk);
+  const int last = c.files.pointers.lastRecord(r.currentDisk);
+  if (first <= 0 || last <= 0) {
+    con.Locate(12, 20, 1);
+    con.PrintText("DISK ", false);
+    con.PrintInteger(r.currentDisk, false);
+    con.PrintText(" NOT ON FILE", true);
+    return {ReviewPrompt};
+  }
+  r.firstRecord = first;
+  r.lastRecord = last;
+  LoadBlock(c);
+  r.holdsShownDisk = true;
+  DrawDiskHeader(c);
+  if (r.abbreviated) {
+    AbbreviatedListing(c);
+  } else {
+    FullListing(c);
+  }
+  return {ReviewPrompt};
+}
+
+Screen ReviewPrompt(Catalogue& c) {
+  c.console.Locate(24, 10, 1);
+  c.console.PrintText("COMPLETE INDEX--PRESS (M)MENU, (+)NEXT DISK, (C)COMMENT", false);
+  return DispatchReviewKey(c);
+}
+
+Screen NextDisk(Catalogue& c) {
+  Console& con = c.console;
+  ReviewState& r = c.review;
+  const int lastDisk = c.files.settings.lastDiskNumber;
+  ++r.currentDisk;
+  if (r.currentDisk <= lastDisk) return {ShowDisk};
+  con.ClearScreen();
+  con.SetColour(31);
+  con.Locate(12, 21, 1);
+  con.PrintText("LAST DISK ON FILE IS = ", false);
+  con.PrintInteger(lastDisk, true);
+  con.SetMonitorColours(c.files.settings.monitorCode);
+  con.Locate(14, 17, 1);
+  con.PrintText("COMPLETE INDEX -- Press (M) for MENU", false);
+  return DispatchReviewKey(c);
 }
 
 }  // namespace korv
