@@ -128,13 +128,23 @@ void WalkFields(Catalogue& c) {
 }
 
 // Writes the held block back over exactly the records it was read from (at
-// most one RecordBuffer of them).
+// most one RecordBuffer of them), as one update: after a crash the block is
+// either all old or all new, never half of each.
 void WriteBack(Catalogue& c) {
   const ReviewState& r = c.review;
   const int length = HeldBlockLength(r);
   if (length <= 0) return;
   c.buffer = r.block;
-  WriteDiskBlock(c, r.firstRecord, r.firstRecord + length - 1);
+  c.files.BeginUpdate();
+  try {
+    WriteDiskBlock(c, r.firstRecord, r.firstRecord + length - 1);
+    c.files.CommitUpdate();
+  } catch (...) {
+    // Abandoned in the error trap, or the program is ending: the collected
+    // writes are dropped; a signal's write-back starts a fresh update.
+    if (c.files.updating()) c.files.AbandonUpdate();
+    throw;
+  }
 }
 
 // Shades the field and reads a line over it until one fits.

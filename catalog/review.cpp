@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "catalog/comment_mode.h"
+#include "catalog/disk_block.h"
 
 namespace korv {
 namespace {
@@ -23,13 +24,10 @@ void DrawTitle(Catalogue& c) {
 
 void LoadBlock(Catalogue& c) {
   ReviewState& r = c.review;
-  r.block.Clear();
+  const int length = LoadDiskBlock(c, r.firstRecord, r.lastRecord, r.block);
   r.fileCount = 0;
-  const int length = HeldBlockLength(r);
-  for (int k = 1; k <= length; ++k) {
-    r.block[k] = c.files.ReadRecord(r.firstRecord + k - 1);
-    if (k > 3 && NamesAFile(r.block[k])) ++r.fileCount;
-  }
+  for (int k = 4; k <= length; ++k)
+    if (NamesAFile(r.block[k])) ++r.fileCount;
   TakeDiskTexts(r);
 }
 
