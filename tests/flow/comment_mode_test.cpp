@@ -259,10 +259,11 @@ TEST(Comment, VisitedFieldsLoseTheReverseVideoAndTypingIsShaded) {
   EXPECT_EQ(run.vm.RowAt(static_cast<int>(opened) + 3, 5), StandardName(1) + "   " + kShades17);
   EXPECT_EQ(typing.cursorRow(), 5);
   EXPECT_EQ(typing.cursorCol(), 16);
-  // The 20-character line is refused with a beep and the field shaded again.
-  const VideoBuffer& again = run.vm.Wait(-1);
+  // The 20-character line is refused with a beep and the field shaded
+  // again; the next line is typed from the field's first column.
+  const VideoBuffer& again = run.vm.Wait(-2);
   EXPECT_EQ(run.vm.beeps(), 1);
-  EXPECT_EQ(run.vm.RowAt(-1, 5), StandardName(1) + "   " + kShades17);
+  EXPECT_EQ(again.RowText(5).substr(0, 32), StandardName(1) + "   " + kShades17);
   EXPECT_EQ(again.cursorRow(), 5);
   EXPECT_EQ(again.cursorCol(), 16);
 }
