@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -35,19 +34,12 @@ using test::DiskSpec;
 
 constexpr int kFullCapacity = 15000;
 
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // 130 disks of 112 files: 14950 records of a 15000-record file.
 void FullCatalogue(CatalogueData& data, int disks = 130, int files = 112) {
   data.settings.recordCapacity = kFullCapacity;
   for (int d = 1; d <= disks; ++d) {
     DiskSpec disk{.number = d, .volume = "VOLUME " + std::to_string(d), .freeBytes = " 12345",
-                  .comment = "Comment of disk " + std::to_string(d)};
+                  .comment = "Comment of disk " + std::to_string(d), .files = {}};
     for (int f = 1; f <= files; ++f) {
       disk.files.push_back({"FILE" + std::to_string(f), f % 3 ? "TXT" : "COM",
                             f % 5 ? std::string(17, '\xB0') : "described file   "});

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -151,7 +152,7 @@ CatalogueData FullCatalogue(bool halfDeleted) {
   data.settings.recordCapacity = 15000;
   for (int d = 1; d <= 130; ++d) {
     korv::test::DiskSpec disk{.number = d, .volume = "VOLUME " + std::to_string(d), .freeBytes = " 12345",
-                              .comment = "Comment"};
+                              .comment = "Comment", .files = {}};
     for (int f = 1; f <= 112; ++f) disk.files.push_back({"FILE" + std::to_string(f), "TXT"});
     data.AddDisk(disk);
   }

@@ -92,7 +92,9 @@ TEST_F(Printing, LabelFiveInchSizes) {
       EXPECT_EQ(lines[2 + 9], "") << "after row 9";
       EXPECT_EQ(lines[2 + 9 + 1].substr(0, 2), "F4");
     }
-    if (c.files == 49) EXPECT_EQ(std::string(g.vm.printed()).find("F46"), std::string::npos);
+    if (c.files == 49) {
+      EXPECT_EQ(std::string(g.vm.printed()).find("F46"), std::string::npos);
+    }
   }
 }
 
