@@ -18,20 +18,21 @@ namespace korv::test {
 // One file of a disk's block: name (up to 8), extension (up to 3, without
 // the period) and description (17 characters 176 until one was written).
 struct DiskFile {
-  std::string name;
-  std::string extension;
+  std::string name = {};
+  std::string extension = {};
   std::string description = std::string(17, '\xB0');
 };
 
 // One disk as stored: the header record, two comment records, file records.
+// Every member has a default, so designated initialisers may leave any out.
 struct DiskSpec {
   int number = 1;
-  std::string volume;     // cut or blank-padded to 20
-  std::string freeBytes;  // cut or blank-padded to 6
+  std::string volume = {};     // cut or blank-padded to 20
+  std::string freeBytes = {};  // cut or blank-padded to 6
   // The 64 stored comment characters: a shorter text is padded with
   // character 255 (as typed); empty gives 64 characters 176.
-  std::string comment;
-  std::vector<DiskFile> files;
+  std::string comment = {};
+  std::vector<DiskFile> files = {};
   // Only the header record (a block of an older form without comments).
   bool headerOnly = false;
 };
