@@ -3,7 +3,8 @@
 # it gets. Sends F1, ALT F10 (as M-F10 and as ESC then F10), the cursor and
 # editing keys and typed characters under several terminal types, checks the
 # CP437 glyphs on the pane, the notice in a small terminal, the request to end
-# on SIGTERM, and that the last screen stays on the normal screen.
+# on SIGTERM, Ctrl+C and a closed terminal, the tty restored after a fatal
+# signal, and that the last screen stays on the normal screen.
 set -euo pipefail
 
 BIN="${KORV_BIN_DIR:?KORV_BIN_DIR must name the bin directory of the build}"
@@ -38,7 +39,7 @@ wait_for() {
 }
 
 start_keyecho() {  # TERM, columns, lines[, text to wait for]
-  [ ${#T[@]} -gt 0 ] && "${T[@]}" kill-server 2>/dev/null
+  if [ ${#T[@]} -gt 0 ]; then "${T[@]}" kill-server 2>/dev/null || true; fi
   runs=$((runs + 1))
   T=(tmux -L "korv-term-$$-$runs" -f /dev/null)
   "${T[@]}" new-session -d -s k -x "$2" -y "$3" \
@@ -97,6 +98,25 @@ start_keyecho tmux-256color 100 30 && {
   tty=$("${T[@]}" display -p -t k '#{pane_tty}')
   stty -a -F "$tty" | grep -qw icanon || fail "tty left without canonical mode after SIGTERM"
   stty -a -F "$tty" | grep -qw echo || fail "tty left without echo after SIGTERM"
+}
+
+echo "Ctrl+C"
+start_keyecho tmux-256color 100 30 && {
+  send C-c
+  wait_for "exit status 0" || fail "keyecho did not end on Ctrl+C"
+  pane | grep -qF "end requested by signal 2" || fail "Ctrl+C was not a request to end"
+}
+
+echo "terminal closed"
+start_keyecho tmux-256color 100 30 && {
+  shell=$("${T[@]}" display -p -t k '#{pane_pid}')
+  pid=$(pgrep -P "$shell" -x keyecho)
+  "${T[@]}" kill-server
+  deadline=$((SECONDS + 10))
+  while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+    if [ $SECONDS -ge $deadline ]; then fail "keyecho still running after its terminal closed"; break; fi
+    sleep 0.05
+  done
 }
 
 echo "fatal signal"
