@@ -1,0 +1,113 @@
+// Adding and re-adding a disk cut short by a power cut at every write it
+// makes: after the next start-up the three data files are exactly as before
+// the add or exactly as after it, never in between.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/fault_injecting_file_system.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/fat_images.h"
+
+namespace korv {
+namespace {
+
+using test::CatalogueFixture;
+using test::DiskSpec;
+using test::FatFile;
+using test::FatFormat;
+using test::FatImage;
+using test::ScratchDirectory;
+
+// Hands every step to a file system the test owns, so the power-cut wrapper
+// outlives the catalogue whose record file it opened.
+class Forwarding : public FileSystem {
+ public:
+  explicit Forwarding(FileSystem& to) : to_(to) {}
+  bool Exists(const std::string& n) override { return to_.Exists(n); }
+  std::string ReadWhole(const std::string& n) override { return to_.ReadWhole(n); }
+  void ReplaceWhole(const std::string& n, std::string_view b) override { to_.ReplaceWhole(n, b); }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return to_.OpenRandom(n); }
+  void Remove(const std::string& n) override { to_.Remove(n); }
+  void Rename(const std::string& from, const std::string& to) override { to_.Rename(from, to); }
+  std::uint64_t FreeBytes(const std::string& n) override { return to_.FreeBytes(n); }
+  std::string DriveIdentity(char d) override { return to_.DriveIdentity(d); }
+
+ private:
+  FileSystem& to_;
+};
+
+struct DataFiles {
+  std::string settings, pointers, records;
+  bool operator==(const DataFiles&) const = default;
+};
+
+DataFiles Read(const CatalogueFixture& f) {
+  return {f.File("FIUSE.DAT"), f.File("DSKPRT.DAT"), f.File("RFILE.DAT")};
+}
+
+class AddDiskCrashTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  AddDiskCrashTest() : image(scratch / "a.img", FatFormat::k360K, std::string("CRASH")) {
+    image.Add(FatFile("ONE.TXT", "1")).Add(FatFile("TWO", "2"));
+  }
+
+  // Disks 1 and 2 in the index, drive A on the image, the files wrapped so
+  // writes can be counted or cut; the keys of one disk queued.
+  struct Run {
+    std::unique_ptr<FaultInjectingFileSystem> cutter;  // goes after the fixture
+    std::unique_ptr<CatalogueFixture> f;
+  };
+  Run Prepared() {
+    Run run;
+    run.f = std::make_unique<CatalogueFixture>();
+    CatalogueFixture& f = *run.f;
+    f.data.AddDisk(DiskSpec{1, "ONE", "  1000", "first", {{"A", "TXT"}, {"B", "TXT"}}});
+    f.data.AddDisk(DiskSpec{2, "TWO", "  2000", "", {{"C", ""}}});
+    f.WriteData();
+    f.vm.drives().Set('A', image.path());
+    run.cutter = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());
+    f.vm.SetFileSystem(std::make_unique<Forwarding>(*run.cutter));
+    f.vm.Type(std::string(" ") + GetParam() + "\rNEW NAME\rcomment\r");
+    return run;
+  }
+
+  ScratchDirectory scratch;
+  FatImage image;
+};
+
+TEST_P(AddDiskCrashTest, DiskIsWhollyOldOrWhollyNew) {
+  Run complete = Prepared();
+  const DataFiles before = Read(*complete.f);
+  complete.f->RunFrom({AddDiskDialogue});
+  const long writes = complete.cutter->writes();
+  const DataFiles after = Read(*complete.f);
+  ASSERT_GT(writes, 0);
+  ASSERT_NE(before, after);
+
+  int old = 0, whole = 0;
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("cut after write " + std::to_string(n));
+    Run run = Prepared();
+    run.cutter->CutAfter(n);
+    EXPECT_THROW(run.f->RunFrom({AddDiskDialogue}), PowerCut);
+    // The next start, on the plain file system.
+    run.f->vm.SetFileSystem(nullptr);
+    run.f->RunProgram();
+    EXPECT_EQ(run.f->ScreenText().find("Error ="), std::string::npos) << run.f->ScreenText();
+    DataFiles now = Read(*run.f);
+    EXPECT_TRUE(now == before || now == after);
+    old += now == before;
+    whole += now == after;
+  }
+  std::printf("%s: %ld crash points, %d left the old state, %d the new one\n", GetParam()[0] ? "re-add" : "new disk",
+              writes, old, whole);
+}
+
+// "" takes the next number (a new disk 3); "1" adds disk 1 again.
+INSTANTIATE_TEST_SUITE_P(NewAndReAdded, AddDiskCrashTest, ::testing::Values("", "1"));
+
+}  // namespace
+}  // namespace korv
