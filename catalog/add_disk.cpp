@@ -143,8 +143,10 @@ std::string AskComment(Catalogue& c) {
   return entry;
 }
 
-// The settings and pointers as they were before the disk's update: put back
-// when the update does not complete, so memory keeps agreeing with the files.
+// One disk's writes as one update. Abandoned before the commit (the error
+// trap's A), the update is dropped and the settings and pointers are put back
+// as they were, so memory keeps agreeing with the files; once the commit has
+// begun the update counts as made (the next file step finishes it).
 class DiskUpdate {
  public:
   explicit DiskUpdate(CatalogFiles& files) : files_(files), settings_(files.settings), pointers_(files.pointers) {
@@ -157,8 +159,8 @@ class DiskUpdate {
     files_.pointers = pointers_;
   }
   void Commit() {
-    files_.CommitUpdate();
     done_ = true;
+    files_.CommitUpdate();
   }
   DiskUpdate(const DiskUpdate&) = delete;
   DiskUpdate& operator=(const DiskUpdate&) = delete;

@@ -13,6 +13,7 @@
 #include "catalog/capture.h"
 #include "catalog/error_trap.h"
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
@@ -426,6 +427,56 @@ TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
   EXPECT_EQ(c.files.pointers.lastRecord(1), 4);
   EXPECT_EQ(c.files.ReadRecord(1).substr(0, 7), "  1LATE");
   EXPECT_EQ(c.files.ReadRecord(4), "  1GOT     .IT " + kShade17);
+}
+
+// Data-file steps of the add that fail: the files wrapped so a chosen file
+// fails a given number of times.
+class AddDiskFileErrorTest : public AddDiskTest {
+ protected:
+  // `keys` typed, then the extended key `last` when given.
+  std::unique_ptr<CatalogueFixture> RunFailing(const std::string& file, int code, const std::string& keys,
+                                               const std::string& last = "") {
+    // The catalogue is loaded first, so only the add's own steps can fail.
+    auto f = Run("", {[](Catalogue&) -> Screen { return {}; }});
+    auto wrapper = std::make_unique<test::FailingFileSystem>(f->vm.HostFiles());
+    failing = wrapper.get();
+    failing->Fail(file, code, 1);
+    f->vm.SetFileSystem(std::move(wrapper));
+    f->vm.Type(keys);
+    if (!last.empty()) f->vm.Press(last);
+    f->Continue({AddDiskDialogue});
+    return f;
+  }
+  test::FailingFileSystem* failing = nullptr;  // owned by the last run's machine
+};
+
+TEST_F(AddDiskFileErrorTest, NoListingFileMeansNoVisibleFiles) {
+  OneFile();
+  auto f = RunFailing("FILEDAT", 53, Disk("", "", ""));
+  EXPECT_EQ(failing->failed(), 1);
+  EXPECT_DOUBLE_EQ(f->vm.sleptSeconds(), 6);
+  EXPECT_EQ(f->catalogue().files.pointers.lastRecord(1), 3);
+  EXPECT_EQ(f->RecordOnDisk(1), "  1NO LABEL" + std::string(21, ' '));
+}
+
+TEST_F(AddDiskFileErrorTest, SavingFailsThenRetried) {
+  OneFile();
+  auto f = RunFailing("FIUSE.DAT", 61, " \r\r\r ");
+  EXPECT_EQ(failing->failed(), 1);
+  EXPECT_EQ(f->File("FIUSE.DAT"), "05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n5.25\r\n");
+  EXPECT_EQ(f->RecordOnDisk(4), "  1ONE     .TXT" + kShade17);
+}
+
+TEST_F(AddDiskFileErrorTest, SavingAbandonedStillLandsTheDisk) {
+  OneFile();
+  // A at the error, then F10 at the main menu.
+  auto f = RunFailing("FIUSE.DAT", 61, " \r\r\ra", keys::F(10));
+  const CatalogFiles& files = f->catalogue().files;
+  EXPECT_EQ(files.settings.lastDiskNumber, 1);
+  EXPECT_EQ(files.pointers.lastRecord(1), 4);
+  EXPECT_EQ(f->File("FIUSE.DAT"), "05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n5.25\r\n");
+  EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n4\r\n");
+  EXPECT_EQ(f->RecordOnDisk(4), "  1ONE     .TXT" + kShade17);
 }
 
 Screen WriteSampleBlock(Catalogue& c) {
