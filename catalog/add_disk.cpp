@@ -4,6 +4,7 @@
 // settings saved, all as one update, and the next disk offered.
 #include "catalog/add_disk.h"
 
+#include <algorithm>
 #include <string>
 
 #include "catalog/capture.h"
@@ -17,7 +18,13 @@ constexpr int kRoomReserve = 115;  // records a disk may need, checked up front
 constexpr int kLowestDisk = 1;
 constexpr int kHighestDisk = 999;  // DiskNumberText holds three digits
 
+constexpr int kLargestRecord = 32767;  // record numbers are 16-bit
+
 const std::string kBlankRow(79, ' ');
+
+// A new block goes right behind the used records (from record 1 when a
+// damaged settings file gives a negative count).
+int FirstFreeRecord(const SettingsRecord& s) { return std::max(s.usedRecords, 0) + 1; }
 
 // Locate with the cursor hidden, as every step of the dialogue does unless
 // it says otherwise.
@@ -184,7 +191,7 @@ void StoreDisk(Catalogue& c, int n, int f) {
     int oldLast = files.pointers.lastRecord(n);
     if (oldFirst != 0 && oldLast != 0) files.BlankRecordRange(oldFirst, oldLast);
   }
-  int first = s.usedRecords + 1;
+  int first = FirstFreeRecord(s);
   int last = first + 2 + f;
   files.pointers.Set(n, first, last);
   ShowUpdatingBanner(c.console);
@@ -234,8 +241,10 @@ Screen AddDiskDialogue(Catalogue& c) {
   CaptureDirectory(c, drive);
   const std::string t = DiskNumberText(n);
   // A disk with very many files close to the limit would run past the
-  // prepared record file: refused like a full one.
-  if (s.usedRecords + 3 + ParseListing(c, t) > s.recordCapacity) {
+  // prepared record file (or past the largest record number): refused like
+  // a full one.
+  const int last = FirstFreeRecord(s) + 2 + ParseListing(c, t);
+  if (last > s.recordCapacity || last > kLargestRecord) {
     ShowUpdatingBanner(con);
     return DataFileFilled(con);
   }

@@ -295,6 +295,22 @@ TEST_F(AddDiskTest, ABlockThatWouldRunPastTheFileIsRefused) {
   EXPECT_EQ(f->catalogue().files.settings.lastDiskNumber, 0);
 }
 
+// Damaged settings never make the add write outside record numbers 1..32767.
+TEST_F(AddDiskTest, DamagedCountsStayWithinTheRecordNumbers) {
+  OneFile();
+  auto negative = Run(Disk("", "", ""), {OnePass}, [](CatalogueFixture& f) { f.data.settings.usedRecords = -5; });
+  EXPECT_EQ(negative->catalogue().files.pointers.firstRecord(1), 1);
+  EXPECT_EQ(negative->RecordOnDisk(4), "  1ONE     .TXT" + kShade17);
+
+  auto beyond = Run(Disk("", "", ""), {OnePass}, [](CatalogueFixture& f) {
+    f.data.settings.recordCapacity = 40000;
+    f.data.settings.usedRecords = 32765;
+    f.data.records.clear();
+  });
+  EXPECT_EQ(beyond->At(12, 20, 40), "Data file filled!!!   See documentation.");
+  EXPECT_EQ(beyond->catalogue().files.settings.usedRecords, 32765);
+}
+
 TEST_F(AddDiskTest, MoreFilesThanABlockHolds) {
   image.AddNumbered(120);
   auto f = Run(Disk("", "", ""));
