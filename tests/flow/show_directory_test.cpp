@@ -5,6 +5,8 @@
 #include <string>
 
 #include "catalog/catalogue.h"
+#include "catalog/error_trap.h"
+#include "platform/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -84,6 +86,51 @@ TEST(ShowDirectory, DriveNotReadyRetriesOrAbandons) {
   g.vm.Type(" A");  // retry (fails again), then abandon
   g.RunFrom({ShowDirectory});
   EXPECT_TRUE(Shows(g, "KORVANE MENU OF OPTIONS"));
+}
+
+// A command interpreter that cannot be started the first time.
+class NoInterpreterOnce : public VirtualMachine {
+ public:
+  void RunCommand(const std::string& line) override {
+    if (failures_++ == 0) throw DosError(kFileNotFound, "command interpreter");
+    VirtualMachine::RunCommand(line);
+  }
+
+ private:
+  int failures_ = 0;
+};
+
+TEST(ShowDirectory, ListingThatCannotRunIsADeviceError) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "a.img", FatFormat::k360K, std::string("LATER"));
+  NoInterpreterOnce vm;
+  vm.drives().Set('A', image.path());
+  test::CatalogueData().WriteTo(vm);
+  Catalogue c(vm);
+  c.console.InstallTrap(c.trap.get());
+  c.files.LoadSettings();
+  vm.Type(" ");
+  try {
+    RunScreens(c, {ShowDirectory});
+  } catch (const ScriptExhausted&) {
+  }
+  // The error screen was shown and the retry listed the disk.
+  EXPECT_NE(vm.Screen().find("Volume in drive A is LATER"), std::string::npos) << vm.Screen();
+  EXPECT_NE(vm.Screen().find("Press any key for Main Menu"), std::string::npos);
+}
+
+TEST(ShowDirectory, ListingThatCannotRunShowsTheDeviceErrorScreen) {
+  NoInterpreterOnce vm;
+  test::CatalogueData().WriteTo(vm);
+  Catalogue c(vm);
+  c.console.InstallTrap(c.trap.get());
+  c.files.LoadSettings();
+  try {
+    RunScreens(c, {ShowDirectory});
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(vm.Row(12).substr(14, 17), "DEVICE I/O ERROR ");
+  EXPECT_NE(vm.Row(14).find("Error =  57 "), std::string::npos);
 }
 
 }  // namespace
