@@ -210,11 +210,12 @@ CatalogFiles::CatalogFiles(Console& console, std::string drivePrefix)
     : console_(console), prefix_(std::move(drivePrefix)) {}
 
 CatalogFiles::~CatalogFiles() {
-  // Ending without CloseRecordFile (an error report): the record file's
-  // own close makes what was written durable; failures can only be dropped.
+  // Ending without CloseRecordFile (an error report, or a test's power
+  // cut): the record file's own close makes what was written durable;
+  // failures can only be dropped, as a destructor must not throw.
   try {
     if (records_) records_->Close();
-  } catch (const DosError&) {
+  } catch (...) {
   }
 }
 

@@ -18,6 +18,10 @@ struct PowerCut {};
 class FaultInjectingFileSystem : public FileSystem {
  public:
   explicit FaultInjectingFileSystem(FileSystem& inner) : inner_(inner) {}
+  // A copy would count apart from the original: wrapping one wrapper in
+  // another must go through the FileSystem& constructor.
+  FaultInjectingFileSystem(const FaultInjectingFileSystem&) = delete;
+  FaultInjectingFileSystem& operator=(const FaultInjectingFileSystem&) = delete;
 
   // Cut after write number `n` (from 1); 0 means never.
   void CutAfter(long n) { cutAfter_ = n; }

@@ -100,6 +100,11 @@ class CatalogueFixture {
   // More screens on the same catalogue object (after adding keys).
   RunResult Continue(Screen next);
 
+  // Ends the catalogue object of the last run, as a machine that stops
+  // would (its files are not closed properly). Called before a test swaps
+  // the file system the object still holds files of.
+  void EndRun() { catalogue_.reset(); }
+
   // The catalogue of the last run.
   Catalogue& catalogue() { return *catalogue_; }
 
