@@ -357,6 +357,24 @@ TEST_F(AddDiskTest, TheNoVisibleFilesMessage) {
   EXPECT_EQ(r.lineCount, 0);
 }
 
+Screen CaptureWithFiles(Catalogue& c) {
+  EXPECT_EQ(CaptureDirectory(c, 'A'), CaptureOutcome::Captured);
+  return {};
+}
+
+TEST_F(AddDiskTest, TheFileListShownDuringTheCapture) {
+  image.Add(FatFile("COMMAND.COM", "x")).Add(FatFile("README", "y"));
+  image.AddNumbered(3, "F", "TXT");
+  image.MakeDirectory("SUBDIR");
+  auto f = Run("", {CaptureWithFiles});
+  EXPECT_EQ(f->Row(1), "COMMAND .COM      README  .         F0001   .TXT      F0002   .TXT");
+  EXPECT_EQ(f->Row(2), "F0003   .TXT      SUBDIR  .   <DIR>");
+  EXPECT_EQ(f->Row(3), std::to_string(image.FreeBytes()) + " Bytes free");
+  EXPECT_EQ(f->catalogue().capture.separator, " is ");
+  EXPECT_EQ(f->catalogue().capture.defaultVolume, "MYDISK");
+  EXPECT_EQ(f->catalogue().capture.lineCount, 11);  // 4 heading lines, 6 files, the summary
+}
+
 TEST_F(AddDiskTest, TwoCapturesInARow) {
   image.Add(FatFile("FIRST.TXT", "1")).Add(FatFile("SECOND.TXT", "2"));
   auto f = Run(Disk("", "", ""));
