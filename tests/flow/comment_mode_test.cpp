@@ -8,7 +8,10 @@
 
 #include "catalog/comment_mode.h"
 #include "catalog/review.h"
+#include "common/update_journal.h"
+#include "platform/fault_injecting_file_system.h"
 #include "tests/flow/review_fixture.h"
+#include "tests/support/failing_file_system.h"
 
 namespace korv::review_test {
 namespace {
@@ -382,6 +385,76 @@ TEST(Comment, WriteBackNeverGoesBeyondTheBuffer) {
   std::string expected = bytes.RecordFile();
   expected = WithRecord(expected, 1, Header(1, "CUT", "123456"));
   EXPECT_EQ(run.RecordFile(), expected);
+}
+
+// Disk 1 walked to its first description, which is typed, then End and M.
+void DescribeFirstFileOfDisk1(VirtualMachine& vm) {
+  OpenComment(vm, 1);
+  Enters(vm, 2);
+  Ins(vm, "DESCRIBED");
+  vm.Press(keys::kEnd);
+  vm.Type("M");
+}
+
+// A power cut at any write of the write-back leaves, once the program has
+// started again, the disk's block all as it was or all as edited.
+TEST(Comment, WriteBackAcrossAPowerCutLandsWhole) {
+  const CatalogueBytes catalogue = EditCatalogue();
+  std::string edited;
+  long writes = 0;
+  {
+    FaultInjectingFileSystem* counter = nullptr;
+    ReviewRun run(catalogue, [&](WatchedMachine& vm) {
+      auto wrapper = std::make_unique<FaultInjectingFileSystem>(vm.HostFiles());
+      counter = wrapper.get();
+      vm.SetFileSystem(std::move(wrapper));
+    });
+    DescribeFirstFileOfDisk1(run.vm);
+    ASSERT_TRUE(run.Review());
+    writes = counter->writes();
+    edited = run.RecordFile();
+  }
+  const std::string original = catalogue.RecordFile();
+  ASSERT_NE(edited, original);
+  ASSERT_GT(writes, 1);
+  for (long cut = 1; cut <= writes; ++cut) {
+    SCOPED_TRACE("cut after write " + std::to_string(cut));
+    ReviewRun run(catalogue, [&](WatchedMachine& vm) {
+      auto wrapper = std::make_unique<FaultInjectingFileSystem>(vm.HostFiles());
+      wrapper->CutAfter(cut);
+      vm.SetFileSystem(std::move(wrapper));
+    });
+    DescribeFirstFileOfDisk1(run.vm);
+    EXPECT_THROW(run.Review(), PowerCut);
+    run.Restart();
+    const std::string now = run.RecordFile();
+    EXPECT_TRUE(now == original || now == edited);
+    if (cut == writes) {
+      EXPECT_EQ(now, edited);
+    }
+    EXPECT_EQ(run.vm.ReadFile("DSKPRT.DAT"), catalogue.Pointers());
+  }
+}
+
+// A drive error during the write-back goes to the error trap; any key
+// retries, and the whole block is written.
+TEST(Comment, WriteBackRetriedAfterADriveError) {
+  test::FailingFileSystem* failing = nullptr;
+  ReviewRun run(EditCatalogue(), [&](WatchedMachine& vm) {
+    auto wrapper = std::make_unique<test::FailingFileSystem>(vm.HostFiles());
+    failing = wrapper.get();
+    vm.SetFileSystem(std::move(wrapper));
+  });
+  failing->Fail(JournalName(""), kDriveNotReady, 1);
+  DescribeFirstFileOfDisk1(run.vm);
+  run.vm.Type(" ");
+  ASSERT_TRUE(run.Review());
+  EXPECT_EQ(failing->failed(), 1);
+  std::string expected = run.bytes.RecordFile();
+  Disk1Walked(expected, run.bytes);
+  SetDescription(expected, run.bytes.First(1) + 3, "DESCRIBED");
+  EXPECT_EQ(run.RecordFile(), expected);
+  EXPECT_FALSE(run.c->writeBackOnEnd);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // review's screens up to the hand-over to the main menu.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
+#include "catalog/error_trap.h"
 #include "platform/virtual_machine.h"
 
 namespace korv::review_test {
@@ -160,25 +162,36 @@ class WatchedMachine : public VirtualMachine {
 // review's screens run on them.
 class ReviewRun {
  public:
-  explicit ReviewRun(const CatalogueBytes& files) : bytes(files) {
+  // `setUp` runs on the machine before the catalogue opens its files (to
+  // wrap the file system, say).
+  explicit ReviewRun(const CatalogueBytes& files, const std::function<void(WatchedMachine&)>& setUp = {})
+      : bytes(files) {
     files.WriteTo(vm);
-    c = std::make_unique<Catalogue>(vm);
-    c->files.LoadSettings();
-    c->files.LoadDiskPointers();
-    c->files.OpenRecordFile();
-    c->console.SetMonitorColours(c->files.settings.monitorCode);
+    if (setUp) setUp(vm);
+    Open();
   }
 
-  // Runs screens from `start` until one hands over to the main menu (true),
-  // or the key script runs out (false).
+  // Runs screens from `start` until one hands over to the main menu (true;
+  // also when the error trap abandons the feature), or the key script runs
+  // out (false).
   bool Run(Screen start) {
     Screen s = start;
     try {
       while (s.run != nullptr && s.run != &MainMenu) s = s.run(*c);
     } catch (const ScriptExhausted&) {
       return false;
+    } catch (const AbandonToMenu&) {
+      return true;
     }
     return s.run == &MainMenu;
+  }
+
+  // The program starts again on the same files with the host's own file
+  // system, finishing an interrupted update first, as start-up does.
+  void Restart() {
+    c.reset();
+    vm.SetFileSystem(nullptr);
+    Open();
   }
   bool Review() { return Run(Screen{ReviewIndex}); }
 
@@ -187,6 +200,17 @@ class ReviewRun {
   CatalogueBytes bytes;
   WatchedMachine vm;
   std::unique_ptr<Catalogue> c;
+
+ private:
+  void Open() {
+    c = std::make_unique<Catalogue>(vm);
+    c->console.InstallTrap(c->trap.get());
+    c->files.RecoverInterruptedUpdate();
+    c->files.LoadSettings();
+    c->files.LoadDiskPointers();
+    c->files.OpenRecordFile();
+    c->console.SetMonitorColours(c->files.settings.monitorCode);
+  }
 };
 
 }  // namespace korv::review_test
