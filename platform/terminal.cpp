@@ -67,12 +67,14 @@ int EndSignalIndex(int sig) {
 
 void OnEndSignal(int sig) {
   int savedErrno = errno;
-  if (gEndSignal != 0) {
-    // Asked again before the first request was seen: end at once.
+  if (gEndSignal != 0 && sig == SIGINT) {
+    // Ctrl+C again before the first request was seen: end at once. (A
+    // closed terminal may send SIGHUP more than once; the program still
+    // saves and ends.)
     LeaveFullScreenFromSignal();
     sigaction(sig, &gOldEnd[EndSignalIndex(sig)], nullptr);
     raise(sig);
-  } else {
+  } else if (gEndSignal == 0) {
     gEndSignal = sig;
     Wake();
   }
