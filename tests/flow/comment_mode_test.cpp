@@ -20,7 +20,8 @@ const char kHard = static_cast<char>(kHardBlank);
 const std::string kEndLine = "    THATS ALL ON THIS DISK!  PRESS (+) NEXT DISK, (M) MENU";
 
 // Disk 1: a volume, a comment stored with ordinary blanks, a header whose
-// last three bytes are not blank, and three files, one described.
+// last three bytes are not blank, three files, one described, and two
+// records with blank names behind them.
 // Disk 2: the header record alone. Disks 3 to 5: 18, 17 and 115 files.
 // Disk 6 (the last): no files.
 CatalogueBytes EditCatalogue() {
@@ -30,6 +31,9 @@ CatalogueBytes EditCatalogue() {
   one.push_back(StandardFile(1, 1));
   one.push_back(FileRecord(1, "README", "", "OLD TEXT"));
   one.push_back(StandardFile(1, 3));
+  // Records that are not files: the write-back keeps them byte for byte.
+  one.push_back(Number3(1) + std::string(8, ' ') + "-OLD" + Pad("LEFT BEHIND", 17));
+  one.push_back(std::string(32, ' '));
   bytes.AddDisk(1, one);
   bytes.AddDisk(2, {HeaderRecord(2, "LONE", "")});
   bytes.AddDisk(3, StandardBlock(3, 18));
