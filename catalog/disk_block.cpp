@@ -7,7 +7,7 @@ int LoadDiskBlock(Catalogue& c, int first, int last, RecordBuffer& into) {
   into.Clear();
   if (first < 1 || last < first) return 0;
   int count = 0;
-  for (int r = first; r <= last && count < kBufferEntries; ++r) into[++count] = c.files.ReadRecord(r);
+  for (int r = first; r <= last && count < kBufferEntries; ++r) into[++count].assign(c.files.RecordView(r));
   return count;
 }
 

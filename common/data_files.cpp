@@ -282,7 +282,9 @@ int CatalogFiles::RecordCount() {
   return count;
 }
 
-std::string CatalogFiles::ReadRecord(int n) {
+std::string CatalogFiles::ReadRecord(int n) { return std::string(RecordView(n)); }
+
+std::string_view CatalogFiles::RecordView(int n) {
   if (pending_) {
     auto it = pending_->records.find(n);
     if (it != pending_->records.end()) return it->second;
@@ -292,11 +294,16 @@ std::string CatalogFiles::ReadRecord(int n) {
   return RecordFrom(cache_, n);
 }
 
-std::string CatalogFiles::RecordFrom(const std::string& file, int n) {
+std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
   if (n < 1) return kBlankRecord;
   std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
   if (offset >= file.size()) return kBlankRecord;
-  return Fit(std::string_view(file).substr(offset, kRecordSize), kRecordSize);
+  std::string_view record = std::string_view(file).substr(offset, kRecordSize);
+  if (record.size() == kRecordSize) return record;
+  // The piece of a record at the end of a file whose length is not a
+  // multiple of 32 (a damaged file) reads blank-padded.
+  partialRecord_ = Fit(record, kRecordSize);
+  return partialRecord_;
 }
 
 void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }

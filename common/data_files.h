@@ -108,6 +108,9 @@ class CatalogFiles {
 
   // Record n (from 1) as 32 characters; records past the end read as blanks.
   std::string ReadRecord(int n);
+  // The same without a copy, for scans: valid until the next write, read
+  // or update step of these files.
+  std::string_view RecordView(int n);
   void WriteRecord(int n, const CatalogRecord& record);
   void WriteRecordText(int n, std::string_view text32);
   void BlankRecordRange(int first, int last);
@@ -146,7 +149,7 @@ class CatalogFiles {
   void LoadCache();
   void EnsureOpen();
   void WriteRun(int first, std::string_view run);
-  static std::string RecordFrom(const std::string& file, int n);
+  std::string_view RecordFrom(const std::string& file, int n);
   void FinishUnfinished();
   void CarryOut(const UpdateJournal& journal);
 
@@ -159,6 +162,7 @@ class CatalogFiles {
   std::unique_ptr<UpdateJournal> unfinished_;
   bool journalWritten_ = false;
   std::string cache_;  // the record file's bytes, read once
+  std::string partialRecord_;
   bool cacheLoaded_ = false;
 };
 
