@@ -2,18 +2,21 @@
 // record file holds no data and that the chosen size fits, the writing of the
 // three data files, and the closing screen.
 //
-// The three files change as one update through the catalogue's update
-// journal: the blank records are written into RFILE.NEW, the journal names
-// that file's move into RFILE.DAT and the new settings and pointer files,
-// then it is carried out and removed. A run cut short by a power cut leaves
-// the data files either as they were or with a journal that the next start
-// of KORVANE3 carries out; a run ended by a file or device error before the
-// journal leaves them as they were, so the preparer can simply run again.
+// Each of the three files is replaced whole (temporary file, fsync, rename),
+// the pointer file first, then the settings file, the record file last. A
+// run cut short by an error or a power cut therefore never leaves a record
+// file that is partly written: until the whole record file is in place the
+// target reads as not initialised, to the catalogue program ("DATA DISK NOT
+// INITIALIZED") and to the preparer itself, which then simply runs again
+// instead of stopping at "FILE ALREADY EXITS". (Settings last would leave a
+// complete record file without settings: the catalogue would ask for the
+// data disk and the preparer would refuse to run again.)
 #include "prepare/preparer.h"
 
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/console.h"
 #include "common/data_files.h"
@@ -160,7 +163,7 @@ class Preparation {
   Preparation(Machine& machine, Console& console, const PreparerTable& table, int capacity)
       : machine_(machine), console_(console), table_(table), capacity_(capacity),
         recordName_(table.drivePrefix + "RFILE.DAT"), settingsName_(table.drivePrefix + "FIUSE.DAT"),
-        pointerName_(table.drivePrefix + "DSKPRT.DAT"), newRecordName_(table.drivePrefix + "RFILE.NEW") {}
+        pointerName_(table.drivePrefix + "DSKPRT.DAT") {}
 
   int Run() {
     FileSystem& files = machine_.Files();
@@ -179,9 +182,7 @@ class Preparation {
     }
 
     const std::uint64_t recordBytes = static_cast<std::uint64_t>(capacity_) * kRecordSize;
-    // The records, the two text files, and their copies in the journal.
-    const std::uint64_t needed =
-        Allocated(recordBytes) + 2 * (Allocated(settings.size()) + Allocated(pointers.size()));
+    const std::uint64_t needed = Allocated(recordBytes) + Allocated(settings.size()) + Allocated(pointers.size());
     if (needed > freeBytes) {
       NoRoomScreen(needed, freeBytes);
       return kPreparerRefused;
@@ -192,35 +193,21 @@ class Preparation {
     console_.PrintText(table_.fillingMessage, true);
     machine_.Present();
 
-    // The blank records go to a file of their own first; then one journal
-    // names the whole change (that file put in the record file's place, the
-    // settings and the pointer file), and it is carried out. A cut before the
-    // journal is written leaves the data files as they were; after it, the
-    // next start of the catalogue program there carries it out to the end.
-    const std::string prefix = table_.drivePrefix;
-    UpdateJournal update;
-    update.renames.push_back({"RFILE.NEW", "RFILE.DAT"});
-    update.files.push_back({"DSKPRT.DAT", pointers});
-    update.files.push_back({"FIUSE.DAT", settings});
-    const std::string journalName = JournalName(prefix);
-    const std::string* step = &newRecordName_;
-    bool journalWritten = false;
+    // Each file is replaced whole, so a cut leaves it old or new, and the
+    // record file comes last: until it is in place the target reads as not
+    // initialised, and the preparer can simply run again.
+    std::vector<std::string> written;
+    const std::string* step = &pointerName_;
     try {
-      files.ReplaceWhole(newRecordName_, std::string(static_cast<std::size_t>(recordBytes), ' '));
-      step = &journalName;
-      JournalWriter(files, prefix).WriteJournal(update);
-      journalWritten = true;
+      files.ReplaceWhole(pointerName_, pointers);
+      written.push_back(pointerName_);
+      step = &settingsName_;
+      files.ReplaceWhole(settingsName_, settings);
+      written.push_back(settingsName_);
       step = &recordName_;
-      files.Rename(newRecordName_, recordName_);
-      for (const JournalFileWrite& file : update.files) {
-        const std::string name = prefix + file.name;
-        step = file.name == "FIUSE.DAT" ? &settingsName_ : &pointerName_;
-        files.ReplaceWhole(name, file.bytes);
-      }
-      step = &journalName;
-      JournalWriter(files, prefix).RemoveJournal();
+      files.ReplaceWhole(recordName_, std::string(static_cast<std::size_t>(recordBytes), ' '));
     } catch (const DosError& error) {
-      return Fail("writing " + *step, error, journalWritten);
+      return Fail("writing " + *step, error, written);
     }
 
     try {
@@ -282,16 +269,19 @@ class Preparation {
   }
 
   // Ends the run on a file or device error, saying where the files stand.
-  int Fail(const std::string& action, const DosError& error, bool journalWritten) {
-    std::string report = table_.programName + ": " + action + " on " + table_.targetName + " failed: " +
-                         error.what() + " (error " + std::to_string(error.code()) + ", " +
-                         DosCodeName(error.code()) + ").\n";
-    if (!journalWritten) {
-      report += "The data files were not changed. Run " + table_.programName + " again once the cause is fixed.\n";
+  // The record file is never left half-written: it is replaced whole or not
+  // at all.
+  int Fail(const std::string& action, const DosError& error, const std::vector<std::string>& written) {
+    std::string report =
+        table_.programName + ": " + action + " on " + table_.targetName + " failed: " + error.what() + ".\n";
+    if (written.empty()) {
+      report += "Nothing was written.";
     } else {
-      report += "The new data files are recorded in " + JournalName(table_.drivePrefix) +
-                " but not all in place; start KORVANE3 on them to finish the preparation.\n";
+      report += "Written:";
+      for (const std::string& name : written) report += " " + name;
+      report += "; " + recordName_ + " was not, so the data files read as not initialised.";
     }
+    report += " Run " + table_.programName + " again once the cause is fixed.\n";
     machine_.ReportAtExit(report);
     return kPreparerFailed;
   }
@@ -303,7 +293,6 @@ class Preparation {
   std::string recordName_;
   std::string settingsName_;
   std::string pointerName_;
-  std::string newRecordName_;
 };
 
 }  // namespace

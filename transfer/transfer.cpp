@@ -117,8 +117,7 @@ class Transfer {
     try {
       return fn();
     } catch (const DosError& error) {
-      Report(drive, action + " failed: " + error.what() + " (error " + std::to_string(error.code()) + ", " +
-                        DosCodeName(error.code()) + ")");
+      Report(drive, action + " failed: " + error.what());
       throw TransferFailure{};
     }
   }

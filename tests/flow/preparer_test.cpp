@@ -188,7 +188,7 @@ TEST(Preparer, WarningFillingAndClosingScreensOfFixdPrep) {
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   std::string fillingRow;
   spy->onReplace = [&](const std::string& name) {
-    if (name == "RFILE.NEW") fillingRow = Row(run.vm, 12);
+    if (name == "RFILE.DAT") fillingRow = Row(run.vm, 12);
   };
   run.vm.SetFileSystem(std::move(spy));
   run.vm.Type("1");
@@ -206,7 +206,7 @@ TEST(Preparer, ClosingScreenOfDiskPrepEndsAtOnce) {
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   std::string fillingRow;
   spy->onReplace = [&](const std::string& name) {
-    if (name == "B:RFILE.NEW") fillingRow = Row(run.vm, 12);
+    if (name == "B:RFILE.DAT") fillingRow = Row(run.vm, 12);
   };
   run.vm.SetFileSystem(std::move(spy));
   run.vm.Type("3x");
@@ -339,7 +339,7 @@ TEST(Preparer, WriteErrorLeavesTheTargetNotInitialised) {
   PreparerRun run(kFixdPrepTable);
   auto spy = std::make_unique<SpyFiles>(run.vm.HostFiles());
   spy->onReplace = [](const std::string& name) {
-    if (name == "RFILE.NEW") throw DosError(kDiskFull, "RFILE.NEW");
+    if (name == "RFILE.DAT") throw DosError(kDiskFull, "RFILE.DAT");
   };
   run.vm.SetFileSystem(std::move(spy));
   PressThrough(run, "1");
@@ -375,11 +375,12 @@ std::string CatalogueStart(PreparerRun& run) {
   return screen;
 }
 
-// A power cut after each write in turn. Once KORVANE3 has started on the
-// target, the data files are either as they were (none: the catalogue asks
-// for the data disk, as before the run) or prepared completely (the status
-// screen), and a preparer run afterwards works.
-TEST(PreparerCrash, EveryCutLeavesTheTargetAsItWasOrPrepared) {
+// A power cut after each write in turn. Afterwards each file is old or new
+// and the record file is either absent (or empty) or complete: KORVANE3
+// then starts as before the run (no settings file: it asks for the data
+// disk), says the data disk is not initialised, or starts on the prepared
+// files; and in the first two cases a preparer run afterwards works.
+TEST(PreparerCrash, EveryCutLeavesTheTargetUnpreparedOrPrepared) {
   for (const PreparerTable* table : {&kDiskPrepTable, &kFixdPrepTable}) {
     long writes = 0;
     {
@@ -399,7 +400,7 @@ TEST(PreparerCrash, EveryCutLeavesTheTargetAsItWasOrPrepared) {
     }
     const bool disk = IsDiskPrep(*table);
     const std::string settings = Settings(disk ? "26SEP88" : "30SEP88", disk ? "B" : "A", 4000);
-    int asBefore = 0, prepared = 0;
+    int asBefore = 0, notInitialised = 0, prepared = 0;
     for (long n = 1; n <= writes; ++n) {
       SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes));
       PreparerRun run(*table);
@@ -411,13 +412,16 @@ TEST(PreparerCrash, EveryCutLeavesTheTargetAsItWasOrPrepared) {
       run.vm.SetFileSystem(nullptr);
 
       const std::string screen = CatalogueStart(run);
-      EXPECT_FALSE(run.Has("KORVANE.JNL"));
-      EXPECT_FALSE(run.Has("RFILE.NEW"));
-      if (!run.Has("FIUSE.DAT")) {
-        ++asBefore;
-        EXPECT_FALSE(run.Has("DSKPRT.DAT"));
-        EXPECT_EQ(run.Read("RFILE.DAT"), "");
-        EXPECT_EQ(screen, unprepared);
+      if (run.Read("RFILE.DAT").empty()) {
+        if (!run.Has("FIUSE.DAT")) {
+          ++asBefore;
+          EXPECT_EQ(screen, unprepared);
+        } else {
+          ++notInitialised;
+          EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+          EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+          EXPECT_NE(screen.find("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION"), std::string::npos) << screen;
+        }
         PressThrough(run, "1");
         ASSERT_TRUE(run.Run());
         EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
@@ -430,9 +434,9 @@ TEST(PreparerCrash, EveryCutLeavesTheTargetAsItWasOrPrepared) {
       EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
       EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
     }
-    std::printf("%s: %ld crash points tried: %d left the target as it was, %d prepared it (after KORVANE3's "
-                "start); none lost or corrupted anything\n",
-                table->programName.c_str(), writes, asBefore, prepared);
+    std::printf("%s: %ld crash points tried: %d as before, %d not initialised (a rerun prepared them), %d prepared; "
+                "none lost or corrupted anything\n",
+                table->programName.c_str(), writes, asBefore, notInitialised, prepared);
   }
 }
 

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The preparer and the transfer utility as real programs in tmux: DISKPREP
+# prepares drive B (a directory), XFERDISK moves a catalogue from drive A (a
+# directory holding an old data floppy's files) into it; the files are
+# compared byte for byte. Then XFERDISK is refused a destination that is
+# drive A itself, and FIXDPREP refuses a record file that holds data.
+set -euo pipefail
+export LC_ALL=C
+
+BIN="${KORV_BIN_DIR:?KORV_BIN_DIR must name the bin directory of the build}"
+for p in DISKPREP FIXDPREP XFERDISK; do
+  [ -x "$BIN/$p" ] || { echo "prepare_transfer_test: $BIN/$p is missing"; exit 1; }
+done
+
+runs=0
+T=()
+WORK=$(mktemp -d)
+cleanup() {
+  for ((i = 1; i <= runs; i++)); do tmux -L "korv-prep-$$-$i" kill-server 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+pane() { "${T[@]}" capture-pane -p -t k 2>/dev/null || true; }
+
+# Waits until the pane shows the fixed text $1, for at most 20 seconds.
+wait_for() {
+  local deadline=$((SECONDS + 20))
+  while ! pane | grep -qF -- "$1"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "--- pane ---"; pane; echo "------------"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# Starts program $1 in directory $2 with the drive variables that follow.
+start() {
+  local program=$1 dir=$2
+  shift 2
+  [ ${#T[@]} -gt 0 ] && "${T[@]}" kill-server 2>/dev/null
+  runs=$((runs + 1))
+  T=(tmux -L "korv-prep-$$-$runs" -f /dev/null)
+  "${T[@]}" new-session -d -s k -x 100 -y 30 -c "$dir" \
+    "env LANG=C.UTF-8 LC_ALL= TERM=tmux-256color $* '$BIN/$program'; echo \"exit status \$?\"; sleep 600"
+}
+
+send() { "${T[@]}" send-keys -t k "$@"; }
+
+# A record: the text blank-padded to 32 bytes.
+rec() { printf '%-32s' "$1"; }
+shade() { printf '\xb0%.0s' $(seq "$1"); }
+blanks() { printf '%*s' "$1" ''; }
+zeros() { for ((i = 0; i < 1998; i++)); do printf '0\r\n'; done; }
+
+mkdir -p "$WORK/a" "$WORK/b" "$WORK/c"
+
+echo "DISKPREP on drive B"
+start DISKPREP "$WORK/c" "KORVANE_DRIVE_B=$WORK/b"
+wait_for "PRESS DESIRED NUMBER KEY" || fail "DISKPREP: no size menu"
+send 1
+wait_for "PRESS \`A' TO ABORT INITIALIZATION NOW" || fail "DISKPREP: no warning screen"
+send Enter
+wait_for "exit status 0" || fail "DISKPREP did not end well"
+pane | grep -qF "in the active drive until program exit." || fail "DISKPREP: closing screen not left visible"
+printf '26SEP88\r\nB\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n 4000 \r\n5.25\r\n' >"$WORK/want-settings"
+zeros >"$WORK/want-pointers"
+blanks 128000 >"$WORK/want-records"
+cmp -s "$WORK/b/FIUSE.DAT" "$WORK/want-settings" || fail "DISKPREP: FIUSE.DAT differs"
+cmp -s "$WORK/b/DSKPRT.DAT" "$WORK/want-pointers" || fail "DISKPREP: DSKPRT.DAT differs"
+cmp -s "$WORK/b/RFILE.DAT" "$WORK/want-records" || fail "DISKPREP: RFILE.DAT differs"
+[ -e "$WORK/c/RFILE.DAT" ] && fail "DISKPREP wrote into the current directory"
+ls "$WORK/b" | grep -qv -e '^FIUSE.DAT$' -e '^DSKPRT.DAT$' -e '^RFILE.DAT$' && fail "DISKPREP left other files on B"
+
+echo "XFERDISK from drive A to drive B"
+# The old floppy: disk 1 with one file, disk 2 deleted, disk 3 with one file.
+{
+  rec "  1MYDISK              360000"; shade 64; rec "  1README  .TXT$(shade 17)"
+  blanks 128
+  rec "  3OTHER               12345"; shade 64; rec "  3GAME    .EXE$(shade 17)"
+  blanks $((32 * 3988))
+} >"$WORK/a/RFILE.DAT"
+printf '1\r\n4\r\n0\r\n0\r\n9\r\n12\r\n' >"$WORK/a/DSKPRT.DAT"
+cp "$WORK/a/RFILE.DAT" "$WORK/source-records"
+start XFERDISK "$WORK/c" "KORVANE_DRIVE_A=$WORK/a" "KORVANE_DRIVE_B=$WORK/b"
+wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
+send -l 4000
+send Enter
+wait_for "PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E" || fail "XFERDISK: no drive question"
+send b
+wait_for "exit status 0" || fail "XFERDISK did not end well"
+pane | grep -qF "Transfer complete" || fail "XFERDISK: no 'Transfer complete'"
+printf '27SEP88\r\nA\r\n3\r\nMX-80\r\nBW\r\n 11 \r\n4000\r\n5.25\r\n' >"$WORK/want-settings"
+printf '1\r\n4\r\n0\r\n0\r\n6\r\n9\r\n' >"$WORK/want-pointers"
+{
+  rec "  1MYDISK              360000"; shade 64; rec "  1README  .TXT$(shade 17)"
+  blanks 32
+  rec "  3OTHER               12345"; shade 64; rec "  3GAME    .EXE$(shade 17)"
+  blanks $((32 * 3991))
+} >"$WORK/want-records"
+cmp -s "$WORK/b/FIUSE.DAT" "$WORK/want-settings" || fail "XFERDISK: FIUSE.DAT differs"
+cmp -s "$WORK/b/DSKPRT.DAT" "$WORK/want-pointers" || fail "XFERDISK: DSKPRT.DAT differs"
+cmp -s "$WORK/b/RFILE.DAT" "$WORK/want-records" || fail "XFERDISK: RFILE.DAT differs"
+cmp -s "$WORK/a/RFILE.DAT" "$WORK/source-records" || fail "XFERDISK changed drive A"
+[ -e "$WORK/b/KORVANE.JNL" ] && fail "XFERDISK left its journal behind"
+
+echo "XFERDISK to the same place as drive A"
+start XFERDISK "$WORK/c" "KORVANE_DRIVE_A=$WORK/a" "KORVANE_DRIVE_D=$WORK/a/."
+wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
+send -l 4000
+send Enter
+wait_for "DRIVE B THRU E" || fail "XFERDISK: no drive question"
+send d
+wait_for "exit status 2" || fail "XFERDISK did not refuse drive A as destination"
+pane | grep -qF "Nothing was written" || fail "XFERDISK: no report of the refusal"
+cmp -s "$WORK/a/RFILE.DAT" "$WORK/source-records" || fail "XFERDISK changed drive A"
+
+echo "FIXDPREP on a record file that holds data"
+cp "$WORK/b/"*.DAT "$WORK/c/"
+start FIXDPREP "$WORK/c"
+wait_for "PRESS DESIRED NUMBER KEY" || fail "FIXDPREP: no size menu"
+send 4
+wait_for "PRESS \`A' TO ABORT INITIALIZATION" || fail "FIXDPREP: no warning screen"
+send x
+wait_for "exit status 2" || fail "FIXDPREP did not refuse"
+pane | grep -qF "FILE ALREADY EXITS OR YOU CHOSE TO EXIT" || fail "FIXDPREP: no abort screen"
+cmp -s "$WORK/c/RFILE.DAT" "$WORK/want-records" || fail "FIXDPREP changed the record file"
+
+if [ "$failures" -ne 0 ]; then
+  echo "prepare_transfer_test: $failures failed"
+  exit 1
+fi
+echo "prepare_transfer_test: all passed"
