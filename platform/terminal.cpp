@@ -3,6 +3,9 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <term.h>  // setupterm, del_curterm
+#undef lines  // term.h names its capabilities by macros
+#undef columns
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -134,6 +137,16 @@ char32_t DrawableGlyph(std::uint8_t byte) {
   return wcwidth(static_cast<wchar_t>(glyph)) == 1 ? glyph : U'?';
 }
 
+// Whether terminfo describes `type`. Asked before newterm, which keeps
+// memory of its own when it fails.
+bool KnownTerminalType(const char* type, int fd) {
+  if (type == nullptr || *type == '\0') return false;
+  int status = 0;
+  if (setupterm(type, fd, &status) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
+
 }  // namespace
 
 Terminal::Terminal() { Start(); }
@@ -173,7 +186,7 @@ void Terminal::Start() {
   }
 
   const char* type = std::getenv("TERM");
-  screen_ = (type && *type) ? newterm(nullptr, tty_, tty_) : nullptr;
+  screen_ = KnownTerminalType(type, fd_) ? newterm(nullptr, tty_, tty_) : nullptr;
   if (screen_ == nullptr) {
     problem_ = std::string("the terminal type TERM=") + (type ? type : "") + " is not known";
     for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);

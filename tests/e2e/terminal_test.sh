@@ -119,6 +119,12 @@ start_keyecho tmux-256color 100 30 && {
   done
 }
 
+echo "unknown terminal type"
+start_keyecho nosuchterm 100 40 "exit status" && {
+  grep -qF "the terminal type TERM=nosuchterm is not known" "$WORK/stderr" || fail "no report of the unknown terminal type"
+  pane | grep -qF "keyecho ended" || fail "no last screen after an unknown terminal type"
+}
+
 echo "fatal signal"
 start_keyecho tmux-256color 100 30 && {
   shell=$("${T[@]}" display -p -t k '#{pane_pid}')
