@@ -270,13 +270,17 @@ void Terminal::SetUpColours() {
   } else {
     return;
   }
+  // A direct-colour terminal (more colours than a palette has) takes colour
+  // numbers of 8 and more as RGB values: give it the PC's own colours.
+  bool direct = COLORS > 256;
+  auto colour = [direct](int ansi) { return direct ? PcRgbOfAnsiColour(ansi) : ansi; };
   // Pair bg * n + fg for every foreground and background; a pair with the
   // same colour twice is never needed (such a cell is drawn as a blank), so
   // pair 0, which ncurses keeps for itself, is never asked for.
   for (int bg = 0; bg < paletteColours_; ++bg)
     for (int fg = 0; fg < paletteColours_; ++fg)
       if (fg != bg && bg * paletteColours_ + fg < COLOR_PAIRS)
-        init_pair(static_cast<short>(bg * paletteColours_ + fg), static_cast<short>(fg), static_cast<short>(bg));
+        init_extended_pair(bg * paletteColours_ + fg, colour(fg), colour(bg));
 }
 
 short Terminal::PairFor(int foreground, int background) {

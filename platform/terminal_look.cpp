@@ -15,6 +15,14 @@ int AnsiColour(int pcColour) {
   return kAnsi[pcColour & 7] + (pcColour & 8);
 }
 
+int PcRgbOfAnsiColour(int ansiColour) {
+  static constexpr std::array<int, 16> kPcRgb = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+  };
+  return kPcRgb[AnsiColour(ansiColour)];  // the swap of red and blue is its own inverse
+}
+
 namespace {
 
 // Greys with the colour signal off: black stays black, bright black is dark

@@ -15,6 +15,10 @@ namespace korv {
 // and red as 4; ANSI the other way round. Bright colours keep their +8.
 int AnsiColour(int pcColour);
 
+// The red, green and blue (0xRRGGBB) of the PC's colour shown as ANSI
+// colour `ansiColour` (0-15), for terminals that take colours as RGB values.
+int PcRgbOfAnsiColour(int ansiColour);
+
 // What a terminal can show.
 enum class Palette {
   None,     // no colours: bold, reverse and blink only

@@ -12,6 +12,14 @@ TEST(TerminalLook, PcColoursToAnsiSwapRedAndBlue) {
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(AnsiColour(pc), expected[pc]) << pc;
 }
 
+TEST(TerminalLook, PcRgb) {
+  EXPECT_EQ(PcRgbOfAnsiColour(4), 0x0000AA);   // ANSI blue is PC 1
+  EXPECT_EQ(PcRgbOfAnsiColour(1), 0xAA0000);   // ANSI red is PC 4
+  EXPECT_EQ(PcRgbOfAnsiColour(3), 0xAA5500);   // ANSI yellow is the PC's brown
+  EXPECT_EQ(PcRgbOfAnsiColour(11), 0xFFFF55);  // bright yellow
+  EXPECT_EQ(PcRgbOfAnsiColour(15), 0xFFFFFF);
+}
+
 TEST(TerminalLook, CellLooks) {
   struct Case {
     const char* what;
