@@ -230,7 +230,9 @@ void VolumeListsMeasured(benchmark::State& state) {
   for (int d = 1; d <= 999; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string((d * 7919) % 1000)});
   f.RunFrom({MainMenu});
   for (auto _ : state) {
-    f.vm.Press(keys::F(4));  // alphabetical, to the printer: no page waits
+    // Alphabetical on the screen: the wait the user sees, from the key to
+    // the first page (the later pages follow key by key).
+    f.vm.Press(keys::F(3));
     f.Continue({VolumeListMenu});
   }
 }

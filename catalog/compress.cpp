@@ -229,7 +229,7 @@ void CompressRecordFile(Catalogue& c) {
   std::string file;
   int records = files.RecordCount();
   file.reserve(static_cast<std::size_t>(records) * kRecord);
-  for (int r = 1; r <= records; ++r) file += files.ReadRecord(r);
+  for (int r = 1; r <= records; ++r) file += files.RecordView(r);
   CompactedFile compacted = CompactRecordFile(file, files.settings.usedRecords, files.pointers);
 
   ShowCompressScreen(c.console, "REBUILDING DATA POINTERS");

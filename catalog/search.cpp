@@ -253,7 +253,7 @@ class SearchRun {
     if (first < 1) return true;  // a damaged pointer: no such record
     RecordBuffer& copy = c_.buffer;
     for (int entry = 1, r = first; r <= last && entry <= kBufferEntries; ++entry, ++r) {
-      copy[entry] = c_.files.ReadRecord(r);
+      copy[entry].assign(c_.files.RecordView(r));
       const std::string& record = copy[entry];
       if (EndsDiskScan(record)) return true;
       if (kind_ == SearchKind::VolumeComment) {

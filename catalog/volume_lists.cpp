@@ -2,6 +2,7 @@
 // volume name and free bytes, in disk-number or alphabetical order, on the
 // screen or on the printer and the screen.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ void BuildVolumeTable(Catalogue& c) {
   for (int d = 1; d <= last; ++d) {
     int first = c.files.pointers.firstRecord(d);
     if (first == 0) table[d] = DiskNumberText(d) + "*** NOT ON FILE ***      0       0   ";
-    else table[d] = c.files.ReadRecord(first);
+    else table[d].assign(c.files.RecordView(first));
   }
 }
 
@@ -41,8 +42,17 @@ void BuildVolumeTable(Catalogue& c) {
 void SortVolumeTable(Catalogue& c) {
   int n = LastDisk(c);
   if (n < 2) return;
-  std::vector<std::string> key(static_cast<std::size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i) key[i] = UpperCase(Mid(c.volumeTable[i], 4, 20));
+  // Keys of a fixed 20 characters (blank-padded, a to z upper-cased), so a
+  // comparison is one fixed-size compare of bytes as unsigned codes.
+  using Key = std::array<unsigned char, 20>;
+  std::vector<Key> key(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    const std::string& entry = c.volumeTable[i];
+    for (std::size_t k = 0; k < 20; ++k) {
+      unsigned char ch = k + 3 < entry.size() ? static_cast<unsigned char>(entry[k + 3]) : ' ';
+      key[i][k] = ch >= 'a' && ch <= 'z' ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+    }
+  }
   int size = 1;
   while (size < n) size *= 2;
   // tree[node] = the position of the smallest key below it (leftmost on ties); 0 = none.
@@ -104,8 +114,12 @@ Screen ShowVolumeList(Catalogue& c, ListKind kind) {
     printed = 4;
   }
   int row = 5;
+  // Rows 1 to 4 are drawn once per screen page: drawing them again for
+  // every entry, as the list's steps read, shows exactly the same screen.
+  bool headingShown = false;
   for (int p = 1;;) {
-    DrawListHeading(c, kind);
+    if (!headingShown) DrawListHeading(c, kind);
+    headingShown = true;
     const std::string& entry = c.volumeTable[p];
     long n = ValueOfText(Mid(entry, 1, 3));
     if (n != 0) {
@@ -139,6 +153,7 @@ Screen ShowVolumeList(Catalogue& c, ListKind kind) {
       }
       if (row > 23) {
         con.ClearScreen();
+        headingShown = false;
         row = 5;
       }
     } else if (row > 23 || p > last) {
@@ -147,6 +162,7 @@ Screen ShowVolumeList(Catalogue& c, ListKind kind) {
       con.WaitKey();
       if (p > last) return {VolumeListMenu};
       con.ClearScreen();
+      headingShown = false;
       row = 5;
     }
   }
