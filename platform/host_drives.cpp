@@ -4,8 +4,12 @@
 // written in the MS-DOS 3.x listing form the catalogue's parser reads.
 #include "platform/host_drives.h"
 
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -55,6 +59,18 @@ void SetTimes(DirectoryEntry& e, std::time_t when) {
   e.minute = local.tm_min;
 }
 
+// On a mounted FAT floppy the kernel shows hidden and system files like any
+// other; their attributes tell. Elsewhere the query fails and nothing is
+// hidden but dot files.
+bool FatHiddenOrSystem(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  __u32 attributes = 0;
+  bool hidden = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 && (attributes & (ATTR_HIDDEN | ATTR_SYS));
+  ::close(fd);
+  return hidden;
+}
+
 DriveListing ReadDirectoryDrive(const std::string& path, char letter) {
   DriveListing listing;
   listing.drive = letter;
@@ -73,6 +89,7 @@ DriveListing ReadDirectoryDrive(const std::string& path, char letter) {
     HostEntry entry{name, {}};
     if (stat(it->path().c_str(), &entry.st) != 0) continue;  // a dangling link
     if (!S_ISREG(entry.st.st_mode) && !S_ISDIR(entry.st.st_mode)) continue;
+    if (FatHiddenOrSystem(it->path())) continue;
     found.push_back(std::move(entry));
   }
   if (ec) ThrowDirectoryError(ec, letter);

@@ -121,7 +121,7 @@ std::optional<DirectoryEntry> ReadMdirEntryLine(std::string_view rawLine) {
       ext.remove_prefix(ext.find_first_not_of(' '));
     }
   }
-  if (name == "." || name == "..") return std::nullopt;
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
   e.name = UpperAscii(name.substr(0, 8));
   e.extension = UpperAscii(ext.substr(0, 3));
   return e;

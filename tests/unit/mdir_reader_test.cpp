@@ -53,7 +53,8 @@ TEST(MdirReader, LinesThatAreNoEntries) {
   for (const char* line : {"", " Volume in drive : is MYDISK     ", " Volume Serial Number is 465C-9D36",
                            "Directory for ::/", "No files", "        4 files                  18 bytes",
                            "                            357 376 bytes free", ".            <DIR>     1987-03-17  12:00 ",
-                           "..           <DIR>     1987-03-17  12:00 ", "COMMAND  COM     25307 87-03-17  12:00 "}) {
+                           "..           <DIR>     1987-03-17  12:00 ", "COMMAND  COM     25307 87-03-17  12:00 ",
+                           "\r\r       TXT         3 2026-12-23   6:14 "}) {
     EXPECT_FALSE(ReadMdirEntryLine(line).has_value()) << line;
   }
 }
