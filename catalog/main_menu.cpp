@@ -82,12 +82,11 @@ Screen MainMenu(Catalogue& c) {
 // The settings and the pointers are written as one update, so a crash in
 // between cannot leave the one file new and the other old.
 void SaveAndClose(Catalogue& c) {
+  // An update still open here was never finished by its feature (the end
+  // was requested in the middle): none of its writes may land.
+  if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
   if (!c.dataFilesLoaded) return;
-  if (c.files.updating()) {
-    c.files.SaveSettingsAndPointers();  // part of the update in progress
-    return;
-  }
   c.files.BeginUpdate();
   c.files.SaveSettingsAndPointers();
   c.files.CommitUpdate();

@@ -141,6 +141,26 @@ TEST_F(StartUpTest, WriteBackEndsWithItsFeature) {
   EXPECT_NE(File("FIUSE.DAT").find("\r\n5.25\r\n"), std::string::npos);
 }
 
+// An end requested while a feature holds an unfinished update: the update's
+// writes are dropped, the settings and pointers saved as on F10.
+Screen WaitsInsideAnUpdate(Catalogue& c) {
+  c.files.BeginUpdate();
+  c.files.WriteRecordText(1, std::string(32, 'X'));
+  c.files.settings.readDrive = "E";
+  c.console.WaitKey();
+  c.files.CommitUpdate();
+  return {MainMenu};
+}
+
+TEST_F(StartUpTest, RequestToEndDropsAnUnfinishedUpdate) {
+  vm.Signal(1);
+  RunResult run = RunFrom({WaitsInsideAnUpdate});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(File("RFILE.DAT"), data.RecordFileBytes());
+  EXPECT_EQ(File("FIUSE.DAT").substr(0, 12), "05JAN89\r\nE\r\n");
+}
+
 // Deletes disk 2 in memory, as a delete before the exit would, then exits.
 Screen DropDiskTwoAndExit(Catalogue& c) {
   c.files.pointers.Set(2, 0, 0);
