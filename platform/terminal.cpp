@@ -182,7 +182,8 @@ void Terminal::Start() {
   for (int i = 0; i < 3; ++i) {
     sigaction(kEndSignals[i], &end, &gOldEnd[i]);
     // A signal the program was started to ignore (nohup) stays ignored.
-    if (!(gOldEnd[i].sa_flags & SA_SIGINFO) && gOldEnd[i].sa_handler == SIG_IGN) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
+    if (!(gOldEnd[i].sa_flags & SA_SIGINFO) && gOldEnd[i].sa_handler == SIG_IGN)
+      sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
   }
 
   const char* type = std::getenv("TERM");
@@ -249,9 +250,10 @@ void Terminal::Restore() {
   delscreen(screen_);
   screen_ = nullptr;
   for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
-  close(gWakeRead);
-  close(gWakeWrite);
-  gWakeRead = gWakeWrite = -1;
+  int wakeRead = gWakeRead, wakeWrite = gWakeWrite;
+  gWakeRead = gWakeWrite = -1;  // before the close: a late signal must not write to a reused descriptor
+  close(wakeRead);
+  close(wakeWrite);
   std::fclose(tty_);
   tty_ = nullptr;
   fd_ = gTtyFd = -1;
