@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/failing_file_system.h"
 
 namespace korv {
 namespace {
@@ -193,6 +194,32 @@ TEST_F(CompressFlow, EmptyIndexSetsUsedRecordsToOne) {
   CatalogueData expected = fx.data;
   expected.settings.usedRecords = 1;
   expected.settings.lastDateUsed = "05JAN89";
+  EXPECT_EQ(fx.File("FIUSE.DAT"), expected.SettingsBytes());
+}
+
+TEST_F(CompressFlow, AbandonedCompressLeavesTheCatalogueAsItWas) {
+  ThreeDisks(fx.data);
+  fx.data.pointers.Set(2, 0, 0);
+  for (int r = 5; r <= 10; ++r) fx.data.records[static_cast<std::size_t>(r - 1)] = kBlank;
+  fx.WriteData();
+  auto failing = std::make_unique<test::FailingFileSystem>(fx.vm.HostFiles());
+  failing->Fail("RFILE.NEW", kDiskFull, 1);  // the compressed file cannot be written
+  fx.vm.SetFileSystem(std::move(failing));
+  fx.vm.Press(std::string(1, '\0') + static_cast<char>(113));
+  fx.vm.Press("a");  // abandon: back to the menu
+  fx.RunFrom({MainMenu});
+  EXPECT_EQ(fx.At(5, 15, 23), "KORVANE MENU OF OPTIONS");
+  EXPECT_EQ(fx.catalogue().files.settings.usedRecords, 15);
+  EXPECT_EQ(fx.catalogue().files.pointers.firstRecord(3), 11);
+  EXPECT_FALSE(fx.vm.HasFile("RFILE.NEW"));
+
+  // The normal exit then writes the catalogue as it was.
+  fx.vm.Press(std::string(1, '\0') + static_cast<char>(68));
+  EXPECT_TRUE(fx.Continue({MainMenu}).ended);
+  CatalogueData expected = fx.data;
+  expected.settings.lastDateUsed = "05JAN89";
+  EXPECT_EQ(fx.File("RFILE.DAT"), expected.RecordFileBytes());
+  EXPECT_EQ(fx.File("DSKPRT.DAT"), expected.PointerBytes());
   EXPECT_EQ(fx.File("FIUSE.DAT"), expected.SettingsBytes());
 }
 
