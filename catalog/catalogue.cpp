@@ -19,11 +19,18 @@ namespace {
 // while saving ends the program with a report instead of waiting for a key.
 void EndOnRequest(Catalogue& c) {
   c.console.InstallTrap(nullptr);
+  c.exitCode = 0;
+  // A write-back that fails does not keep the settings and pointers from
+  // being saved.
   try {
     if (c.writeBackOnEnd) c.writeBackOnEnd();
-    c.writeBackOnEnd = nullptr;
+  } catch (const DosError& error) {
+    c.machine.ReportAtExit(std::string("KORVANE3: the edits on the screen could not be saved: ") + error.what() + "\n");
+    c.exitCode = 1;
+  }
+  c.writeBackOnEnd = nullptr;
+  try {
     SaveAndClose(c);
-    c.exitCode = 0;
   } catch (const DosError& error) {
     c.machine.ReportAtExit(std::string("KORVANE3: the data files could not be saved: ") + error.what() + "\n");
     c.exitCode = 1;

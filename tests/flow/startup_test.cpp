@@ -141,6 +141,26 @@ TEST_F(StartUpTest, WriteBackEndsWithItsFeature) {
   EXPECT_NE(File("FIUSE.DAT").find("\r\n5.25\r\n"), std::string::npos);
 }
 
+// A write-back that fails on the way out is reported; the settings and
+// pointers are saved all the same, and the exit status tells of the failure.
+Screen HoldsEditsThatCannotBeWritten(Catalogue& c) {
+  c.writeBackOnEnd = [&c] {
+    c.files.settings.driveSize = "3.5";
+    throw DosError(kDriveNotReady, "RFILE.DAT");
+  };
+  c.console.WaitKey();
+  return {MainMenu};
+}
+
+TEST_F(StartUpTest, FailedWriteBackOnEndIsReportedAndTheSettingsSaved) {
+  vm.Signal(1);
+  RunResult run = RunFrom({HoldsEditsThatCannotBeWritten});
+  ASSERT_TRUE(run.ended);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(vm.report().find("RFILE.DAT"), std::string::npos) << vm.report();
+  EXPECT_NE(File("FIUSE.DAT").find("\r\n3.5\r\n"), std::string::npos);
+}
+
 // An end requested while a feature holds an unfinished update: the update's
 // writes are dropped, the settings and pointers saved as on F10.
 Screen WaitsInsideAnUpdate(Catalogue& c) {
