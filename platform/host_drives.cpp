@@ -149,7 +149,7 @@ int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 std::string HeadingLines(const DriveListing& listing) {
   std::string out = "\r\n Volume in drive ";
   out += listing.drive;
-  if (listing.label) out += " is " + Field(*listing.label, std::min<std::size_t>(listing.label->size(), 11));
+  if (listing.label) out += " is " + Field(*listing.label, 11);
   else out += " has no label";
   out += "\r\n Directory of  ";
   out += listing.drive;

@@ -19,10 +19,21 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-std::string UpperAscii(std::string_view s) {
+// Short names are stored in upper case; mdir shows those with VFAT case bits
+// in lower case, accented letters included. Code page 437 has upper-case
+// forms of a few of those; a short name cannot hold the other lower-case ones.
+std::string UpperCp437(std::string_view s) {
+  static constexpr unsigned char kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                                {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+      continue;
+    }
+    for (const auto& pair : kPairs) {
+      if (static_cast<unsigned char>(c) == pair[0]) c = static_cast<char>(pair[1]);
+    }
   }
   return out;
 }
@@ -122,8 +133,8 @@ std::optional<DirectoryEntry> ReadMdirEntryLine(std::string_view rawLine) {
     }
   }
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  e.name = UpperAscii(name.substr(0, 8));
-  e.extension = UpperAscii(ext.substr(0, 3));
+  e.name = UpperCp437(name.substr(0, 8));
+  e.extension = UpperCp437(ext.substr(0, 3));
   return e;
 }
 

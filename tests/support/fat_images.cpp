@@ -22,8 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Plain messages and no media check, whatever the machine's mtools set-up.
-const std::vector<std::string> kEnvironment = {"LC_ALL=C", "MTOOLS_SKIP_CHECK=1"};
+// Untranslated messages and no media check, whatever the machine's mtools
+// set-up; names given in UTF-8 are stored in code page 437.
+const std::vector<std::string> kEnvironment = {"LC_ALL=C.UTF-8", "DEFAULT_CODEPAGE=437", "MTOOLS_SKIP_CHECK=1"};
 
 std::string Joined(const std::vector<std::string>& argv) {
   std::string line;

@@ -141,7 +141,7 @@ TEST_F(DrivesTest, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
   image.Add({FatFile("COMMAND.COM", std::string(25307, 'c')), FatFile("A very long name.txt", "long"),
              FatFile("readme.txt", "lower", FatTime{1999, 12, 31, 23, 58}), FatFile("MAKEFILE", ""),
              FatFile("IO.SYS", "hidden").Hidden().System(), FatFile("SECRET.DAT", "h").Hidden(),
-             FatFile("SYSTEM.DAT", "s").System()});
+             FatFile("SYSTEM.DAT", "s").System(), FatFile("caf\xC3\xA9.txt", "accent")});
   image.MakeDirectory("SUBDIR", FatTime{1987, 3, 17, 0, 5});
   image.Add(FatFile("SUBDIR/INNER.TXT", "not in the root"));
   map_.Set('A', image.path());
@@ -159,8 +159,9 @@ TEST_F(DrivesTest, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
             "AVERYL~1 TXT        4   3-17-87  12:00p\r\n"
             "README   TXT        5  12-31-99  11:58p\r\n"
             "MAKEFILE            0   3-17-87  12:00p\r\n"
+            "CAF\x90     TXT        6   3-17-87  12:00p\r\n"
             "SUBDIR       <DIR>      3-17-87  12:05a\r\n"
-            "        5 File(s)    " + std::to_string(image.FreeBytes()) + " bytes free\r\n");
+            "        6 File(s)    " + std::to_string(image.FreeBytes()) + " bytes free\r\n");
 }
 
 TEST_F(DrivesTest, EmptyAndFullDisks) {

@@ -33,6 +33,9 @@ TEST(MdirReader, EntryLines) {
       // Code page 437 names come as UTF-8 and go back to their bytes.
       {"CAF\xC3\x89     TXT         2 2026-12-23   6:14 ", "CAF\x90", "TXT", false, 2, 2026, 12, 23, 6, 14},
       {"A        B             0 1987-03-17  12:00 ", "A", "B", false, 0, 1987, 3, 17, 12, 0},
+      // Case bits on accented letters: caf\u00e9 is stored as CAF\u00c9.
+      {"caf\xC3\xA9     txt         2 2026-12-23   6:42 ", "CAF\x90", "TXT", false, 2, 2026, 12, 23, 6, 42},
+      {"\xC3\xBC" "ber     txt         2 2026-12-23   6:42 ", "\x9A" "BER", "TXT", false, 2, 2026, 12, 23, 6, 42},
   };
   for (const Case& c : cases) {
     auto e = ReadMdirEntryLine(c.line);
