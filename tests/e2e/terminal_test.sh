@@ -16,7 +16,11 @@ runs=0
 T=()
 WORK=$(mktemp -d)
 cleanup() {
-  for ((i = 1; i <= runs; i++)); do tmux -L "korv-term-$$-$i" kill-server 2>/dev/null || true; done
+  local dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
+  for ((i = 1; i <= runs; i++)); do
+    tmux -L "korv-term-$$-$i" kill-server 2>/dev/null || true
+    rm -f "$dir/korv-term-$$-$i"
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
