@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # KORVANE3 in a real terminal: FIXDPREP prepares a catalogue, KORVANE3 shows
 # the title, the status screen and the menu, the configuration is changed,
-# F10 saves, and the three files are compared byte for byte. Then the two
+# F10 saves, and the three files are compared byte for byte; closing the
+# terminal (SIGHUP) at the menu saves as F10 does. Then the two
 # ways start-up ends the program: a record file never prepared (the notice
 # stays on the terminal) and a missing title file.
 set -euo pipefail
@@ -58,6 +59,7 @@ send Space
 wait_for "TYPE \`KORVANE3' <ENTER>" || exit 1
 send Enter
 wait_for "PROGRAM-ENDED 0" || exit 1
+cp -r "$work/cat" "$work/sig"
 
 start "$work/cat" "'$bin/KORVANE3'"
 wait_for "THE FLOPPY DISK CATALOGUE" || fail "title screen not shown"
@@ -94,6 +96,18 @@ same "$work/cat/FIUSE.DAT" '%s\r\nD\r\n0\r\nDIABLO\r\nCLR\r\n 0 \r\n4000\r\n3.5\
   fail "FIUSE.DAT: $(od -c "$work/cat/FIUSE.DAT" | head -5)"
 same "$work/cat/DSKPRT.DAT" '0\r\n0\r\n' || fail "DSKPRT.DAT: $(od -c "$work/cat/DSKPRT.DAT" | head -3)"
 same "$work/cat/RFILE.DAT" '%128000s' '' || fail "RFILE.DAT changed"
+
+# --- The terminal closed at the menu: saved as on F10 ----------------------
+start "$work/sig" "'$bin/KORVANE3'"
+wait_for "DO YOU WISH TO CHANGE CONFIGURATION?" || exit 1
+send n
+wait_for "PRESS FUNCTION KEY FOR SELECTION" || exit 1
+shell=$(tm display -p -t korv '#{pane_pid}')
+pid=$(pgrep -P "$shell" -x KORVANE3)
+kill -HUP "$pid"
+wait_for "PROGRAM-ENDED 0" || fail "SIGHUP did not end the program with status 0"
+same "$work/sig/FIUSE.DAT" '%s\r\nA\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n4000\r\n5.25\r\n' "$today" ||
+  fail "FIUSE.DAT after SIGHUP: $(od -c "$work/sig/FIUSE.DAT" | head -5)"
 
 # --- A record file never prepared ----------------------------------------
 mkdir "$work/bare"
