@@ -16,6 +16,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
@@ -354,6 +355,31 @@ TEST(Preparer, WriteErrorLeavesTheTargetNotInitialised) {
   ASSERT_TRUE(run.Run());
   EXPECT_EQ(run.exitCode, kPreparerDone);
   EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
+}
+
+// DISKPREP on a FAT floppy image in drive B: the files land on the image;
+// a size that does not fit the floppy is refused before anything is written.
+TEST(Preparer, FloppyImageInDriveB) {
+  PreparerRun run(kDiskPrepTable);
+  test::FatImage image(run.vm.dir() + "/data.img", test::FatFormat::k720K);
+  run.vm.drives().Set('B', image.path());
+  PressThrough(run, "2");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
+  FileSystem& files = run.vm.HostFiles();
+  EXPECT_EQ(files.ReadWhole("B:FIUSE.DAT"), Settings("26SEP88", "B", 7000));
+  EXPECT_EQ(files.ReadWhole("B:DSKPRT.DAT"), Pointers999());
+  EXPECT_EQ(files.ReadWhole("B:RFILE.DAT"), std::string(7000 * 32, ' '));
+
+  PreparerRun small(kDiskPrepTable);
+  test::FatImage floppy(small.vm.dir() + "/small.img", test::FatFormat::k360K);
+  small.vm.drives().Set('B', floppy.path());
+  PressThrough(small, "4");  // 480000 bytes on a 360K floppy
+  ASSERT_TRUE(small.Run());
+  EXPECT_EQ(small.exitCode, kPreparerRefused);
+  EXPECT_EQ(Row(small.vm, 13), "         NOT ENOUGH ROOM ON DRIVE B FOR 15000 RECORDS");
+  EXPECT_FALSE(small.vm.HostFiles().Exists("B:RFILE.DAT"));
+  EXPECT_FALSE(small.vm.HostFiles().Exists("B:FIUSE.DAT"));
 }
 
 // What the next start of KORVANE3 on the preparer's target shows, after it

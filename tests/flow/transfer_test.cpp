@@ -478,6 +478,30 @@ TEST(Transfer, SourceOnAFatImage) {
   run.ExpectDestination(e);
 }
 
+TEST(Transfer, DestinationOnAFatImage) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "ONE", "", "", Files(2)});
+  source.Add(1, one);
+  run.WriteSource(source);
+  test::FatImage image(run.vm.dir() + "/data.img", test::FatFormat::k720K);
+  image.Add({test::FatFile("FIUSE.DAT", PreparedSettings(4000)), test::FatFile("DSKPRT.DAT", PreparedPointers()),
+             test::FatFile("RFILE.DAT", std::string(4000 * 32, ' '))});
+  run.vm.drives().Set('E', image.path());
+  ASSERT_TRUE(run.Run("4000", "e"));
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+  Expected e;
+  e.records = Concat({one, {kBlank, kBlank}});
+  e.pointers = {{1, 5}};
+  e.lastDisk = 1;
+  e.usedRecords = 7;
+  FileSystem& files = run.vm.HostFiles();
+  EXPECT_EQ(files.ReadWhole("E:FIUSE.DAT"), e.SettingsBytes());
+  EXPECT_EQ(files.ReadWhole("E:DSKPRT.DAT"), e.PointerBytes());
+  EXPECT_EQ(files.ReadWhole("E:RFILE.DAT"), e.RecordBytes(4000));
+  EXPECT_FALSE(files.Exists("E:KORVANE.JNL"));
+}
+
 // What the next start of KORVANE3 in `dir` shows, after it has finished any
 // interrupted update: the screen when the key script runs out or it ends.
 std::string CatalogueStart(VirtualMachine& vm) {
