@@ -309,6 +309,31 @@ class Transfer {
     return s;
   }
 
+  // Refuses, before anything is written, a destination without room for the
+  // journal, the growth of the record file and the new text files (written
+  // beside the old ones before they replace them). Space is counted in
+  // allocation units of 4096 bytes, so the check errs on the side of refusing.
+  bool EnoughRoom(const UpdateJournal& update, std::size_t newRecordBytes) {
+    auto allocated = [](std::uint64_t bytes) -> std::uint64_t { return (bytes + 4095) / 4096 * 4096; };
+    std::uint64_t needed = allocated(EncodeJournal(update).size());
+    if (allocated(newRecordBytes) > allocated(destinationBytes_.size()))
+      needed += allocated(newRecordBytes) - allocated(destinationBytes_.size());
+    for (const JournalFileWrite& file : update.files) needed += allocated(file.bytes.size());
+    const std::uint64_t freeBytes =
+        Step(destination_, "finding the free space of drive " + std::string(1, destination_),
+             [&] { return files_.FreeBytes(recordName_); });
+    if (needed <= freeBytes) return true;
+    console_.ClearScreen();
+    console_.Locate(12, 12, 0);
+    console_.PrintText(std::string("NOT ENOUGH ROOM ON DRIVE ") + destination_ + " FOR THE TRANSFER", true);
+    console_.Tab(12);
+    console_.PrintText(std::to_string(needed) + " BYTES NEEDED, " + std::to_string(freeBytes) + " FREE", true);
+    machine_.ReportAtExit(std::string("XFERDISK: not enough room on drive ") + destination_ + ": " +
+                          std::to_string(needed) + " bytes needed, " + std::to_string(freeBytes) +
+                          " bytes free. Nothing was written.\n");
+    return false;
+  }
+
   // Carries out the update: the records (runs of neighbouring records in one
   // write each), made durable, then the pointer and the settings file, then
   // the journal goes. Every step can be done again from the journal.
@@ -373,9 +398,11 @@ int Transfer::Run() {
     // The journal names the files without a drive: it lies beside them, and
     // the catalogue program carries it out in its current directory.
     UpdateJournal update;
-    update.records = ChangedRecords(NewRecordFile());
+    const std::string newRecords = NewRecordFile();
+    update.records = ChangedRecords(newRecords);
     update.files.push_back({"DSKPRT.DAT", FormatPointers(pointers_, highestDisk_)});
     update.files.push_back({"FIUSE.DAT", FormatSettings(DestinationSettings(capacity), SettingsWriter::Catalogue)});
+    if (!EnoughRoom(update, newRecords.size())) return kTransferRefused;
     const std::string prefix = std::string(1, destination_) + ":";
     Step(destination_, "writing " + JournalName(prefix), [&] { JournalWriter(files_, prefix).WriteJournal(update); });
     phase_ = Phase::kJournalWritten;

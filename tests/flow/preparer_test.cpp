@@ -357,6 +357,27 @@ TEST(Preparer, WriteErrorLeavesTheTargetNotInitialised) {
   EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
 }
 
+// A request to end (terminal closed, SIGTERM) at a question ends the run
+// with nothing written; on FIXDPREP's closing screen the files are complete.
+TEST(Preparer, RequestToEnd) {
+  for (const std::string& keys : {std::string(), std::string("3")}) {
+    PreparerRun run(kFixdPrepTable);
+    run.vm.Type(keys);
+    run.vm.Signal(1);
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.exitCode, 128 + 1);
+    EXPECT_FALSE(run.Has("RFILE.DAT"));
+    EXPECT_FALSE(run.Has("FIUSE.DAT"));
+  }
+  PreparerRun closing(kFixdPrepTable);
+  closing.vm.Type("1\r");
+  closing.vm.Signal(15);
+  ASSERT_TRUE(closing.Run());
+  EXPECT_EQ(closing.exitCode, kPreparerDone);
+  EXPECT_EQ(closing.Read("RFILE.DAT").size(), 4000u * 32);
+  EXPECT_EQ(closing.Read("FIUSE.DAT"), Settings("30SEP88", "A", 4000));
+}
+
 // DISKPREP on a FAT floppy image in drive B: the files land on the image;
 // a size that does not fit the floppy is refused before anything is written.
 TEST(Preparer, FloppyImageInDriveB) {

@@ -478,6 +478,57 @@ TEST(Transfer, SourceOnAFatImage) {
   run.ExpectDestination(e);
 }
 
+// A file system whose drives report `freeBytes` free.
+class CrampedFiles : public FileSystem {
+ public:
+  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : inner_(inner), free_(freeBytes) {}
+  bool Exists(const std::string& n) override { return inner_.Exists(n); }
+  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
+  void ReplaceWhole(const std::string& n, std::string_view b) override { inner_.ReplaceWhole(n, b); }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
+  void Remove(const std::string& n) override { inner_.Remove(n); }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  std::uint64_t FreeBytes(const std::string&) override { return free_; }
+  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
+
+ private:
+  FileSystem& inner_;
+  std::uint64_t free_;
+};
+
+TEST(Transfer, TooLittleRoomOnTheDestinationIsRefusedBeforeWriting) {
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(300)}));
+  run.WriteSource(source);
+  run.PrepareDestination(10);  // the copy grows the file by 294 records
+  run.vm.SetFileSystem(std::make_unique<CrampedFiles>(run.vm.HostFiles(), 12000));
+  ASSERT_TRUE(run.Run("10"));
+  EXPECT_EQ(run.exitCode, kTransferRefused);
+  EXPECT_EQ(Row(run.vm, 12), "           NOT ENOUGH ROOM ON DRIVE C FOR THE TRANSFER");
+  EXPECT_NE(run.vm.report().find("Nothing was written"), std::string::npos);
+  EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(10 * 32, ' '));
+  EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), PreparedSettings(10));
+  EXPECT_FALSE(fs::exists(run.Dest("KORVANE.JNL")));
+}
+
+// A request to end (terminal closed, SIGTERM) during a question ends the run
+// before anything is written.
+TEST(Transfer, RequestToEndDuringTheQuestionsWritesNothing) {
+  for (int keysBefore : {0, 1}) {
+    TransferRun run;
+    Source source;
+    source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+    run.WriteSource(source);
+    run.PrepareDestination(10);
+    if (keysBefore) run.vm.Type("10\r");
+    run.vm.Signal(15);
+    EXPECT_EQ(RunTransfer(run.vm), 128 + 15);
+    EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(10 * 32, ' '));
+    EXPECT_EQ(ReadHost(run.Dest("DSKPRT.DAT")), PreparedPointers());
+  }
+}
+
 TEST(Transfer, DestinationOnAFatImage) {
   TransferRun run;
   Source source;
