@@ -20,6 +20,7 @@
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
 
@@ -152,11 +153,6 @@ std::uint64_t Allocated(std::uint64_t bytes) {
   return (bytes + kAllocationUnit - 1) / kAllocationUnit * kAllocationUnit;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 // One preparation run from the record file check to the closing screen.
 class Preparation {
  public:
@@ -224,12 +220,9 @@ class Preparation {
   // (the catalogue program would carry it out over the new files).
   bool HoldsData() {
     FileSystem& files = machine_.Files();
-    if (files.Exists(recordName_)) {
-      std::unique_ptr<RandomFile> records = files.OpenRandom(recordName_);
-      std::uint64_t size = records->Size();
-      records->Close();
-      if (size > 0) return true;
-    }
+    // Read, not opened for writing: on a floppy image closing a file opened
+    // for random access copies it back in, and a refusal writes nothing.
+    if (files.Exists(recordName_) && !files.ReadWhole(recordName_).empty()) return true;
     const std::string journal = JournalName(table_.drivePrefix);
     if (!files.Exists(journal)) return false;
     if (!DecodeJournal(files.ReadWhole(journal))) return false;  // never began; the catalogue drops it

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +37,7 @@
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
 
@@ -54,39 +54,6 @@ struct TransferFailure {};
 const std::string kBlankRecord(kRecordSize, ' ');
 const std::string kEmptyComment(kRecordSize, static_cast<char>(kShade));
 
-// The number the first characters of a record spell, as the catalogue's
-// number reading takes it: blanks are skipped, then an optional sign, digits
-// and a fraction; the value is rounded; a text that is no number gives 0.
-long SpelledNumber(std::string_view text) {
-  std::string t;
-  for (char ch : text)
-    if (ch != ' ' && ch != '\t') t += ch;
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  double value = 0;
-  bool digits = false;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
-    value = value * 10 + (t[i++] - '0');
-    digits = true;
-  }
-  if (i < t.size() && t[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i, scale /= 10) {
-      value += (t[i] - '0') * scale;
-      digits = true;
-    }
-  }
-  if (!digits) return 0;
-  return std::lround(negative ? -value : value);
-}
-
-bool LeadingBlanks(std::string_view record, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (i < record.size() && record[i] != ' ') return false;
-  return true;
-}
-
 // A record text made exactly 32 characters (the four fields run together).
 std::string RecordText(std::string_view text) {
   std::string record(text.substr(0, kRecordSize));
@@ -97,7 +64,7 @@ std::string RecordText(std::string_view text) {
 // The record of disk `disk` that an old block has right after its header
 // when it was written before blocks had comment records.
 bool IsFileRecordOf(std::string_view record, int disk) {
-  return record.size() > 11 && SpelledNumber(record.substr(0, 3)) == disk && record[11] == '.';
+  return record.size() > 11 && ValueOfText(record.substr(0, 3)) == disk && record[11] == '.';
 }
 
 class Transfer {
@@ -263,7 +230,7 @@ class Transfer {
     for (int n = first + 1; n <= last; ++n) {
       std::string record = SourceRecord(n);
       const bool comment = hasComments && n <= first + 2;
-      if (comment || !LeadingBlanks(record, 11)) block.push_back(std::move(record));
+      if (comment || !AllBlanks(std::string_view(record).substr(0, 11))) block.push_back(std::move(record));
     }
     return block;
   }

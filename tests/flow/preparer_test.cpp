@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -391,6 +393,17 @@ TEST(Preparer, FloppyImageInDriveB) {
   EXPECT_EQ(files.ReadWhole("B:FIUSE.DAT"), Settings("26SEP88", "B", 7000));
   EXPECT_EQ(files.ReadWhole("B:DSKPRT.DAT"), Pointers999());
   EXPECT_EQ(files.ReadWhole("B:RFILE.DAT"), std::string(7000 * 32, ' '));
+
+  // A second run is refused and leaves the image byte for byte as it was.
+  auto imageBytes = [&] {
+    std::ifstream in(image.path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = imageBytes();
+  PressThrough(run, "1");
+  ASSERT_TRUE(run.Run());
+  EXPECT_EQ(run.exitCode, kPreparerRefused);
+  EXPECT_TRUE(imageBytes() == before);
 
   PreparerRun small(kDiskPrepTable);
   test::FatImage floppy(small.vm.dir() + "/small.img", test::FatFormat::k360K);
