@@ -71,7 +71,7 @@ int EndSignalIndex(int sig) {
 void OnEndSignal(int sig) {
   int savedErrno = errno;
   if (gEndSignal != 0 && sig == SIGINT) {
-    // Ctrl+C again before the first request was seen: end at once. (A
+    // SIGINT again before the first request was seen: end at once. (A
     // closed terminal may send SIGHUP more than once; the program still
     // saves and ends.)
     LeaveFullScreenFromSignal();
@@ -207,7 +207,11 @@ void Terminal::Start() {
   AppendCapability("rmcup");
   gActive = 1;
 
-  cbreak();
+  // Raw input: Ctrl+C, Ctrl+Z and Ctrl+\ reach the program as the key
+  // readings 3, 26 and 28, as on the PC, where they are ordinary keys that
+  // a screen refuses with a beep. SIGINT sent from outside still ends the
+  // program as SIGTERM does.
+  raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);

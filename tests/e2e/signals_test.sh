@@ -8,8 +8,11 @@ set -euo pipefail
 
 bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
 work=$(mktemp -d)
-sock=korv-signals-$$
-tm() { tmux -L "$sock" "$@"; }
+# One tmux server per scenario: a new server on a socket whose server is
+# still shutting down may fail to start.
+run=0
+sock() { echo "korv-signals-$$-$run"; }
+tm() { tmux -L "$(sock)" "$@"; }
 cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
@@ -48,6 +51,7 @@ wait_for() {
 start() {
   local dir=$1
   tm kill-server 2>/dev/null || true
+  run=$((run + 1))
   tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$dir" \
     "env TERM=tmux-256color KORVANE_DRIVE_A=$work/floppy '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"
   tm set-option -s escape-time 10

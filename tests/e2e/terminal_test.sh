@@ -104,11 +104,16 @@ start_keyecho tmux-256color 100 30 && {
   stty -a -F "$tty" | grep -qw echo || fail "tty left without echo after SIGTERM"
 }
 
-echo "Ctrl+C"
+echo "Ctrl+C, then SIGINT"
 start_keyecho tmux-256color 100 30 && {
   send C-c
-  wait_for "exit status 0" || fail "keyecho did not end on Ctrl+C"
-  pane | grep -qF "end requested by signal 2" || fail "Ctrl+C was not a request to end"
+  wait_for "key 1: chr 3" || fail "Ctrl+C was not read as the key 3"
+  pane | grep -qF "end requested" && fail "Ctrl+C ended keyecho"
+  shell=$("${T[@]}" display -p -t k '#{pane_pid}')
+  pid=$(pgrep -P "$shell" -x keyecho)
+  kill -INT "$pid"
+  wait_for "exit status 0" || fail "keyecho did not end on SIGINT"
+  pane | grep -qF "end requested by signal 2" || fail "SIGINT was not a request to end"
 }
 
 echo "terminal closed"
