@@ -23,13 +23,51 @@ std::string_view Positions(std::string_view record, std::size_t first, std::size
   return record.substr(first - 1, count);
 }
 
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+// Only the letters a to z are upper-cased; a table makes it one load.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return table;
+}();
+
+char Upper(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
 
 // Copies `text` upper-cased to `out`, which has room for it; returns the end.
 char* UpperInto(std::string_view text, char* out) {
   for (char ch : text) *out++ = Upper(ch);
   return out;
 }
+
+// Whether a keyword (already upper case) occurs in a text upper-cased; an
+// empty keyword occurs everywhere. Compared in place, without a copy; the
+// keyword's shift table (Horspool) is made once for a whole scan, so most
+// texts are passed over in a few steps.
+class KeywordFinder {
+ public:
+  explicit KeywordFinder(std::string_view upper) : key_(upper) {
+    shift_.fill(key_.size());
+    for (std::size_t j = 0; j + 1 < key_.size(); ++j) shift_[static_cast<unsigned char>(key_[j])] = key_.size() - 1 - j;
+  }
+  bool In(std::string_view text) const {
+    const std::size_t m = key_.size();
+    if (m == 0) return true;
+    if (m > text.size()) return false;
+    for (std::size_t i = 0; i + m <= text.size();) {
+      char last = Upper(text[i + m - 1]);
+      if (last == key_[m - 1]) {
+        std::size_t j = 0;
+        while (j + 1 < m && Upper(text[i + j]) == key_[j]) ++j;
+        if (j + 1 == m) return true;
+      }
+      i += shift_[static_cast<unsigned char>(last)];
+    }
+    return false;
+  }
+
+ private:
+  std::string key_;
+  std::array<std::size_t, 256> shift_{};
+};
 
 bool IsKeywordKind(SearchKind kind) {
   return kind == SearchKind::VolumeComment || kind == SearchKind::DescriptionKeyword;
@@ -68,34 +106,57 @@ SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
 }
 
 bool EndsDiskScan(std::string_view record) {
+  if (record.size() >= 11) return record.substr(3, 8) == std::string_view("        ");
   std::string_view name = Positions(record, 4, 8);
   return std::all_of(name.begin(), name.end(), [](char ch) { return ch == ' '; });
 }
 
 bool IsFileRecord(std::string_view record) { return record.size() >= 12 && record[11] == '.'; }
 
+namespace {
+
+// The three file rules, each on a file record.
+bool NameMatches(const SearchText& search, std::string_view record) {
+  const std::string& s = search.text;
+  std::string_view name = Positions(record, 4, 8);
+  if (!search.wildcard) {
+    if (name.size() != s.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (name[i] != s[i]) return false;
+    return true;
+  }
+  if (name.size() < s.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (Upper(name[i]) != s[i]) return false;
+  return true;
+}
+
+bool ExtensionMatches(const SearchText& search, std::string_view record) {
+  std::string_view extension = Positions(record, 13, 3);
+  const std::string& s = search.text;
+  if (extension.size() != s.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (extension[i] != s[i]) return false;
+  return true;
+}
+
+bool DescriptionMatches(const SearchText& search, std::string_view record) {
+  return KeywordFinder(search.text).In(Positions(record, 16, 17));
+}
+
+}  // namespace
+
 bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record) {
   if (!IsFileRecord(record)) return false;
-  const std::string& s = search.text;
   switch (kind) {
     case SearchKind::FileName:
-    case SearchKind::FileNamePrinted: {
-      std::string_view name = Positions(record, 4, 8);
-      if (!search.wildcard) return name == s;
-      if (name.size() < s.size()) return false;
-      for (std::size_t i = 0; i < s.size(); ++i)
-        if (Upper(name[i]) != s[i]) return false;
-      return true;
-    }
+    case SearchKind::FileNamePrinted:
+      return NameMatches(search, record);
     case SearchKind::Extension:
     case SearchKind::ExtensionPrinted:
-      return Positions(record, 13, 3) == s;
-    case SearchKind::DescriptionKeyword: {
-      std::array<char, 17> upper;
-      char* end = UpperInto(Positions(record, 16, 17), upper.data());
-      return std::string_view(upper.data(), static_cast<std::size_t>(end - upper.data())).find(s) !=
-             std::string_view::npos;
-    }
+      return ExtensionMatches(search, record);
+    case SearchKind::DescriptionKeyword:
+      return DescriptionMatches(search, record);
     case SearchKind::VolumeComment:
       break;
   }
@@ -240,46 +301,79 @@ class SearchRun {
     lines_ = 7;
   }
 
-  // Scans the block of disk d into the RecordBuffer, record by record, up to
-  // the first record with a blank name field. A block longer than the buffer
-  // (only a damaged pointer file gives one) is scanned as far as the buffer
-  // holds, as every reader of a block does. False when the user pressed M at
-  // a page prompt.
+  // Scans the block of disk d record by record, up to the first record with
+  // a blank name field. A block longer than the buffer (only a damaged
+  // pointer file gives one) is scanned as far as the buffer holds, as every
+  // reader of a block does. False when the user pressed M at a page prompt.
   bool ScanDisk(int d) {
     const DiskPointerTable& pointers = c_.files.pointers;
     int first = pointers.firstRecord(d);
     int last = pointers.lastRecord(d);
     if (first == 0 || last == 0) return true;
     if (first < 1) return true;  // a damaged pointer: no such record
+    last = std::min(last, first + kBufferEntries - 1);
+    return kind_ == SearchKind::VolumeComment ? ScanVolume(first, last) : ScanFiles(first, last);
+  }
+
+  // F1: the disk's first three records go to entries 1 to 3 of the disk
+  // copy; the disk is examined once, when its third record has been read.
+  bool ScanVolume(int first, int last) {
     RecordBuffer& copy = c_.buffer;
-    for (int entry = 1, r = first; r <= last && entry <= kBufferEntries; ++entry, ++r) {
+    for (int entry = 1, r = first; r <= last && entry <= 3; ++entry, ++r) {
       copy[entry].assign(c_.files.RecordView(r));
-      const std::string& record = copy[entry];
-      if (EndsDiskScan(record)) return true;
-      if (kind_ == SearchKind::VolumeComment) {
-        if (entry == 3 && MatchesDisk(search_, copy[1], copy[2], copy[3])) {
-          con_.PrintText(ScreenVolumeLine(copy[1]), true);
-          con_.PrintText(ScreenCommentLine(copy[2], copy[3]), true);
-          lines_ += 2;
-          if (!PageOnScreen()) return false;
-        }
-        if (entry == 3) return true;  // nothing else of the disk is examined
-        continue;
-      }
-      if (!MatchesFileRecord(kind_, search_, record)) continue;
-      if (SearchPrints(kind_)) {
-        PrinterChannel& lpt = con_.Printer();
-        lpt.Tab(11);
-        lpt.PrintText(PrinterFileLine(record), true);
-        ++lines_;
-        PageOnPrinter();
-      } else {
-        con_.PrintText(ScreenFileLine(record), true);
-        ++lines_;
-        if (!PageOnScreen()) return false;
+      if (EndsDiskScan(copy[entry])) return true;
+    }
+    if (last - first < 2 || !MatchesDisk(search_, copy[1], copy[2], copy[3])) return true;
+    con_.PrintText(ScreenVolumeLine(copy[1]), true);
+    con_.PrintText(ScreenCommentLine(copy[2], copy[3]), true);
+    lines_ += 2;
+    return PageOnScreen();
+  }
+
+  // F2 to F6: every record is examined as it is read, by the rule of the
+  // kind chosen once for the whole scan. The records are looked at where the
+  // catalogue files hold them, without a copy.
+  bool ScanFiles(int first, int last) {
+    switch (kind_) {
+      case SearchKind::FileName:
+      case SearchKind::FileNamePrinted:
+        return ScanFilesWith(first, last, NameMatches);
+      case SearchKind::Extension:
+      case SearchKind::ExtensionPrinted:
+        return ScanFilesWith(first, last, ExtensionMatches);
+      default: {
+        KeywordFinder finder(search_.text);
+        return ScanFilesWith(first, last, [&finder](const SearchText&, std::string_view record) {
+          return finder.In(Positions(record, 16, 17));
+        });
       }
     }
+  }
+
+  template <class Rule>
+  bool ScanFilesWith(int first, int last, Rule rule) {
+    for (int r = first; r <= last; ++r) {
+      std::string_view record = c_.files.RecordView(r);
+      if (EndsDiskScan(record)) return true;
+      if (!IsFileRecord(record) || !rule(search_, record)) continue;
+      if (!ShowMatch(record)) return false;
+    }
     return true;
+  }
+
+  // Writes the result line of a matching file record and pages. False on M
+  // at a screen page prompt.
+  bool ShowMatch(std::string_view record) {
+    ++lines_;
+    if (SearchPrints(kind_)) {
+      PrinterChannel& lpt = con_.Printer();
+      lpt.Tab(11);
+      lpt.PrintText(PrinterFileLine(record), true);
+      PageOnPrinter();
+      return true;
+    }
+    con_.PrintText(ScreenFileLine(record), true);
+    return PageOnScreen();
   }
 
   // After a match on the screen: at 19 lines, the page prompt. False on M.

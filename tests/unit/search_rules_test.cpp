@@ -121,6 +121,32 @@ TEST(SearchMatch, FileRecordsByKind) {
   }
 }
 
+TEST(SearchMatch, KeywordAnywhereInTheDescription) {
+  struct Case {
+    const char* description;
+    const char* keyword;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"aaab             ", "aab", true},   // a false start just before the match
+      {"abcabcabd        ", "abcabd", true},
+      {"letter to bob    ", "BOB", true},
+      {"            the end", "the end", false},  // cut to 17: "the e" remains
+      {"0123456789abcdefg", "0123456789abcdefg", true},
+      {"0123456789abcdefg", "0123456789abcdefgh", false},
+      {"0123456789abcdefg", "efg", true},
+      {"0123456789abcdefg", "efh", false},
+      {"\x81" "ber           ", "\x81" "BER", true},  // not a letter: compared as it is
+      {"dollar$sign      ", "R$S", true},
+  };
+  for (const Case& c : cases) {
+    std::string record = FileRecord("  1", "X", "TXT", c.description);
+    SearchText s = PrepareSearchText(SearchKind::DescriptionKeyword, c.keyword);
+    EXPECT_EQ(MatchesFileRecord(SearchKind::DescriptionKeyword, s, record), c.matches)
+        << c.description << " / " << c.keyword;
+  }
+}
+
 TEST(SearchMatch, DiskOnVolumeNameAndCommentAsOneText) {
   const std::string header = HeaderRecord("  3", "UTILITIES DISK NUMB1");  // all 20 characters
   std::string comment1 = "backup tools and a fine editor  ";
