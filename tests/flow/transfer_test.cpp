@@ -394,6 +394,23 @@ TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
   }
 }
 
+TEST(Transfer, DestinationDriveThatIsNotThereEndsWithAReport) {
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+  run.WriteSource(source);
+  run.vm.drives().Set('D', run.vm.dir() + "/no-such-drive");
+  ASSERT_TRUE(run.Run("4000", "D"));
+  EXPECT_EQ(run.exitCode, kTransferFailed);
+  const std::string& report = run.vm.report();
+  EXPECT_NE(report.find("XFERDISK: "), std::string::npos) << report;
+  EXPECT_NE(report.find("D:RFILE.DAT"), std::string::npos) << report;
+  EXPECT_NE(report.find("[drive D"), std::string::npos) << report;
+  EXPECT_NE(report.find("(error "), std::string::npos) << report;
+  EXPECT_NE(report.find("Nothing was written to drive D"), std::string::npos) << report;
+  EXPECT_FALSE(fs::exists(run.vm.dir() + "/no-such-drive"));
+}
+
 TEST(Transfer, MissingSourceFileEndsWithAReportAndWritesNothing) {
   for (const char* file : {"DSKPRT.DAT", "RFILE.DAT"}) {
     SCOPED_TRACE(file);
@@ -564,9 +581,10 @@ std::string CatalogueStart(VirtualMachine& vm) {
   return vm.Screen();
 }
 
-// A power cut after each write of the transfer in turn. The source is never
-// touched; the destination is either as it was (prepared, empty) or, once
-// KORVANE3 has started on it, exactly the finished transfer.
+// A power cut after each write of the transfer in turn, onto a freshly
+// prepared destination and onto one that holds an older catalogue. The
+// source is never touched; the destination is either exactly as it was or,
+// once KORVANE3 has started on it, exactly the finished transfer.
 TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
   Source source;
   auto one = BlockRecords({1, "FIRST", "", "one", Files(3)});
@@ -581,50 +599,66 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
   e.usedRecords = 14;
   e.capacity = 100;
 
-  long writes = 0;
-  {
-    TransferRun counting;
-    counting.WriteSource(source);
-    counting.PrepareDestination(100);
-    auto cutter = std::make_unique<FaultInjectingFileSystem>(counting.vm.HostFiles());
-    FaultInjectingFileSystem* counter = cutter.get();
-    counting.vm.SetFileSystem(std::move(cutter));
-    ASSERT_TRUE(counting.Run("100"));
-    writes = counter->writes();
-  }
-  ASSERT_GT(writes, 0);
-  int old = 0, finished = 0;
-  for (long n = 1; n <= writes; ++n) {
-    SCOPED_TRACE("cut after write " + std::to_string(n) + " of " + std::to_string(writes));
-    TransferRun run;
-    run.WriteSource(source);
-    run.PrepareDestination(100);
-    const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
-    const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
-    auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-    cutter->CutAfter(n);
-    run.vm.SetFileSystem(std::move(cutter));
-    run.vm.Type("100\rC");
-    EXPECT_THROW(RunTransfer(run.vm), PowerCut);
-    run.vm.SetFileSystem(nullptr);
-
-    EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
-    EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
-    const std::string screen = CatalogueStart(run.vm);
-    if (ReadHost(run.Dest("DSKPRT.DAT")) == PreparedPointers()) {
-      ++old;
-      EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), PreparedSettings(100));
-      EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(100 * 32, ' '));
-    } else {
-      ++finished;
-      run.ExpectDestination(e, 100);
+  for (bool olderCatalogue : {false, true}) {
+    auto prepare = [&](TransferRun& run) {
+      run.WriteSource(source);
+      run.PrepareDestination(100);
+      if (!olderCatalogue) return;
+      CatalogueData old;
+      old.settings.recordCapacity = 100;
+      old.AddDisk({2, "OLD TWO", "", "", Files(20)});
+      old.AddDisk({7, "OLD SEVEN", "", "kept", Files(4)});
+      WriteHost(run.Dest("FIUSE.DAT"), old.SettingsBytes());
+      WriteHost(run.Dest("DSKPRT.DAT"), old.PointerBytes());
+      WriteHost(run.Dest("RFILE.DAT"), old.RecordFileBytes());
+    };
+    long writes = 0;
+    {
+      TransferRun counting;
+      prepare(counting);
+      auto cutter = std::make_unique<FaultInjectingFileSystem>(counting.vm.HostFiles());
+      FaultInjectingFileSystem* counter = cutter.get();
+      counting.vm.SetFileSystem(std::move(cutter));
+      ASSERT_TRUE(counting.Run("100"));
+      writes = counter->writes();
     }
-    EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+    ASSERT_GT(writes, 0);
+    int asItWas = 0, finished = 0;
+    for (long n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
+                   std::to_string(n) + " of " + std::to_string(writes));
+      TransferRun run;
+      prepare(run);
+      const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
+      const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+      const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
+      const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
+      const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
+      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+      cutter->CutAfter(n);
+      run.vm.SetFileSystem(std::move(cutter));
+      run.vm.Type("100\rC");
+      EXPECT_THROW(RunTransfer(run.vm), PowerCut);
+      run.vm.SetFileSystem(nullptr);
+
+      const std::string screen = CatalogueStart(run.vm);
+      EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+      EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
+      EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
+      if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
+        ++asItWas;
+        EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
+        EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
+      } else {
+        ++finished;
+        run.ExpectDestination(e, 100);
+      }
+    }
+    std::printf("XFERDISK onto %s: %ld crash points tried: %d left the destination as it was, %d finished by "
+                "KORVANE3's start; none lost or corrupted anything\n",
+                olderCatalogue ? "an older catalogue" : "prepared files", writes, asItWas, finished);
   }
-  std::printf("XFERDISK: %ld crash points tried: %d left the destination as it was, %d finished by KORVANE3's start; "
-              "none lost or corrupted anything\n",
-              writes, old, finished);
 }
 
 }  // namespace
