@@ -187,6 +187,22 @@ TEST_F(CompressFlow, CommentsThatSpellNumbersAndDisk999StayInTheirRanges) {
   EXPECT_EQ(fx.File("FIUSE.DAT"), expected.SettingsBytes());
 }
 
+// The compress alone, without the exit that follows it.
+Screen CompressOnly(Catalogue& c) {
+  CompressRecordFile(c);
+  return {};
+}
+
+TEST_F(CompressFlow, ScreensNameTheTwoSteps) {
+  ThreeDisks(fx.data);
+  fx.RunFrom({CompressOnly});
+  // The second screen is the one left; it does not wait for a key.
+  EXPECT_EQ(fx.Row(20), std::string(14, ' ') + "REBUILDING DATA POINTERS");
+  EXPECT_EQ(fx.Row(1), "");
+  EXPECT_EQ(fx.catalogue().files.settings.usedRecords, 16);
+  EXPECT_FALSE(fx.catalogue().files.updating());
+}
+
 TEST_F(CompressFlow, EmptyIndexSetsUsedRecordsToOne) {
   CompressAndEnd();
   EXPECT_EQ(fx.File("RFILE.DAT"), fx.data.RecordFileBytes());
