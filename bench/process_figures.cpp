@@ -247,7 +247,13 @@ int main(int argc, char** argv) {
     std::ifstream in(log);
     int runs = 0;
     for (std::string line; std::getline(in, line);) ++runs;
-    Row("floppy reads per captured disk", std::to_string(runs), "1", "-", "1", runs == 1);
+    // The disk must really have been added (line 3 of the settings: 1).
+    std::ifstream settings(scratch / "add/FIUSE.DAT");
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(settings, line);
+    bool added = line.rfind("1", 0) == 0;
+    Row(added ? "floppy reads per captured disk" : "floppy reads per captured disk (NOT ADDED)", std::to_string(runs),
+        "1", "-", "1", runs == 1 && added);
   }
 
   // Peak memory during a compress of 15000 records.
