@@ -190,6 +190,9 @@ class Transfer {
         throw TransferFailure{};
       }
     }
+    // An absent disk's last record (its first is 0) is not checked above; no
+    // record beyond the source file can hold anything to blank out for.
+    highestRecord_ = static_cast<int>(std::min<long>(highestRecord_, available));
   }
 
   std::string SourceRecord(int n) const {

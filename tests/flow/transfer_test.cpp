@@ -445,6 +445,27 @@ TEST(Transfer, PointersPastTheSourceRecordFileAreRefused) {
   EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(4000 * 32, ' '));
 }
 
+// An absent disk (first record 0) whose last record lies far beyond the
+// source file stretches nothing: the blank tail ends with the source file.
+TEST(Transfer, AbsentDiskWithAHugeLastRecord) {
+  TransferRun run;
+  Source source;
+  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+  source.Add(1, one);
+  source.pointers.push_back({0, 2000000000});
+  run.WriteSource(source, 20);
+  run.PrepareDestination(10);
+  ASSERT_TRUE(run.Run("10"));
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+  Expected e;
+  e.records = Concat({one, {kBlank, kBlank}});
+  e.pointers = {{1, 4}, {0, 0}};
+  e.lastDisk = 2;
+  e.usedRecords = 6;
+  e.capacity = 10;
+  run.ExpectDestination(e, 20);
+}
+
 TEST(Transfer, SameFilesAsDriveAAreRefused) {
   TransferRun run;
   Source source;
