@@ -3,6 +3,7 @@
 // disk's block appended behind the used records, its pointers and the
 // settings saved, all as one update, and the next disk offered.
 #include "catalog/add_disk.h"
+#include "catalog/disk_block.h"
 
 #include <algorithm>
 #include <string>
@@ -188,7 +189,7 @@ void StoreDisk(Catalogue& c, int n, int f) {
   DiskUpdate update(files);
   if (s.lastDiskNumber >= n) {
     int oldFirst = files.pointers.firstRecord(n);
-    int oldLast = files.pointers.lastRecord(n);
+    int oldLast = TrustedBlockEnd(c, n);
     if (oldFirst != 0 && oldLast != 0) files.BlankRecordRange(oldFirst, oldLast);
   }
   int first = FirstFreeRecord(s);

@@ -5,6 +5,7 @@
 // until the exit would be lost by a crash, and one that had reached the
 // record file but not the pointer file would leave pointers to blanks.
 #include "catalog/catalogue.h"
+#include "catalog/disk_block.h"
 
 namespace korv {
 
@@ -47,7 +48,11 @@ Screen DeleteDiskDialogue(Catalogue& c) {
     CatalogFiles& files = c.files;
     try {
       files.BeginUpdate();
-      files.BlankRecordRange(first, last);
+      // Only records that surely are the disk's are blanked (a damaged
+      // pointer may name other disks' records); the disk leaves the index
+      // all the same.
+      int trustedLast = TrustedBlockEnd(c, n);
+      if (trustedLast != 0) files.BlankRecordRange(first, trustedLast);
       pointers.Set(n, 0, 0);
       files.SaveSettingsAndPointers();
     } catch (...) {

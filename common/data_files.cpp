@@ -371,16 +371,29 @@ void CatalogFiles::SaveSettingsAndPointers() {
   settings.lastDateUsed = console_.MakeDateText();
   std::string settingsBytes = FormatSettings(settings, SettingsWriter::Catalogue);
   std::string pointerBytes = FormatPointers(pointers, settings.lastDiskNumber);
+  // A file this run has already written with the same bytes is not written
+  // again (the compressing exit saves right after the compress saved).
+  bool settingsChanged = settingsBytes != savedSettings_;
+  bool pointersChanged = pointerBytes != savedPointers_;
   if (pending_) {
-    pending_->settingsBytes = std::move(settingsBytes);
-    pending_->pointerBytes = std::move(pointerBytes);
+    if (settingsChanged) pending_->settingsBytes = std::move(settingsBytes);
+    if (pointersChanged) pending_->pointerBytes = std::move(pointerBytes);
     return;
   }
-  console_.Run([&] {
-    FinishUnfinished();
-    fileSystem().ReplaceWhole(SettingsName(prefix_), settingsBytes);
-  });
-  console_.Run([&] { fileSystem().ReplaceWhole(PointersName(prefix_), pointerBytes); });
+  if (settingsChanged) {
+    console_.Run([&] {
+      FinishUnfinished();
+      fileSystem().ReplaceWhole(SettingsName(prefix_), settingsBytes);
+    });
+    savedSettings_ = std::move(settingsBytes);
+  }
+  if (pointersChanged) {
+    console_.Run([&] {
+      FinishUnfinished();
+      fileSystem().ReplaceWhole(PointersName(prefix_), pointerBytes);
+    });
+    savedPointers_ = std::move(pointerBytes);
+  }
 }
 
 // ---------------------------------------------------------------- updates
@@ -444,6 +457,10 @@ void CatalogFiles::FinishUnfinished() {
   }
   CarryOut(*unfinished_);
   writer.RemoveJournal();
+  for (const JournalFileWrite& file : unfinished_->files) {
+    if (file.name == SettingsName(prefix_)) savedSettings_ = file.bytes;
+    if (file.name == PointersName(prefix_)) savedPointers_ = file.bytes;
+  }
   unfinished_.reset();
 }
 

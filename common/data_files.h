@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -163,6 +164,9 @@ class CatalogFiles {
   bool journalWritten_ = false;
   std::string cache_;  // the record file's bytes, read once
   std::string partialRecord_;
+  // What this run last wrote into FIUSE.DAT and DSKPRT.DAT.
+  std::optional<std::string> savedSettings_;
+  std::optional<std::string> savedPointers_;
   bool cacheLoaded_ = false;
 };
 

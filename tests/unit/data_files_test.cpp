@@ -203,6 +203,31 @@ TEST_F(CatalogFilesTest, LoadsAndSaves) {
   EXPECT_EQ(memory["DSKPRT.DAT"], "1\r\n5\r\n0\r\n0\r\n");
 }
 
+TEST(CatalogFilesSave, SameBytesAreNotWrittenTwice) {
+  MemoryFileSystem memory;
+  VirtualMachine vm;
+  auto counting = std::make_unique<FaultInjectingFileSystem>(memory);
+  FaultInjectingFileSystem* fs = counting.get();
+  vm.SetFileSystem(std::move(counting));
+  Console console(vm);
+  CatalogFiles files(console);
+  files.SaveSettingsAndPointers();
+  EXPECT_EQ(fs->writes(), 2);
+  files.SaveSettingsAndPointers();
+  EXPECT_EQ(fs->writes(), 2) << "nothing changed";
+  files.pointers.Set(1, 1, 3);
+  files.BeginUpdate();
+  files.SaveSettingsAndPointers();
+  files.CommitUpdate();
+  EXPECT_EQ(memory["DSKPRT.DAT"], "1\r\n3\r\n");
+  long afterUpdate = fs->writes();
+  files.SaveSettingsAndPointers();
+  EXPECT_EQ(fs->writes(), afterUpdate) << "the update's bytes count as written";
+  vm.SetDate(1990, 1, 1);
+  files.SaveSettingsAndPointers();
+  EXPECT_EQ(fs->writes(), afterUpdate + 1) << "a new date: the settings only";
+}
+
 TEST_F(CatalogFilesTest, RecordFileOpenedEmptyIsNotInitialised) {
   CatalogFiles files(console);
   EXPECT_FALSE(files.OpenRecordFile());
