@@ -21,6 +21,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/mdir_reader.h"
+#include "platform/mtools_messages.h"
 #include "platform/process.h"
 #include "platform/short_names.h"
 
@@ -126,7 +127,7 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   ProcessResult run = RunProcess(argv, kMtoolsEnvironment, {}, limit);
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
-  if (run.exitStatus != 0) throw DosError(DosCodeFromMdirMessages(run.err), what + " (" + run.err + ")");
+  if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " (" + run.err + ")");
   MdirReading reading = ReadMdirOutput(run.out, target.letter);
   // A directory that could not be read to its end has no free-bytes line.
   if (!reading.sawFreeBytes) throw DosError(kMediaError, what + " (" + run.err + ")");

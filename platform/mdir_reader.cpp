@@ -1,11 +1,10 @@
-// mdir's output and messages, read field by field.
+// mdir's output, read field by field.
 #include "platform/mdir_reader.h"
 
 #include <cctype>
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_error.h"
 #include "platform/short_names.h"
 
 namespace korv {
@@ -176,22 +175,6 @@ MdirReading ReadMdirOutput(std::string_view out, char drive) {
     if (auto entry = ReadMdirEntryLine(line)) reading.listing.entries.push_back(*entry);
   }
   return reading;
-}
-
-int DosCodeFromMdirMessages(std::string_view err) {
-  auto has = [&](std::string_view text) { return err.find(text) != std::string_view::npos; };
-  for (std::string_view notReady : {"No such file or directory", "No such device", "No medium found",
-                                    "not supported", "Device or resource busy", "Resource temporarily unavailable",
-                                    "Not a directory"}) {
-    if (has(notReady)) return kDriveNotReady;
-  }
-  if (has("Permission denied") || has("Operation not permitted")) return kPermissionDenied;
-  for (std::string_view media : {"non DOS media", "boot sector", "Fat error", "Error reading fat", "Bad FAT",
-                                 "fat_read", "Wrong media", "wrong media", "Bad media", "not a FAT",
-                                 "Input/output error", "read error"}) {
-    if (has(media)) return kMediaError;
-  }
-  return kDeviceIoError;
 }
 
 }  // namespace korv

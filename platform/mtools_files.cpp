@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/dos_error.h"
+#include "platform/mtools_messages.h"
 #include "platform/process.h"
 
 namespace korv {
@@ -234,28 +235,6 @@ class ImageRandomFile : public RandomFile {
 };
 
 }  // namespace
-
-int DosCodeFromMtoolsMessages(std::string_view err) {
-  auto has = [&](std::string_view text) { return err.find(text) != std::string_view::npos; };
-  auto any = [&](std::initializer_list<std::string_view> texts) {
-    for (auto text : texts) {
-      if (has(text)) return true;
-    }
-    return false;
-  };
-  if (has("\" not found")) return kFileNotFound;
-  if (any({"Disk full", "No directory slots", "No space left on device", "File too large", "Disk quota exceeded"})) return kDiskFull;
-  if (any({"Permission denied", "Read-only file system", "Operation not permitted", "write protect",
-           "Write protect"}))
-    return kPermissionDenied;
-  if (any({"No such file or directory", "No such device", "No medium found", "Device or resource busy",
-           "Resource temporarily unavailable", "not supported", "Not a directory"}))
-    return kDriveNotReady;
-  if (any({"non DOS media", "boot sector", "Is a directory", "Fat error", "FAT", "fat_read", "Bad media",
-           "media", "Cannot initialize"}))
-    return kMediaError;
-  return kDeviceIoError;
-}
 
 long long FreeBytesFromMdir(std::string_view out) {
   auto at = out.rfind(" bytes free");

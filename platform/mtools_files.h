@@ -1,6 +1,6 @@
 // Files on a FAT image or floppy through GNU mtools (mcopy, mdir, mdel,
 // mren): whole files in and out, random access on a local copy, free bytes,
-// and mtools' failure messages as the PC's error codes.
+// and failures as the PC's error codes (platform/mtools_messages.h).
 #pragma once
 
 #include <chrono>
@@ -14,12 +14,6 @@
 #include "platform/file_system.h"
 
 namespace korv {
-
-// The PC's code for a failed mtools run, from its messages: 53 for a file
-// that is not there, 71 when the image or device cannot be opened (missing,
-// no medium, no such drive), 70 when writing is refused, 61 when the disk is
-// full, 72 when the medium is not a readable FAT volume, 57 otherwise.
-int DosCodeFromMtoolsMessages(std::string_view err);
 
 // The free-bytes figure of mdir's listing ("1 457 152 bytes free"), or -1.
 long long FreeBytesFromMdir(std::string_view out);

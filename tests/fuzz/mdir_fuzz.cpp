@@ -11,6 +11,7 @@
 
 #include "platform/host_drives.h"
 #include "platform/mdir_reader.h"
+#include "platform/mtools_messages.h"
 #include "platform/short_names.h"
 
 namespace {
@@ -64,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korv::MdirReading reading = korv::ReadMdirOutput(bytes, 'A');
   CheckListing(reading.listing);
   CheckShortNames(bytes);
-  (void)korv::DosCodeFromMdirMessages(bytes);
+  (void)korv::DosCodeFromMtoolsMessages(bytes);
   return 0;
 }

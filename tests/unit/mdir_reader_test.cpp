@@ -96,23 +96,5 @@ TEST(MdirReader, WholeOutput) {
   EXPECT_FALSE(ReadMdirOutput(" Volume in drive : has no label\nDirectory for ::/\n", 'A').sawFreeBytes);
 }
 
-TEST(MdirReader, MessagesToCodes) {
-  struct Case {
-    const char* err;
-    int code;
-  };
-  const Case cases[] = {
-      {"Can't open missing.img: No such file or directory\nCannot initialize '::'\n", kDriveNotReady},
-      {"Can't open /dev/fd0: No such device or address\nCannot initialize 'A:'\n", kDriveNotReady},
-      {"Can't open /dev/fd0: No medium found\nCannot initialize 'A:'\n", kDriveNotReady},
-      {"init :: non DOS media\nCannot initialize '::'\n", kMediaError},
-      {"init :: could not read boot sector\nCannot initialize '::'\n", kMediaError},
-      {"plain_io: Input/output error\nCannot initialize 'A:'\n", kMediaError},
-      {"Can't open a.img: Permission denied\nCannot initialize '::'\n", kPermissionDenied},
-      {"something else went wrong\n", kDeviceIoError},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DosCodeFromMdirMessages(c.err), c.code) << c.err;
-}
-
 }  // namespace
 }  // namespace korv

@@ -35,30 +35,6 @@ int CodeOf(const std::function<void()>& step) {
   return 0;
 }
 
-TEST(MtoolsMessages, MapToThePcCodes) {
-  struct Case {
-    const char* err;
-    int code;
-  } cases[] = {
-      {"mcopy: File \"::FIUSE.DAT\" not found\n", kFileNotFound},
-      {"Can't open /dev/fd0: No such file or directory\nCannot initialize 'A:'\n", kDriveNotReady},
-      {"Can't open /dev/fd0: No such device or address\nCannot initialize 'A:'\n", kDriveNotReady},
-      {"Can't open /dev/sr0: No medium found\n", kDriveNotReady},
-      {"Drive 'Q:' not supported\nCannot initialize 'Q:'\n", kDriveNotReady},
-      {"Can't open disk.img: Permission denied\n", kPermissionDenied},
-      {"Can't open /dev/sdb: Read-only file system\n", kPermissionDenied},
-      {"Disk full\n", kDiskFull},
-      {"init :: non DOS media\nCannot initialize '::'\n", kMediaError},
-      {"init :: could not read boot sector\nCannot initialize '::'\n", kMediaError},
-      {"read error: Input/output error\n", kDeviceIoError},
-      {"", kDeviceIoError},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.err);
-    EXPECT_EQ(DosCodeFromMtoolsMessages(c.err), c.code);
-  }
-}
-
 TEST(MtoolsMessages, FreeBytesLine) {
   EXPECT_EQ(FreeBytesFromMdir("        1 file                    7 bytes\n"
                               "                          1 457 152 bytes free\n\n"),

@@ -1,0 +1,22 @@
+// The one table from the messages of a failed mtools run (mdir, mcopy, mdel,
+// mren) to the PC's error codes. Pure function, no processes.
+#pragma once
+
+#include <string_view>
+
+namespace korv {
+
+// The PC's code for a failed mtools run, from its error messages, the first
+// rule that matches winning:
+//   53 a file that is not there;
+//   61 the disk is full;
+//   70 access or writing is refused (write-protected, read-only);
+//   71 the image or device cannot be opened (missing, no medium, no such
+//      drive, busy);
+//   72 the medium is not a readable FAT volume, or its sectors cannot be read
+//      ("Cannot initialize" with no cause named above: mtools opened the
+//      drive but found no FAT volume on it);
+//   57 anything else.
+int DosCodeFromMtoolsMessages(std::string_view err);
+
+}  // namespace korv
