@@ -134,12 +134,13 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   return reading.listing;
 }
 
-// Bytes that would break the listing's lines (line ends, and the end-of-file
-// mark of DOS text files) are shown as '_'; every other byte stays.
+// Bytes that would break the listing's lines (line ends, the end-of-file
+// mark of DOS text files, and a tab, which the reader strips as a blank at
+// the start of a line) are shown as '_'; every other byte stays.
 std::string Field(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   for (char& c : out) {
-    if (c == '\r' || c == '\n' || c == '\x1a' || c == '\0') c = '_';
+    if (c == '\r' || c == '\n' || c == '\x1a' || c == '\0' || c == '\t') c = '_';
   }
   out.resize(width, ' ');
   return out;
