@@ -13,12 +13,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Trailing blanks only: a carriage return inside a name is one of its bytes.
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -122,11 +116,11 @@ std::optional<DirectoryEntry> ReadMdirEntryLine(std::string_view rawLine) {
   DirectoryEntry e;
   std::size_t nameEnd = 0;
   if (!SizeAndDate(line, 1, e, nameEnd)) return std::nullopt;
-  std::string_view names = TrimBlanks(std::string_view(line).substr(0, nameEnd));
+  std::string_view names = TrimRight(std::string_view(line).substr(0, nameEnd));
   std::string_view name, ext;
   if (names.size() <= 8 || (names.size() <= 12 && names[8] == ' ')) {
-    name = TrimBlanks(names.substr(0, 8));
-    ext = names.size() > 9 ? TrimBlanks(names.substr(9)) : std::string_view();
+    name = TrimRight(names.substr(0, 8));
+    ext = names.size() > 9 ? TrimRight(names.substr(9)) : std::string_view();
   } else {
     // Wider than the columns (a character spelled out by the converter):
     // the first word is the name, what follows the extension.

@@ -24,7 +24,7 @@ int DosCodeFromMtoolsMessages(std::string_view err) {
            "Resource temporarily unavailable", "not supported", "Not a directory"}))
     return kDriveNotReady;
   if (any({"non DOS media", "boot sector", "Is a directory", "Fat error", "FAT", "fat_read", "Bad media",
-           "media", "Wrong media", "wrong media", "not a FAT", "Input/output error", "read error",
+           "media", "Wrong media", "wrong media", "not a FAT", "Error reading fat", "Input/output error", "read error",
            "Cannot initialize"}))
     return kMediaError;
   return kDeviceIoError;
