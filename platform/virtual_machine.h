@@ -85,6 +85,8 @@ class VirtualMachine : public Machine {
   // Lets a test wrap the file system (fault injection).
   void SetFileSystem(std::unique_ptr<FileSystem> files);
   FileSystem& HostFiles() { return *hostFiles_; }
+  // The drives' reader, for tests that set the mdir program or its limit.
+  HostDrives& Drives() { return *hostDrives_; }
 
  private:
   struct CapturePrinter : PrinterPort {

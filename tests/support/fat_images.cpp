@@ -51,6 +51,7 @@ const char* FormatTracksFlag(FatFormat format) {
     case FatFormat::k720K: return "720";
     case FatFormat::k1200K: return "1200";
     case FatFormat::k1440K: return "1440";
+    case FatFormat::k2880K: return "2880";
   }
   return "1440";
 }

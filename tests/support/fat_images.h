@@ -36,7 +36,7 @@ struct FatTime {
   int hour = 12, minute = 0;
 };
 
-enum class FatFormat { k360K, k720K, k1200K, k1440K };
+enum class FatFormat { k360K, k720K, k1200K, k1440K, k2880K };
 
 struct FatFile {
   FatFile(std::string name, std::string content = {}, FatTime time = {})
