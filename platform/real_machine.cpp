@@ -48,7 +48,8 @@ RealMachine::~RealMachine() {
   std::fflush(stdout);
   if (!report_.empty()) {
     if (report_.back() != '\n') report_ += '\n';
-    std::fwrite(report_.data(), 1, report_.size(), stderr);
+    std::string report = ReportForTerminal(report_);
+    std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
   }
 }

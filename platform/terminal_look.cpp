@@ -120,4 +120,23 @@ std::string LastScreenUtf8(const VideoBuffer& video) {
   return out;
 }
 
+std::string ReportForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(text[i]);
+    bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<std::uint8_t>(text[i + 1]) >= 0x80 &&
+              static_cast<std::uint8_t>(text[i + 1]) <= 0x9F;
+    if (c1) {
+      out += '?';
+      ++i;
+    } else if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+      out += '?';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace korv

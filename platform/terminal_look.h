@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/video_buffer.h"
@@ -67,5 +68,11 @@ int CursorVisibility(bool visible, int startLine, int stopLine);
 // up to the last one that is not blank, as UTF-8, trailing blanks removed,
 // each ended by a line feed. Empty when the whole screen is blank.
 std::string LastScreenUtf8(const VideoBuffer& video);
+
+// A report for the normal screen with every control character that a
+// terminal would act on (C0 but line feed and tab, DEL, and C1 as UTF-8)
+// shown as '?': reports quote mtools' messages and names, which may hold
+// bytes from a floppy.
+std::string ReportForTerminal(std::string_view text);
 
 }  // namespace korv

@@ -105,5 +105,19 @@ TEST(TerminalLook, LastScreenUpToTheLastRowThatIsNotBlank) {
   EXPECT_TRUE(all.ends_with(std::string(79, ' ') + "\xE2\x96\x91\n"));
 }
 
+// Reports quote mtools' messages, which may hold a floppy's bytes: nothing
+// in them may drive the terminal.
+TEST(TerminalLook, ReportsCarryNoControlCharacters) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"RFILE.DAT: file not found\n", "RFILE.DAT: file not found\n"},
+      {"drive A: (\x1b]0;owned\x07\x1b[2J)\r\n", "drive A: (?]0;owned??[2J)?\n"},
+      {"tab\tand DEL\x7f", "tab\tand DEL?"},
+      {"C1 CSI \xC2\x9B" "31m, NBSP \xC2\xA0, \xC3\xA9", "C1 CSI ?31m, NBSP \xC2\xA0, \xC3\xA9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportForTerminal(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace korv
