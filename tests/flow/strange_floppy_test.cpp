@@ -197,7 +197,9 @@ TEST_P(StrangeFloppyTest, ClearScreenAndNothingLost) {
     // terminal shows each as its code page 437 glyph); a long listing has
     // scrolled its first names away.
     const std::string& first = floppy.firstFiles[0];
-    if (floppy.records < 100) EXPECT_TRUE(Shows(*shown, first.substr(0, 8) + " " + first.substr(9, 3))) << shown->ScreenText();
+    if (floppy.records < 100) {
+      EXPECT_TRUE(Shows(*shown, first.substr(0, 8) + " " + first.substr(9, 3))) << shown->ScreenText();
+    }
   } else {
     EXPECT_EQ(shown->At(14, 20, 12), "Error =  " + std::to_string(floppy.errorCode) + " ") << shown->ScreenText();
   }
