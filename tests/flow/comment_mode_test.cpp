@@ -356,6 +356,31 @@ TEST(Comment, SecondVisitThroughTheEndOfIndexKeepsTheFirstEdits) {
   EXPECT_EQ(run.RecordFile(), expected);
 }
 
+// A record with a blank name among the files: the walk reaches it (the
+// file count goes past it), its description is stored, and its extension
+// field is written back as it was read. Lower-case c and m are taken.
+TEST(Comment, BlankNamedRecordAmongTheFilesKeepsItsExtension) {
+  CatalogueBytes bytes;
+  std::vector<std::string> block = StandardBlock(1, 1);
+  block.push_back(Number3(1) + std::string(8, ' ') + "-OLD" + Pad("OLD", 17));
+  block.push_back(StandardFile(1, 2));
+  const int first = bytes.AddDisk(1, block);
+  ReviewRun run(bytes);
+  run.vm.Type("1\ryc");
+  Enters(run.vm, 2);
+  Ins(run.vm, "FIRST");
+  Ins(run.vm, "SECOND");
+  run.vm.Type("m");
+  ASSERT_TRUE(run.Review());
+  std::string expected = bytes.RecordFile();
+  expected = WithRecord(expected, first, Header(1, "VOL1", "123456"));
+  SetDescription(expected, first + 3, "FIRST");
+  SetDescription(expected, first + 4, "SECOND");
+  EXPECT_EQ(RecordOf(run.RecordFile(), first + 4), Number3(1) + std::string(8, ' ') + "-OLD" + Pad("SECOND", 17));
+  EXPECT_EQ(run.RecordFile(), expected);
+  EXPECT_EQ(run.vm.beeps(), 0);
+}
+
 // A signal while the edits are held: the program's end runs writeBackOnEnd,
 // which writes what the walk has committed so far.
 TEST(Comment, ASignalWritesTheHeldEditsBack) {

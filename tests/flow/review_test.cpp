@@ -172,6 +172,25 @@ TEST(Review, BlankNamedRecordsAfterTheFilesAreNotListed) {
   }
 }
 
+// A page whose 18th line is a record with a blank name and extension ends
+// the listing there: the prompt follows at once, without the paging line,
+// even though files follow.
+TEST(Review, BlankLineAtTheEndOfAPageEndsTheListing) {
+  CatalogueBytes bytes;
+  std::vector<std::string> block = StandardBlock(1, 17);
+  block.push_back(Number3(1) + std::string(12, ' ') + Pad("HIDDEN", 17));
+  for (int k = 18; k <= 22; ++k) block.push_back(StandardFile(1, k));
+  bytes.AddDisk(1, block);
+  ReviewRun run(bytes);
+  run.vm.Type("1\rNM");
+  ASSERT_TRUE(run.Review());
+  ASSERT_EQ(run.vm.waits.size(), kFirstPage + 1u);
+  EXPECT_EQ(run.vm.RowAt(3, 1), DiskRow(1, 22));
+  EXPECT_EQ(run.vm.RowAt(3, 21), FullLine(17));
+  EXPECT_EQ(run.vm.RowAt(3, 22), "");
+  EXPECT_EQ(run.vm.RowAt(3, 24), kPrompt);
+}
+
 // A pointer range longer than the RecordBuffer (a damaged pointer file) is
 // read as its first 120 records.
 TEST(Review, OverlongPointerRangeIsCutToTheBuffer) {
