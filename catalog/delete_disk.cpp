@@ -35,6 +35,7 @@ Screen DeleteDiskDialogue(Catalogue& c) {
     int n = con.InputInteger("");
     if (n == 0) return {MainMenu};
     // Lowered before the look-up, so also when the disk turns out absent.
+    const int lastDiskBefore = settings.lastDiskNumber;
     if (n == settings.lastDiskNumber) --settings.lastDiskNumber;
     // The table answers 0 for numbers outside 0..1000: not in the index.
     int first = pointers.firstRecord(n);
@@ -56,9 +57,11 @@ Screen DeleteDiskDialogue(Catalogue& c) {
       pointers.Set(n, 0, 0);
       files.SaveSettingsAndPointers();
     } catch (...) {
-      // Abandoned through the error trap before the commit: the disk stays.
+      // Abandoned through the error trap before the commit: the disk stays,
+      // and so does the last disk number that keeps it in the pointer file.
       if (files.updating()) files.AbandonUpdate();
       pointers.Set(n, first, last);
+      settings.lastDiskNumber = lastDiskBefore;
       throw;
     }
     // Once the commit has begun the delete counts as made; abandoned half-way,

@@ -109,6 +109,34 @@ TEST_F(DeleteFlow, AlreadyDeletedLastDiskLowersAndIsNotFound) {
   EXPECT_EQ(fx.catalogue().files.settings.lastDiskNumber, 2);
 }
 
+TEST_F(DeleteFlow, AbandonedDeleteOfTheLastDiskKeepsItInTheIndex) {
+  // The pointer file cannot be written: the delete of disk 1 is abandoned
+  // while it is carried out (it counts as made and is finished later), and
+  // the delete of the last disk is abandoned before it begins, when that
+  // unfinished write fails again.
+  fx.RunFrom({MainMenu});  // start-up reads the files while they can be read
+  auto failing = std::make_unique<test::FailingFileSystem>(fx.vm.HostFiles());
+  failing->Fail("DSKPRT.DAT", kDiskFull, 2);
+  fx.vm.SetFileSystem(std::move(failing));
+  const std::string f5 = std::string(1, '\0') + static_cast<char>(63);
+  fx.vm.Type("1\r");
+  fx.vm.Press("a");
+  fx.vm.Press(f5);
+  fx.vm.Type("3\r");
+  fx.vm.Press("a");
+  fx.Continue({DeleteDiskDialogue});
+  EXPECT_EQ(fx.At(5, 15, 23), "KORVANE MENU OF OPTIONS");
+  const Catalogue& c = fx.catalogue();
+  EXPECT_TRUE(c.files.pointers.InIndex(3));
+  EXPECT_EQ(c.files.settings.lastDiskNumber, 3);  // disk 3 stays within the disks kept
+
+  // The exit then writes disk 3's pointers with the finished delete of disk 1.
+  fx.vm.Press(std::string(1, '\0') + static_cast<char>(68));
+  EXPECT_TRUE(fx.Continue({MainMenu}).ended);
+  EXPECT_EQ(fx.File("DSKPRT.DAT"), "0\r\n0\r\n5\r\n10\r\n11\r\n15\r\n");
+  EXPECT_EQ(fx.RecordOnDisk(11).substr(0, 8), "  3THIRD");
+}
+
 // A machine that notes row 12 whenever the program sleeps.
 struct SleepWatchingMachine : VirtualMachine {
   std::vector<std::string> rowsAtSleep;
