@@ -202,7 +202,11 @@ Screen ShowDisk(Catalogue& c) {
     return {ReviewPrompt};
   }
   r.firstRecord = first;
-  r.lastRecord = last;
+  // A range that runs on into another disk's records (a damaged pointer
+  // file) is shown, and written back by comment mode, only as far as it
+  // surely is this disk's.
+  const int trusted = TrustedBlockEnd(c, r.currentDisk);
+  r.lastRecord = trusted != 0 && trusted < last ? trusted : last;
   LoadBlock(c);
   r.holdsShownDisk = true;
   DrawDiskHeader(c);

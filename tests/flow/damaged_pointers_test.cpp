@@ -45,6 +45,18 @@ TEST_F(DamagedPointers, DeleteOfARangeNotStartingAtTheHeaderBlanksNothing) {
   EXPECT_TRUE(f.catalogue().files.pointers.InIndex(3));
 }
 
+TEST_F(DamagedPointers, CommentWriteBackStopsAtAnotherDisksRecords) {
+  f.data.pointers.Set(1, 1, 12);
+  f.WriteData();
+  const std::string before = Records(1, 12);
+  f.vm.Type("1\rYC");
+  f.vm.Press(keys::kEnd);
+  f.vm.Type("M");
+  f.RunFrom({ReviewIndex});
+  EXPECT_EQ(Records(6, 12), before.substr(5 * 32)) << "disks 2 and 3 untouched";
+  EXPECT_EQ(f.RecordOnDisk(1), before.substr(0, 32));
+}
+
 TEST_F(DamagedPointers, ValidBlocksAreBlankedWhole) {
   f.WriteData();
   f.vm.Type("2\r");
