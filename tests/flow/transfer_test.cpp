@@ -376,6 +376,59 @@ TEST(Transfer, QuestionsOnTheScreen) {
   EXPECT_EQ(Row(second.vm, 16), "              PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E");
 }
 
+// Passes everything on, noting the screen's row 12 and the cursor when the
+// first file of the destination is written.
+class WatchedFiles : public FileSystem {
+ public:
+  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : inner_(inner), vm_(vm) {}
+  std::string rowAtFirstWrite;
+  bool cursorAtFirstWrite = true;
+  bool Exists(const std::string& n) override { return inner_.Exists(n); }
+  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
+  void ReplaceWhole(const std::string& n, std::string_view b) override {
+    if (!written_) {
+      written_ = true;
+      rowAtFirstWrite = Row(vm_, 12);
+      cursorAtFirstWrite = vm_.Video().cursorVisible;
+    }
+    inner_.ReplaceWhole(n, b);
+  }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
+  void Remove(const std::string& n) override { inner_.Remove(n); }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  std::uint64_t FreeBytes(const std::string& n) override { return inner_.FreeBytes(n); }
+  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
+
+ private:
+  FileSystem& inner_;
+  VirtualMachine& vm_;
+  bool written_ = false;
+};
+
+// The cursor shows only while the capacity is typed; the pointers are
+// rebuilt under their message, and the end stays on "Transfer complete".
+TEST(Transfer, CursorAndTheRebuildingMessage) {
+  TransferRun asked;
+  asked.vm.Type("10\r");
+  EXPECT_THROW(RunTransfer(asked.vm), ScriptExhausted);
+  EXPECT_FALSE(asked.vm.Video().cursorVisible);
+
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(1)}));
+  run.WriteSource(source);
+  run.PrepareDestination(10);
+  auto watched = std::make_unique<WatchedFiles>(run.vm.HostFiles(), run.vm);
+  WatchedFiles& files = *watched;
+  run.vm.SetFileSystem(std::move(watched));
+  ASSERT_TRUE(run.Run("10"));
+  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
+  EXPECT_EQ(files.rowAtFirstWrite, "              REBUILDING DATA POINTERS");
+  EXPECT_FALSE(files.cursorAtFirstWrite);
+  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
+  EXPECT_FALSE(run.vm.Video().cursorVisible);
+}
+
 TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
   for (bool missing : {true, false}) {
     TransferRun run;
@@ -386,7 +439,9 @@ TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
     if (!missing) WriteHost(run.Dest("RFILE.DAT"), "");
     ASSERT_TRUE(run.Run());
     EXPECT_EQ(run.exitCode, kTransferRefused);
-    EXPECT_EQ(Row(run.vm, 12).substr(0, 36), "           DATA DISK NOT INITIALIZED");
+    // Printed over the drive question, which is not cleared first.
+    EXPECT_EQ(Row(run.vm, 12), "           DATA DISK NOT INITIALIZED RFILE.DAT IN DRIVE A");
+    EXPECT_EQ(Row(run.vm, 14), "              INPUT THE DESTINATION DRIVE TO WHICH YOU WISH TO TRANFER DATA");
     EXPECT_EQ(fs::exists(run.Dest("RFILE.DAT")), !missing);
     EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), "old settings");
     EXPECT_FALSE(fs::exists(run.Dest("DSKPRT.DAT")));
