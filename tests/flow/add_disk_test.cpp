@@ -134,6 +134,38 @@ TEST_F(AddDiskTest, ScreensOfTheDialogue) {
   EXPECT_EQ(f->Row(14), std::string(9, ' ') + std::string(63, '\xB0'));
 }
 
+// Where the cursor stands, and whether it shows, at each wait of the dialogue.
+TEST_F(AddDiskTest, CursorAtEachWait) {
+  OneFile();
+  struct Case {
+    const char* name;
+    std::string keys;
+    int row, column;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"insert prompt, after \"Press `M' for Main Menu\"", "", 16, 48, true},
+      {"disk number, after \"? \"", " ", 18, 50, true},
+      {"volume name, after \"? \" on the guide", " \r", 14, 60, true},
+      {"comment, on the guide", " \r\r", 14, 10, true},
+      {"the next disk's insert prompt", " \r\r\r", 16, 48, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = Run(c.keys);
+    const VideoBuffer& v = f->vm.Video();
+    EXPECT_EQ(v.cursorRow(), c.row);
+    EXPECT_EQ(v.cursorCol(), c.column);
+    EXPECT_EQ(v.cursorVisible, c.visible);
+    EXPECT_EQ(v.cursorStart, 1);
+    EXPECT_EQ(v.cursorStop, 13);
+  }
+
+  auto f = Run(" \r", {AddDiskDialogue}, [&](CatalogueFixture& f) { f.vm.drives().Set('A', scratch / "none.img"); });
+  EXPECT_EQ(f->At(12, 15, 36), "DISK DRIVE DOOR OPEN OR DISK MISSING");
+  EXPECT_FALSE(f->vm.Video().cursorVisible);
+}
+
 TEST_F(AddDiskTest, CommentGuideIsShorterForDaisyWheelPrinters) {
   image.Add(FatFile("ONE.TXT", "1"));
   for (const char* printer : {"DIABLO", "ANY"}) {

@@ -152,6 +152,21 @@ TEST(ListingParse, LinesAreTextItems) {
   EXPECT_EQ(r.listingLines[5], "3 File(s)        12 bytes free");
 }
 
+// The parser alone, on listing lines filled directly (read from FILEDAT such
+// a line would lose its leading blanks): 39 characters with a blank name are
+// no file line.
+TEST(ListingParse, BlankNamedLineOfThirtyNineIsNoFile) {
+  CaptureResults r;
+  r.lineCount = 4;
+  r.listingLines[3] = std::string(8, ' ') + " TXT     1234   3-17-87  12:00p";
+  r.listingLines[4] = FileLine("REAL", "TXT");
+  ASSERT_EQ(r.listingLines[3].size(), kFileLineLength);
+  RecordBuffer buffer;
+  EXPECT_EQ(ParseListing(r, "  1", buffer), 1);
+  EXPECT_EQ(buffer[4], "  1REAL     TXT" + kShade17);
+  EXPECT_EQ(buffer[5], "");
+}
+
 // The parser alone, on listing lines filled directly: more file lines than a
 // block holds never write past entry 120.
 TEST(ListingParse, NeverWritesPastTheBuffer) {
