@@ -17,8 +17,10 @@ constexpr int kExitNotInitialised = 1;
 constexpr int kExitNoTitleFile = 2;
 
 // Prints the text line by line, each with a line end. Lines end with CR LF
-// or LF alone; a last line without an end is printed too.
+// or LF alone; a last line without an end is printed too. A DOS end-of-file
+// mark (^Z) ends the text, as it does for the data files.
 void PrintLines(Console& con, std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

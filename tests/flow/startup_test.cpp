@@ -45,6 +45,19 @@ TEST_F(StartUpTest, TitleFromTheCurrentDirectoryIsShownLineByLine) {
   EXPECT_EQ(cell.attr, MakeAttribute(14, 0));  // yellow on black
 }
 
+// A title file saved by a DOS editor ends with the end-of-file mark ^Z:
+// nothing from the mark on is shown.
+TEST_F(StartUpTest, TitleEndsAtTheDosEndOfFileMark) {
+  vm.WriteFile("korv3-0.ttl", "TOP\r\nBOTTOM\r\n\x1a\x1aJUNK\r\n");
+  data.records.clear();
+  data.settings.recordCapacity = 0;
+  ASSERT_TRUE(RunProgram().ended);
+  EXPECT_EQ(Row(1), "TOP");
+  EXPECT_EQ(Row(2), "BOTTOM");
+  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(4), "");
+}
+
 TEST_F(StartUpTest, RecordFileEmptyOrMissingIsNotInitialised) {
   for (bool missing : {false, true}) {
     SCOPED_TRACE(missing ? "missing" : "empty");
