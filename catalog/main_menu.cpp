@@ -63,7 +63,13 @@ Screen::Fn MenuChoice(std::string_view reading) {
 
 Screen MainMenu(Catalogue& c) {
   Console& con = c.console;
-  con.Printer().EndJob();  // whatever the feature printed is one job
+  // Whatever the feature printed is one job. A job end the user gives up
+  // with A leaves the job undone and the menu comes up: the abort must not
+  // lead back into the same failing end.
+  try {
+    con.Printer().EndJob();
+  } catch (const AbandonToMenu&) {
+  }
   for (;;) {
     DrawMainMenu(con);
     for (;;) {

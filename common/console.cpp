@@ -73,6 +73,7 @@ std::string UsingForm(long value, std::string_view format) {
 
 void PrinterChannel::Send(const std::string& bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
+  jobOpen_ = true;
   for (unsigned char ch : bytes) {
     if (ch == '\r') column_ = 1;
     else if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
@@ -103,8 +104,10 @@ void PrinterChannel::Tab(int column) {
 void PrinterChannel::PrintUsing(long value, std::string_view format) { PrintText(UsingForm(value, format), false); }
 
 void PrinterChannel::EndJob() {
-  console_.Run([&] { console_.machine().Printer().EndJob(); });
   column_ = 1;
+  if (!jobOpen_) return;
+  jobOpen_ = false;
+  console_.Run([&] { console_.machine().Printer().EndJob(); });
 }
 
 // ---------------------------------------------------------------------------

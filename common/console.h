@@ -45,7 +45,9 @@ class PrinterChannel {
   void PrintInteger(long value, bool lineEnd);
   void Tab(int column);
   void PrintUsing(long value, std::string_view format);
-  // Ends the print job (when a feature returns to the menu).
+  // Ends the print job (when a feature returns to the menu). A job with
+  // nothing sent since the last end is no job; a job whose end the user gave
+  // up in the trap is not ended again.
   void EndJob();
   int column() const { return column_; }
 
@@ -53,6 +55,7 @@ class PrinterChannel {
   void Send(const std::string& bytes);
   Console& console_;
   int column_ = 1;
+  bool jobOpen_ = false;  // bytes were sent since the last end of a job
 };
 
 class Console {

@@ -2,6 +2,9 @@
 // keys it refuses (a character redraws the menu, another extended key not).
 #include <gtest/gtest.h>
 
+#include "catalog/error_trap.h"
+#include "platform/dos_error.h"
+#include "platform/printer_port.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -90,6 +93,52 @@ TEST(MainMenu, F10ClearsTheScreenAndEnds) {
   EXPECT_EQ(run.exitCode, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.Row(row), "") << "row " << row;
   EXPECT_EQ(f.File("FIUSE.DAT").substr(0, 9), "05JAN89\r\n");
+}
+
+// A printer whose every job end fails, as a print command that keeps
+// failing would.
+class JobEndFails : public VirtualMachine {
+ public:
+  struct Port : PrinterPort {
+    int ends = 0;
+    void Write(std::string_view) override {}
+    void EndJob() override {
+      ++ends;
+      throw DosError(kPrinterFault, "LPT1");
+    }
+  };
+  PrinterPort& Printer() override { return port; }
+  Port port;
+};
+
+Screen PrintsALine(Catalogue& c) {
+  c.console.Printer().PrintText("LINE", true);
+  return {MainMenu};
+}
+
+// The job a feature printed ends at the menu. When that end fails and the
+// user gives it up with A, the menu comes up and F10 ends the program; the
+// given-up job is not tried again at every later return to the menu.
+TEST(MainMenu, JobEndGivenUpWithAReachesTheMenu) {
+  JobEndFails vm;
+  CatalogueData().WriteTo(vm);
+  Catalogue c(vm);
+  c.console.InstallTrap(c.trap.get());
+  c.files.LoadSettings();
+  c.files.LoadDiskPointers();
+  c.dataFilesLoaded = true;
+  vm.Type("a");
+  vm.Press(keys::F(9));
+  vm.Type("n");
+  vm.Press(keys::F(10));
+  int exitCode = -1;
+  try {
+    exitCode = RunScreens(c, {PrintsALine});
+  } catch (const ScriptExhausted&) {
+    ADD_FAILURE() << vm.Screen();
+  }
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(vm.port.ends, 1);
 }
 
 }  // namespace
