@@ -40,6 +40,8 @@ TEST(ConfigurationDialogue, KeysOfEachScreen) {
       {"printer I after S", {"a", "5", "x", "i", keys::kUp}, "A", "5.25", "MX-80", "CLR", 2, 12,
        Pad(12, "COLOR MONITOR SELECTED")},
       {"m on monitor is monochrome", {"a", "5", "a", "m"}, "A", "5.25", "ANY", "BW", 0, 5, status},
+      {"keys the monitor screen refuses", {"a", "5", "a", keys::F(2), "x", keys::kAltF10, "c"}, "A", "5.25", "ANY",
+       "CLR", 3, 5, status},
   };
   for (const Walk& w : walks) {
     SCOPED_TRACE(w.name);
