@@ -3,7 +3,8 @@
 // end of the record file, overlapping and reversed ranges, lastDiskNumber
 // above 1000 or negative, record files whose length is no multiple of 32,
 // garbage in the settings or the pointer file), driven from start-up by
-// random key scripts through every menu feature. A fixed set of seeds keeps
+// random key scripts through every menu feature, with now and then a printer
+// fault or a request to end (SIGHUP, SIGTERM). A fixed set of seeds keeps
 // it deterministic. Each run ends when its script runs out or the program
 // ends; anything else (a crash, a sanitizer report, another exception, a run
 // that stops consuming keys) fails the test and names the seed.
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -216,7 +218,7 @@ void PressRandomKey(Rng& rng, VirtualMachine& vm) {
   }
   if (roll <= 90) return vm.Type(std::string(1, static_cast<char>(Pick(rng, 'A', 'Z'))));
   if (roll <= 93) return vm.Type(" ");
-  if (roll <= 95) return vm.NoKey();
+  if (roll <= 95) return Chance(rng, 5) ? vm.Signal(Chance(rng, 50) ? 1 : 15) : vm.NoKey();
   if (roll <= 98) return vm.Press(keys::Extended(Pick(rng, 1, 140)));
   vm.Type(std::string(1, static_cast<char>(Pick(rng, 0, 255))));
 }
@@ -304,6 +306,8 @@ TEST(Monkey, RandomKeysOnSoundAndDamagedCatalogues) {
       f.vm.WriteFile("DSKPRT.DAT", files.pointers);
       f.vm.WriteFile("RFILE.DAT", files.records);
       f.skipDataFiles = true;
+      // Now and then the printer fails a few times (fault, out of paper).
+      if (Chance(rng, 30)) f.vm.FailPrinter(Chance(rng, 50) ? kPrinterFault : kOutOfPaper, Pick(rng, 1, 4));
       f.vm.Press(keys::kEnter);  // past the status screen
       for (int k = 0; k < kKeysPerRun; ++k) PressRandomKey(rng, f.vm);
       // Then the program once more on the files the first run left behind:
@@ -324,7 +328,12 @@ TEST(Monkey, RandomKeysOnSoundAndDamagedCatalogues) {
         }
         keysUsed += static_cast<long>(given - f.vm.keysLeft());
         ++runs;
-        while (f.vm.keysLeft() > 0) f.vm.PollKey(0);
+        while (f.vm.keysLeft() > 0) {  // what the ended program left unread
+          try {
+            f.vm.PollKey(0);
+          } catch (const EndRequested&) {
+          }
+        }
       }
     }
   }
