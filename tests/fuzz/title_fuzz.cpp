@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korv;
-  static VirtualMachine* vm = new VirtualMachine();  // one working directory for every input
+  static VirtualMachine machine;  // one working directory for every input, removed at exit
+  VirtualMachine* vm = &machine;
   vm->WriteFile("korv3-0.ttl", std::string_view(reinterpret_cast<const char*>(data), size));
   vm->Press(keys::kEsc);
   Catalogue c(*vm);
