@@ -1,5 +1,5 @@
 // Strange floppies through F1 (directory display) and F2 (adding a disk):
-// names with control bytes and bytes above 127, more files than a block
+// names and a label with control bytes and bytes above 127, more files than a block
 // holds, a 2.88M image, an image that is not FAT, a truncated image, and an
 // mdir that never answers. Each gives a clear screen (the listing, or the
 // trap's error screen) and loses nothing of the disks already catalogued.
@@ -45,6 +45,17 @@ void PatchEntryName(const std::string& image, const std::string& stored, const s
   file.write(name.data(), 8);
 }
 
+// Writes `label` (11 bytes) over every copy of the volume label `stored`
+// (the boot sector's and the root directory's).
+void PatchLabel(const std::string& image, const std::string& stored, const std::string& label) {
+  std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (std::size_t at = bytes.find(stored); at != std::string::npos; at = bytes.find(stored, at + 1)) {
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(label.data(), 11);
+  }
+}
+
 std::string ImageBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -70,6 +81,8 @@ struct Floppy {
   // columns, 12 characters with the period), in order; `records` of them.
   std::vector<std::string> firstFiles = {};
   int records = 0;
+  // When set: the start of the new disk's header record (number, volume).
+  std::string header = {};
 };
 
 std::vector<Floppy> StrangeFloppies() {
@@ -84,6 +97,7 @@ std::vector<Floppy> StrangeFloppies() {
              PatchEntryName(image.path(), "HIGH    TXT", "\x82\xE1\xFE\xB0\xCD\xFF\x99" "A");
              PatchEntryName(image.path(), "TAB     TXT", "\tTAB\t\b  ");
              PatchEntryName(image.path(), "CR      TXT", "C\rR\x1a    ");
+             PatchLabel(image.path(), "STRANGE    ", "\x1b]0;X\x07 \x01\x02\x03Q");
              return image.path();
            },
        // Stored as DOS stores names: upper case (0x82 e acute becomes 0x90);
@@ -91,7 +105,8 @@ std::vector<Floppy> StrangeFloppies() {
        // listing's lines, become '_'.
        .firstFiles = {"\x1b[2J\x07\x01\x7fZ.TXT", "\x90\xE1\xFE\xB0\xCD\xFF\x99" "A.TXT", "_TAB_\b  .TXT",
                       "C_R_    .TXT"},
-       .records = 4},
+       .records = 4,
+       .header = "  2\x1b]0;X\x07 \x01\x02\x03Q"},
       {.name = "more than 117 files",
        .make =
            [](const ScratchDirectory& s) {
@@ -237,6 +252,9 @@ TEST_P(StrangeFloppyTest, ClearScreenAndNothingLost) {
   ASSERT_TRUE(files.pointers.InIndex(2));
   EXPECT_EQ(files.pointers.firstRecord(2), 6);
   EXPECT_EQ(files.pointers.lastRecord(2), 8 + floppy.records);
+  if (!floppy.header.empty()) {
+    EXPECT_EQ(added->RecordOnDisk(6).substr(0, floppy.header.size()), floppy.header);
+  }
   for (std::size_t i = 0; i < floppy.firstFiles.size(); ++i) {
     EXPECT_EQ(added->RecordOnDisk(9 + static_cast<int>(i)), "  2" + floppy.firstFiles[i] + kShade17) << i;
   }
