@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/text_rules.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -311,6 +312,233 @@ TEST_F(VolumeLists, MenuKeys) {
   f.RunFrom({VolumeListMenu});
   EXPECT_EQ(f.vm.beeps(), 2);
   EXPECT_EQ(f.Row(5), "              KORVANE MENU OF OPTIONS");
+}
+
+
+// ------------------------------------------------------- dialogue screens
+
+// Where each dialogue stands when the keys run out: its rows, and the
+// cursor's place and visibility.
+struct DialogueStep {
+  const char* keys;
+  int row;
+  std::string text;  // the row without trailing blanks
+  int cursorRow, cursorCol;
+  bool cursorVisible;
+};
+
+void CheckDialogue(Screen::Fn screen, const std::vector<DialogueStep>& steps) {
+  for (const DialogueStep& step : steps) {
+    CatalogueFixture f;
+    f.data.AddDisk({.number = 1, .volume = "V"});
+    f.vm.Type(step.keys);
+    RunResult run = f.RunFrom({screen});
+    ASSERT_FALSE(run.ended) << step.keys;
+    EXPECT_EQ(f.Row(step.row), step.text) << step.keys;
+    const VideoBuffer& v = f.vm.Video();
+    EXPECT_EQ(v.cursorRow(), step.cursorRow) << step.keys;
+    EXPECT_EQ(v.cursorCol(), step.cursorCol) << step.keys;
+    EXPECT_EQ(v.cursorVisible, step.cursorVisible) << step.keys;
+  }
+}
+
+TEST(PrintingDialogue, LabelScreens) {
+  const std::string at20 = Blanks(19);
+  CheckDialogue(PrintDiskLabels,
+                {
+                    {"", 2, Blanks(9) + "PRINT DISK LABELS     Drive size selected = 5.25", 4, 59, false},
+                    {"", 3, std::string(79, '\xCD'), 4, 59, false},
+                    {"", 4, "    Press `M' for main menu, or any other key to continue.", 4, 59, false},
+                    {"x", 4, "", 12, 56, true},
+                    {"x", 12, at20 + "INPUT THE FIRST DISK LABEL DESIRED?", 12, 56, true},
+                    {"x1\r", 12, at20 + "INPUT THE LAST DISK LABEL TO PRINT?", 12, 56, true},
+                    {"x1\r", 13, "", 12, 56, true},
+                    {"x1\r2\r", 12, at20 + "Printer ready?  Press <enter> when ready?", 12, 62, true},
+                    {"xa\r", 13, "Redo from start", 14, 37, true},
+                    {"xa\r", 14, "INPUT THE FIRST DISK LABEL DESIRED?", 14, 37, true},
+                    {"x1,2\r", 13, "Redo from start", 14, 37, true},
+                });
+}
+
+TEST(PrintingDialogue, FileListScreens) {
+  const std::string at20 = Blanks(19);
+  CheckDialogue(PrintFilesByDisk,
+                {
+                    {"", 2, Blanks(24) + "LIST FLOPPY FILES BY DISK NUMBER", 12, 55, true},
+                    {"", 3, std::string(79, '\xCD'), 12, 55, true},
+                    {"", 12, at20 + "INPUT THE FIRST DISK TO PRINT OUT?", 12, 55, true},
+                    {"1\r", 12, at20 + "INPUT THE LAST DISK TO PRINT OUT ?", 12, 55, true},
+                    {"1\r", 13, "", 12, 55, true},
+                    {"1\r2\r", 12, at20 + "Printer ready?  Press <enter> when ready?", 12, 62, true},
+                    {"x\r", 13, "Redo from start", 14, 36, true},
+                    {"x\r", 14, "INPUT THE FIRST DISK TO PRINT OUT?", 14, 36, true},
+                    {"1\r2\r3,4\r", 13, "Redo from start", 14, 3, true},
+                    {"1\r99999\r", 13, "Overflow", 15, 36, true},
+                    {"1\r99999\r", 14, "Redo from start", 15, 36, true},
+                    {"1\r99999\r", 15, "INPUT THE LAST DISK TO PRINT OUT ?", 15, 36, true},
+                });
+}
+
+
+// ------------------------------------------------- label layouts, printers
+
+struct LabelRun {
+  CatalogueFixture f;
+  LabelRun(const std::string& printer, const std::string& size) {
+    f.data.settings.printerCode = printer;
+    f.data.settings.driveSize = size;
+  }
+  std::string Print(const std::string& first, const std::string& last) {
+    f.vm.Type("x" + first + "\r" + last + "\r\r");
+    f.RunFrom({PrintDiskLabels});
+    return f.vm.printed();
+  }
+};
+
+std::string Name(int i, bool withExtension) {
+  std::string name = "F" + std::to_string(i);
+  name.resize(8, ' ');
+  return withExtension ? name + ".DAT" : name;
+}
+
+TEST(LabelLayout, FiveInchMx80FullLabel) {
+  LabelRun run("MX-80", "5.25");
+  run.f.data.AddDisk({.number = 9, .volume = "FULL", .freeBytes = "     0", .files = ManyFiles(117)});
+  std::vector<std::string> lines = Lines(run.Print("9", "9"));
+  ASSERT_EQ(lines.size(), 37u);
+  EXPECT_EQ(lines[0], "\x0f\x1b" "0" "FULL" + Blanks(16) + Blanks(11) + "05JAN89  Free:     0 #  9");
+  EXPECT_EQ(lines[1], Blanks(64)) << "an empty comment (176s) prints as blanks";
+  // A block holds 120 records: 117 names, so slots 118 to 120 stay empty.
+  auto slot = [](int s) { return s <= 117 ? Name(s, true) : Blanks(8); };
+  auto row = [&](int r) {
+    std::string text = slot(5 * r - 4);
+    for (int s = 5 * r - 3; s <= 5 * r; ++s) text += " " + slot(s);
+    return text;
+  };
+  // Rows 1-9, the empty line after row 9, rows 10-20, the empty line after
+  // row 20, rows 21-24, the empty line after slot 120, rows 25-30 empty and
+  // the empty line after row 30.
+  for (int r = 1; r <= 9; ++r) EXPECT_EQ(lines[1 + r], row(r)) << r;
+  EXPECT_EQ(lines[11], "");
+  for (int r = 10; r <= 20; ++r) EXPECT_EQ(lines[2 + r], row(r)) << r;
+  EXPECT_EQ(lines[23], "");
+  for (int r = 21; r <= 24; ++r) EXPECT_EQ(lines[3 + r], row(r)) << r;
+  for (std::size_t i = 28; i <= 35; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_EQ(lines[36], "");
+}
+
+TEST(LabelLayout, FiveInchDiabloAndAny) {
+  for (const char* printer : {"DIABLO", "ANY"}) {
+    LabelRun run(printer, "5.25");
+    run.f.data.AddDisk({.number = 12, .volume = "TOOLS", .freeBytes = " 32768",
+                        .comment = "A comment longer than thirty-eight characters in all",
+                        .files = ManyFiles(6)});
+    std::string setUp = std::string(printer) == "DIABLO" ? "\x1b" "E10" "\x1b" "L06" : "";
+    std::string expected = setUp + "TOOLS" + Blanks(15) + " 05JAN89 Free: 32768 # 12" + kCrlf;
+    expected += std::string("A comment longer than thirty-eight characters in all").substr(0, 38) + kCrlf;
+    expected += Name(1, false) + " " + Name(2, false) + " " + Name(3, false) + " " + Name(4, false) + " " +
+                Name(5, false) + kCrlf;
+    expected += Name(6, false) + " " + Blanks(8) + " " + Blanks(8) + " " + Blanks(8) + " " + Blanks(8) + kCrlf;
+    for (int r = 3; r <= 9; ++r) expected += Blanks(44) + kCrlf;
+    expected += kCrlf;
+    EXPECT_EQ(run.Print("12", "12"), expected) << printer;
+  }
+}
+
+TEST(LabelLayout, ThreeInchDiablo) {
+  LabelRun run("DIABLO", "3.5");
+  std::string comment = "0123456789012345678901234567890123456789012345678901234567890123";
+  run.f.data.AddDisk({.number = 5, .volume = "SMALL", .freeBytes = "  1024", .comment = comment, .files = ManyFiles(4)});
+  std::string expected = "\x1b" "E10" "\x1b" "L06";
+  expected += "SMALL" + Blanks(15) + "  #  5" + kCrlf;
+  expected += comment.substr(0, 32) + kCrlf;
+  expected += comment.substr(32, 21) + "Free:  1024" + kCrlf;
+  expected += Name(1, false) + "   " + Name(2, false) + "   " + Name(3, false) + kCrlf;
+  expected += Name(4, false) + "   " + Blanks(8) + "   " + Blanks(8) + kCrlf;
+  for (int r = 3; r <= 12; ++r) expected += Blanks(30) + kCrlf;
+  expected += kCrlf;
+  EXPECT_EQ(run.Print("5", "5"), expected);
+}
+
+// The set-up codes go out for every number of the range, also those outside
+// the table; nothing else is printed for them.
+TEST(LabelLayout, SetUpCodesForNumbersOutsideTheTable) {
+  const std::string mx80 = "\x0f\x1b" "0";
+  struct Case { const char* first; const char* last; int numbers; };
+  for (Case c : {Case{"-1", "1", 3}, Case{"999", "1001", 3}, Case{"1002", "5", 1}}) {
+    LabelRun run("MX-80", "5.25");
+    std::string expected;
+    for (int i = 0; i < c.numbers; ++i) expected += mx80;
+    EXPECT_EQ(run.Print(c.first, c.last), expected) << c.first << ".." << c.last;
+  }
+}
+
+// ---------------------------------------------------- volume lists, more
+
+TEST(VolumeListOrder, CaseBlanksAndNotOnFile) {
+  CatalogueFixture f;
+  f.data.AddDisk({.number = 1, .volume = "abc", .freeBytes = "     1"});
+  f.data.AddDisk({.number = 2, .volume = "ABC", .freeBytes = "     2"});
+  f.data.AddDisk({.number = 3, .volume = " lead", .freeBytes = "     3"});
+  f.data.AddDisk({.number = 5, .volume = "!x", .freeBytes = "     5"});
+  f.vm.Press(keys::F(4));
+  f.RunFrom({VolumeListMenu});
+  std::string expected = Blanks(9) + "KORVANE ALPHABETICAL LIST OF VOLUME NAMES" + kCrlf + kCrlf +
+                         "DISK #   VOLUME             FREEBYTES" + kCrlf + std::string(40, '_') + kCrlf;
+  auto line = [](int disk, const std::string& volume, int free) {
+    return UsingForm(disk, "######") + "   " + Fit(volume, 20) + UsingForm(free, "#######") + kCrlf;
+  };
+  expected += line(3, " lead", 3) + line(5, "!x", 5) + line(4, "*** NOT ON FILE *** ", 0) + line(1, "abc", 1) +
+              line(2, "ABC", 2) + "\x0c" + kCrlf;
+  EXPECT_EQ(f.vm.printed(), expected);
+}
+
+TEST(VolumeListOrder, NoDisksAtAll) {
+  {
+    CatalogueFixture f;
+    f.vm.Press(keys::F(2));
+    f.RunFrom({VolumeListMenu});
+    EXPECT_EQ(f.vm.printed(), Blanks(9) + "KORVANE LIST OF VOLUME NAMES BY DISK NUMBER" + kCrlf + kCrlf +
+                                  "DISK #   VOLUME             FREEBYTES" + kCrlf + std::string(40, '_') + kCrlf +
+                                  "\x0c" + kCrlf);
+    EXPECT_EQ(f.Row(2), "                        LIST BY DISK VOLUME");
+  }
+  CatalogueFixture f;
+  f.vm.Press(keys::F(1));
+  f.RunFrom({VolumeListMenu});
+  EXPECT_EQ(f.Row(1), "         LIST VOLUME NAMES BY DISK NUMBER");
+  EXPECT_EQ(f.Row(5), "");
+  EXPECT_EQ(f.Row(24), "         Press any key to continue.");
+  EXPECT_EQ(f.At(24, 10, 27), "Press any key to continue. ");
+  EXPECT_TRUE(f.vm.Video().cursorVisible);
+  EXPECT_EQ(f.vm.Video().cursorCol(), 37);
+  EXPECT_EQ(f.vm.printed(), "");
+}
+
+TEST(VolumeListPages, ScreenPagesWaitPrintedPagesDoNot) {
+  CatalogueFixture f;
+  for (int d = 1; d <= 20; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string(d)});
+  f.vm.Press(keys::F(1));
+  f.RunFrom({VolumeListMenu});
+  EXPECT_EQ(f.Row(23), "    19   VOL19                         0");
+  EXPECT_EQ(f.Row(24), "         Press any key to continue.");
+
+  CatalogueFixture g;
+  g.data = f.data;
+  g.vm.Press(keys::F(1));
+  g.vm.Type(" ");
+  g.RunFrom({VolumeListMenu});
+  EXPECT_EQ(g.Row(1), "         LIST VOLUME NAMES BY DISK NUMBER");
+  EXPECT_EQ(g.Row(5), "    20   VOL20                         0");
+  EXPECT_EQ(g.Row(6), "");
+  EXPECT_EQ(g.Row(24), "         Press any key to continue.");
+
+  CatalogueFixture h;
+  h.data = f.data;
+  h.vm.Press(keys::F(2));
+  h.RunFrom({VolumeListMenu});
+  EXPECT_EQ(h.Row(2), "                        LIST BY DISK VOLUME") << "no key awaited between pages";
+  EXPECT_EQ(Lines(h.vm.printed()).size(), 4u + 20u + 2u);
 }
 
 }  // namespace
