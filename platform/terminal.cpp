@@ -362,6 +362,9 @@ void Terminal::DrawNotice() {
 
 void Terminal::SetCursor(int visibility) {
   if (visibility == cursorVisibility_) return;
+  // The very visible cursor of tmux and screen (cvvis) only makes the cursor
+  // blink and does not show a hidden one: show the ordinary one first.
+  if (visibility == 2 && cursorVisibility_ == 0) curs_set(1);
   // A terminal without a very visible cursor shows the ordinary one.
   if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
   cursorVisibility_ = visibility;

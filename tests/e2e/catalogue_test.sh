@@ -41,6 +41,20 @@ start() {
 }
 send() { tm send-keys -t korv "$@"; }
 
+# Waits until the pane's cursor is "visible column row" (visible 1 or 0,
+# column and row from 1), for at most 5 seconds.
+cursor_is() {
+  local deadline=$((SECONDS + 5)) now
+  until now=$(tm display -p -t korv '#{cursor_flag} #{cursor_x} #{cursor_y}') &&
+    read -r flag x y <<<"$now" && [[ "$flag $((x + 1)) $((y + 1))" == "$1" ]]; do
+    if ((SECONDS >= deadline)); then
+      echo "cursor is '$flag $((x + 1)) $((y + 1))', not '$1'" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # Same bytes as the expected text given with printf escapes?
 same() {  # file printf-format [args]
   local file=$1
@@ -88,6 +102,9 @@ done
 send n
 wait_for "PRESS FUNCTION KEY FOR SELECTION" || exit 1
 pane | grep -qF "ALT F10  =  COMPRESS AND EXIT" || fail "menu incomplete"
+# The menu's block cursor shows at row 19, column 15 (in tmux, whose very
+# visible cursor does not by itself show a hidden one).
+cursor_is "1 15 19" || fail "the menu's cursor is not shown at row 19, column 15"
 today=$(date +%d%b%y | tr '[:lower:]' '[:upper:]')
 send F10
 wait_for "PROGRAM-ENDED 0" || fail "F10 did not end the program with status 0"
