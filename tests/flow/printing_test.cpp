@@ -541,5 +541,79 @@ TEST(VolumeListPages, ScreenPagesWaitPrintedPagesDoNot) {
   EXPECT_EQ(Lines(h.vm.printed()).size(), 4u + 20u + 2u);
 }
 
+// ------------------------------------------------- file list page geometry
+
+// The index of the first line holding `text` from `from` on.
+std::size_t LineWith(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos) return i;
+  return lines.size();
+}
+
+// A page is begun when the count exceeds 61 after a counted line: after a
+// file line, and after the comment and rule of a heading that still fitted
+// (57 + 4 is not above 61).
+TEST(FileListPages, NewPageAfterAFileLineAndAfterTheRule) {
+  CatalogueFixture f;
+  f.data.settings.printerCode = "ANY";
+  // Disk 1: title 4 + heading 3 + comment and rule 2 = 9, then 58 file
+  // lines (116 files): line 53 makes 62, a page of 66 - 62 + 3 = 7 empty
+  // lines follows; lines 54 to 58 bring the count to 3 + 5 = 8.
+  f.data.AddDisk({.number = 1, .volume = "BIG", .files = ManyFiles(116)});
+  for (int d = 2; d <= 9; ++d) f.data.AddDisk({.number = d, .volume = "D" + std::to_string(d), .files = {{"A", "B"}}});
+  f.vm.Type("1\r9\r\r");
+  f.RunFrom({PrintFilesByDisk});
+  std::vector<std::string> lines = Lines(f.vm.printed());
+  std::size_t line53 = LineWith(lines, "F105    .DAT");
+  ASSERT_LT(line53, lines.size());
+  EXPECT_NE(lines[line53].find("F106    .DAT"), std::string::npos);
+  for (std::size_t i = line53 + 1; i <= line53 + 7; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_NE(lines[line53 + 8].find("F107    .DAT"), std::string::npos);
+  // Disks 2 to 9 add 6 each: 8 + 6 * 8 = 56, no heading needs a page
+  // (50 + 4 is not above 61), and the report ends with the form feed.
+  std::size_t heading9 = LineWith(lines, "DISK :   9");
+  ASSERT_LT(heading9, lines.size());
+  EXPECT_EQ(lines[heading9 - 1], "");
+  EXPECT_NE(lines[heading9 - 2].find("A       .B"), std::string::npos);
+  EXPECT_NE(lines[heading9 + 3].find("A       .B"), std::string::npos);
+  EXPECT_EQ(lines[heading9 + 4], "\x0c");
+
+  // Disk 1 with 96 files: 9 + 48 = 57. Disk 2's heading fits (57 + 4 = 61);
+  // its comment and rule make 62: 7 empty lines, then its file line.
+  CatalogueFixture g;
+  g.data.settings.printerCode = "ANY";
+  g.data.AddDisk({.number = 1, .volume = "BIG", .files = ManyFiles(96)});
+  g.data.AddDisk({.number = 2, .volume = "NEXT", .files = {{"A", "B"}}});
+  g.vm.Type("1\r2\r\r");
+  g.RunFrom({PrintFilesByDisk});
+  lines = Lines(g.vm.printed());
+  std::size_t heading2 = LineWith(lines, "DISK :   2");
+  ASSERT_LT(heading2, lines.size());
+  EXPECT_EQ(lines[heading2 - 1], "") << "the heading's own empty line, no page before it";
+  EXPECT_NE(lines[heading2 - 2].find("F95     .DAT"), std::string::npos);
+  EXPECT_EQ(lines[heading2 + 2], Blanks(8) + std::string(70, '='));
+  for (std::size_t i = heading2 + 3; i <= heading2 + 9; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_EQ(lines[heading2 + 10], Blanks(9) + "A       .B  " + "   " + Blanks(17) + "   " + "   ");
+}
+
+// Disk numbers outside the pointer table are skipped like disks without a
+// block, at either end of the range.
+TEST(FileListPages, NumbersOutsideTheTableAreSkipped) {
+  CatalogueFixture f;
+  f.data.settings.printerCode = "ANY";
+  f.data.AddDisk({.number = 1, .volume = "ONE", .files = {{"A", "B"}}});
+  f.vm.Type("-3\r1\r\r");
+  f.RunFrom({PrintFilesByDisk});
+  std::vector<std::string> lines = Lines(f.vm.printed());
+  ASSERT_EQ(lines.size(), 4u + 4u + 1u + 2u);
+  EXPECT_NE(lines[5].find("DISK :   1"), std::string::npos);
+
+  CatalogueFixture g;
+  g.data.settings.printerCode = "ANY";
+  g.vm.Type("1001\r1003\r\r");
+  g.RunFrom({PrintFilesByDisk});
+  EXPECT_EQ(g.vm.printed(), ReportTitle() + "\x0c" + kCrlf);
+}
+
 }  // namespace
 }  // namespace korv::test
