@@ -615,5 +615,33 @@ TEST(FileListPages, NumbersOutsideTheTableAreSkipped) {
   EXPECT_EQ(g.vm.printed(), ReportTitle() + "\x0c" + kCrlf);
 }
 
+TEST(VolumeListMenuScreen, RowsAndBlockCursor) {
+  CatalogueFixture f;
+  RunResult run = f.RunFrom({VolumeListMenu});
+  ASSERT_FALSE(run.ended);
+  const std::string at20 = Blanks(19);
+  const std::vector<std::pair<int, std::string>> rows = {
+      {1, ""},
+      {2, Blanks(24) + "LIST BY DISK VOLUME"},
+      {3, std::string(79, '\xCD')},
+      {9, ""},
+      {10, at20 + "F1: LIST VOLUMES TO SCREEN IN NUMERICAL ORDER"},
+      {11, at20 + "F2: LIST VOLUMES TO PRINTER IN NUMERICAL ORDER"},
+      {12, at20 + "F3: LIST VOLUMES TO SCREEN IN ALPHABETICAL ORDER"},
+      {13, at20 + "F4: LIST VOLUMES TO PRINTER IN ALPHABETICAL ORDER"},
+      {14, at20 + "F5: RETURN TO MAIN MENU"},
+      {15, at20 + std::string(49, '\xC4')},
+      {16, at20 + "    PRESS FUNCTION KEY TO SELECT"},
+      {17, ""},
+  };
+  for (const auto& [row, text] : rows) EXPECT_EQ(f.Row(row), text) << row;
+  const VideoBuffer& v = f.vm.Video();
+  EXPECT_EQ(v.cursorRow(), 16);
+  EXPECT_EQ(v.cursorCol(), 20);
+  EXPECT_TRUE(v.cursorVisible);
+  EXPECT_EQ(v.cursorStart, 1);
+  EXPECT_EQ(v.cursorStop, 13);
+}
+
 }  // namespace
 }  // namespace korv::test
