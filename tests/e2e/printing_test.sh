@@ -70,7 +70,7 @@ wait_for "PRESS FUNCTION KEY FOR SELECTION"
 tm send-keys -t korv F10
 wait_for "PROGRAM-ENDED-0"
 
-today=$(date +%d%b%y | tr '[:lower:]' '[:upper:]')
+today=$(LC_ALL=C date +%d%b%y | tr '[:lower:]' '[:upper:]')
 b8=$(pad '' 8)
 {
   # The label: set-up codes, title, comment, nine name rows, an empty line.
