@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -30,6 +31,23 @@ std::string ExecutableDirectory() {
   return fs::path(path).parent_path().string();
 }
 
+// `name` in `dir`, found whatever its letter case (a title file copied from
+// a FAT floppy is KORV3-0.TTL); the exact spelling first.
+fs::path FindInDirectory(const std::string& dir, const std::string& name) {
+  fs::path exact = fs::path(dir) / name;
+  std::error_code ec;
+  if (fs::is_regular_file(exact, ec)) return exact;
+  auto lower = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  const std::string wanted = lower(name);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (lower(it->path().filename().string()) == wanted && fs::is_regular_file(it->path(), ec)) return it->path();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> ProgramFileDirectories() {
@@ -42,9 +60,8 @@ std::vector<std::string> ProgramFileDirectories() {
 std::string ReadProgramFileFrom(const std::vector<std::string>& directories, const std::string& name) {
   std::string searched;
   for (const std::string& dir : directories) {
-    fs::path path = fs::path(dir) / name;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    fs::path path = FindInDirectory(dir, name);
+    if (path.empty()) {
       searched += (searched.empty() ? "" : ", ") + dir;
       continue;
     }

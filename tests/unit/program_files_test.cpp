@@ -23,6 +23,15 @@ TEST(ProgramFiles, FirstPlaceThatHoldsTheFileWins) {
   EXPECT_EQ(ReadProgramFileFrom({first.path(), second.path(), third.path()}, "korv3-0.ttl"), "FIRST\r\n");
 }
 
+TEST(ProgramFiles, FoundWhateverItsLetterCase) {
+  test::ScratchDirectory first, second;
+  Write(first / "KORV3-0.TTL", "FROM A FLOPPY\r\n");
+  Write(second / "korv3-0.ttl", "SHIPPED\r\n");
+  EXPECT_EQ(ReadProgramFileFrom({first.path(), second.path()}, "korv3-0.ttl"), "FROM A FLOPPY\r\n");
+  Write(first / "korv3-0.ttl", "EXACT\r\n");
+  EXPECT_EQ(ReadProgramFileFrom({first.path(), second.path()}, "korv3-0.ttl"), "EXACT\r\n");
+}
+
 TEST(ProgramFiles, MissingEverywhereNamesTheFileAndThePlaces) {
   test::ScratchDirectory first, second;
   try {
