@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -265,9 +264,9 @@ class Watchdog {
 // E an image that is not FAT.
 struct Floppies {
   Floppies() {
-    test::WriteHostFile(scratch / "README.TXT", "read me");
-    test::WriteHostFile(scratch / "GAME.EXE", std::string(3000, 'x'));
-    test::WriteHostFile(scratch / "notes.txt", "lower case");
+    test::WriteHostFile(dirDrive / "README.TXT", "read me");
+    test::WriteHostFile(dirDrive / "GAME.EXE", std::string(3000, 'x'));
+    test::WriteHostFile(dirDrive / "notes.txt", "lower case");
     test::WriteHostFile(scratch / "not-fat.img", std::string(20000, '\x5a'));
     test::FatImage image(scratch / "b.img", test::FatFormat::k360K, std::string("MONKEY"));
     image.AddNumbered(5, "DOC", "TXT");
@@ -282,9 +281,6 @@ TEST(Monkey, RandomKeysOnSoundAndDamagedCatalogues) {
   constexpr int kSeedsPerDamage = 8;
   constexpr int kKeysPerRun = 300;
   Floppies floppies;
-  for (const char* name : {"README.TXT", "GAME.EXE", "notes.txt"}) {
-    test::WriteHostFile(floppies.dirDrive / name, name);
-  }
   Watchdog watchdog(std::chrono::seconds(60));
   int runs = 0, ended = 0;
   long keysUsed = 0;
