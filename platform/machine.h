@@ -33,6 +33,9 @@ inline const std::string kBackspace = "\b";
 inline const std::string kEsc = "\x1b";
 }  // namespace keys
 
+// Exit status of a program started without a terminal.
+constexpr int kExitNoTerminal = 3;
+
 // Raised from PollKey when the terminal was closed (SIGHUP) or the program
 // was asked to end (SIGTERM): the program ends as on F10.
 struct EndRequested {

@@ -62,6 +62,8 @@ Terminal& RealMachine::terminal() {
   return *terminal_;
 }
 
+bool RealMachine::HasTerminal() { return terminal().ok(); }
+
 void RealMachine::Present() { terminal().Draw(video_); }
 
 std::string RealMachine::PollKey(int maxWaitMs) {

@@ -20,6 +20,9 @@ class Terminal;
 class RealMachine : public Machine {
  public:
   RealMachine();
+  // Starts the terminal; false when there is none (no /dev/tty, an unknown
+  // TERM): the reason is reported at exit.
+  bool HasTerminal();
   // Restores the terminal, leaves the last screen visible on the normal
   // screen, then prints the reports.
   ~RealMachine() override;

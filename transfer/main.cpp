@@ -4,5 +4,8 @@
 
 int main() {
   korv::RealMachine machine;
+  // Without a terminal there is neither screen nor keyboard: nothing is
+  // run and no file is touched.
+  if (!machine.HasTerminal()) return korv::kExitNoTerminal;
   return korv::RunTransfer(machine);
 }

@@ -3,7 +3,8 @@
 # programs the way a person with a box of floppies does.
 #  - the cursor is shown where the screens ask for it (the block cursor of
 #    the menus under screen and tmux, whose very visible cursor alone leaves
-#    a hidden cursor hidden).
+#    a hidden cursor hidden);
+#  - without a terminal the programs end at once and touch no file.
 set -euo pipefail
 
 bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
@@ -92,6 +93,39 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "TERM=$term: no way back to the menu"
   tm send-keys -t korv F10
   wait_for "PROGRAM-ENDED-0" || fail "TERM=$term: F10 did not end the program"
+done
+
+# Started without a terminal (a job without a controlling terminal, ssh
+# without -t, an unknown TERM), a program reports it and ends with status 3
+# before it shows or touches anything: the catalogue keeps its files byte
+# for byte and a preparer creates none.
+echo "no terminal"
+# An old date: a save at the end would put today's there.
+printf '05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
+cp "$work/FIUSE.DAT" "$work/FIUSE.before"
+cp "$work/DSKPRT.DAT" "$work/DSKPRT.before"
+status=0
+(cd "$work" && setsid -w "$bin/KORVANE3" </dev/null >"$work/out" 2>"$work/err") || status=$?
+[ "$status" -eq 3 ] || fail "KORVANE3 without a terminal ended with status $status"
+grep -qF "no terminal" "$work/err" || fail "KORVANE3 without a terminal did not say so: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "KORVANE3 without a terminal printed screens: $(head -c 200 "$work/out")"
+cmp -s "$work/FIUSE.DAT" "$work/FIUSE.before" || fail "KORVANE3 without a terminal rewrote FIUSE.DAT"
+cmp -s "$work/DSKPRT.DAT" "$work/DSKPRT.before" || fail "KORVANE3 without a terminal rewrote DSKPRT.DAT"
+runs=$((runs + 1))
+sock=korv-first-$$-$runs
+tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work" \
+  "env TERM=nosuchterm '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"
+wait_for "PROGRAM-ENDED-3" || fail "KORVANE3 with an unknown TERM did not end with status 3"
+pane | grep -qF "TERM=nosuchterm is not known" || fail "KORVANE3 with an unknown TERM did not say so"
+cmp -s "$work/FIUSE.DAT" "$work/FIUSE.before" || fail "KORVANE3 with an unknown TERM rewrote FIUSE.DAT"
+mkdir "$work/empty"
+for program in FIXDPREP DISKPREP XFERDISK; do
+  status=0
+  (cd "$work/empty" && KORVANE_DRIVE_A="$work/empty" KORVANE_DRIVE_B="$work/empty" \
+     setsid -w "$bin/$program" </dev/null >"$work/out" 2>"$work/err") || status=$?
+  [ "$status" -eq 3 ] || fail "$program without a terminal ended with status $status"
+  grep -qF "no terminal" "$work/err" || fail "$program without a terminal did not say so"
+  [ -z "$(ls -A "$work/empty")" ] || fail "$program without a terminal wrote $(ls "$work/empty")"
 done
 
 if [ "$failures" -ne 0 ]; then
