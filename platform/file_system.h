@@ -35,6 +35,10 @@ class FileSystem {
   // Replaces the file with `bytes` so that a crash leaves either the old or
   // the new contents: temporary file, fsync, rename, fsync of the directory.
   virtual void ReplaceWhole(const std::string& dosName, std::string_view bytes) = 0;
+  // Replaces a scratch file (FILEDAT, made again for every capture): whole
+  // or old as ReplaceWhole, but not flushed to the disk, as a crash loses
+  // nothing that matters.
+  virtual void WriteScratch(const std::string& dosName, std::string_view bytes) { ReplaceWhole(dosName, bytes); }
   // Opens for random access, creating an empty file when there is none.
   virtual std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) = 0;
   virtual void Remove(const std::string& dosName) = 0;

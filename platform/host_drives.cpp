@@ -268,11 +268,11 @@ void HostDrives::RunCommand(const std::string& commandLine, VideoBuffer& video) 
   cached.swap(lastReading_);
   if (command->form == DirForm::ToFiledat && cached && cached->listing.drive == command->drive &&
       cached->stamp == MediumStamp(drives_.Resolve(command->drive))) {
-    files_.ReplaceWhole("FILEDAT", FormatDirListing(cached->listing));
+    files_.WriteScratch("FILEDAT", FormatDirListing(cached->listing));
     return;
   }
   DriveListing listing = ReadDrive(command->drive, nullptr);
-  if (command->form == DirForm::ToFiledat) files_.ReplaceWhole("FILEDAT", FormatDirListing(listing));
+  if (command->form == DirForm::ToFiledat) files_.WriteScratch("FILEDAT", FormatDirListing(listing));
   else ShowWideListing(listing, video);
 }
 

@@ -234,7 +234,9 @@ void RemoveStaleTemporaries(const HostPlace& place) {
   for (const auto& entry : stale) unlink(JoinPath(place.dir, entry).c_str());
 }
 
-void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const std::string& what) {
+// `durable` false: the same atomic replacement without the flushes, for a
+// scratch file that is made again whenever it is needed.
+void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const std::string& what, bool durable = true) {
   HostPlace place = FollowLink(where);
   RemoveStaleTemporaries(place);
   std::string temp = JoinPath(place.dir, TemporaryPrefix(place.name) + "XXXXXX");
@@ -254,7 +256,7 @@ void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const st
     }
     if (fchmod(fd, mode) != 0) ThrowErrno(errno, what);
     WriteAll(fd, bytes, what);
-    if (fsync(fd) != 0) ThrowErrno(errno, what);
+    if (durable && fsync(fd) != 0) ThrowErrno(errno, what);
     int rc = close(fd);
     fd = -1;
     if (rc != 0) ThrowErrno(errno, what);
@@ -264,7 +266,7 @@ void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const st
     unlink(temp.c_str());
     throw;
   }
-  SyncDirectory(place.dir, what);
+  if (durable) SyncDirectory(place.dir, what);
 }
 
 std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
@@ -353,6 +355,12 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
+}
+
+void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view bytes) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
+  ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName, false);
 }
 
 std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosName) {

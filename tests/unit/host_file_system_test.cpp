@@ -146,6 +146,15 @@ TEST_F(HostFileSystemTest, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(HostFileSystemTest, ScratchFileIsReplacedWholeWithoutATemporaryLeft) {
+  current_.Write("filedat", "old listing");
+  files_.WriteScratch("FILEDAT", "new listing\r\n");
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"filedat"});
+  EXPECT_EQ(current_.Read("filedat"), "new listing\r\n");
+  files_.WriteScratch("B:FILEDAT", "on B");
+  EXPECT_EQ(files_.ReadWhole("B:FILEDAT"), "on B");
+}
+
 // A replacement cut short by a crash leaves its temporary file; the next
 // replacement of the same file removes it.
 TEST_F(HostFileSystemTest, ReplaceRemovesTemporariesOfAnEarlierCrash) {
