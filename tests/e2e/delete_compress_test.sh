@@ -5,13 +5,10 @@
 # disk 3.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
+E2E_NAME=compress
+. "$(dirname "$0")/lib.sh"
+
 src=${KORV_SOURCE_DIR:?KORV_SOURCE_DIR names the source tree}
-work=$(mktemp -d)
-sock=korv-compress-$$
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -24,19 +21,6 @@ printf '0\r\n0\r\n' > "$work/DSKPRT.DAT"
 printf '%*s' $((32 * 400)) '' > "$work/RFILE.DAT"
 
 pane() { tm capture-pane -p -t "$s" 2>/dev/null || true; }
-
-# Waits until the pane shows the text (fixed string), or fails after 20 s.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until pane | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      pane >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
 
 record() { dd if="$work/RFILE.DAT" bs=32 skip=$(($1 - 1)) count=1 status=none; }
 

@@ -6,14 +6,9 @@
 # made prints the list.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
-work=$(mktemp -d)
-sock=korv-printing-$$
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+E2E_NAME=printing
+. "$(dirname "$0")/lib.sh"
 
-pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 shade17=$(printf '\xb0%.0s' $(seq 17))
 fill59=$(printf '\xff%.0s' $(seq 59))
 
@@ -28,18 +23,6 @@ fill59=$(printf '\xff%.0s' $(seq 59))
 } > "$work/RFILE.DAT"
 printf '05JAN89\r\nA\r\n2\r\nMX-80\r\nCLR\r\n 5 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n5\r\n0\r\n0\r\n' > "$work/DSKPRT.DAT"
-
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until tm capture-pane -p -t korv | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      tm capture-pane -p -t korv >&2 || true
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
 
 start() {
   tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work" \

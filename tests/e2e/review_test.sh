@@ -4,15 +4,10 @@
 # of the next review.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
-work=$(mktemp -d)
-sock=korv-review-$$
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+E2E_NAME=review
+. "$(dirname "$0")/lib.sh"
 
 # Blank-padded to a width.
-pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 shade17=$(printf '\xb0%.0s' $(seq 17))
 shade64=$(printf '\xb0%.0s' $(seq 64))
 
@@ -28,19 +23,6 @@ shade64=$(printf '\xb0%.0s' $(seq 64))
 } > "$work/RFILE.DAT"
 printf '05JAN89\r\nA\r\n2\r\nMX-80\r\nCLR\r\n 8 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n5\r\n6\r\n8\r\n' > "$work/DSKPRT.DAT"
-
-# Waits until the pane shows the text (fixed string), or fails after 20 s.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until tm capture-pane -p -t korv | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      tm capture-pane -p -t korv >&2 || true
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
 
 tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work" \
   "env TERM=tmux-256color KORVANE_PRINTER=$work/printer.out '$bin/KORVANE3'; echo PROGRAM-ENDED; sleep 60"

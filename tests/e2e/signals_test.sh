@@ -6,17 +6,15 @@
 # Ctrl-C is an ordinary key: it beeps at the menu and ends nothing.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
-work=$(mktemp -d)
+E2E_NAME=signals
+. "$(dirname "$0")/lib.sh"
+
 # One tmux server per scenario: a new server on a socket whose server is
 # still shutting down may fail to start.
 run=0
 sock() { echo "korv-signals-$$-$run"; }
 tm() { tmux -L "$(sock)" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
-pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 shade17=$(printf '\xb0%.0s' $(seq 17))
 shade64=$(printf '\xb0%.0s' $(seq 64))
 
@@ -33,18 +31,6 @@ catalogue() {
   } > "$dir/RFILE.DAT"
   printf '05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 5 \r\n400\r\n5.25\r\n' > "$dir/FIUSE.DAT"
   printf '1\r\n5\r\n' > "$dir/DSKPRT.DAT"
-}
-
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until tm capture-pane -p -t korv | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      tm capture-pane -p -t korv >&2 || true
-      exit 1
-    fi
-    sleep 0.1
-  done
 }
 
 # Starts KORVANE3 in $1 and waits for the main menu.
