@@ -10,9 +10,6 @@ E2E_NAME=add
 
 src=${KORV_SOURCE_DIR:?KORV_SOURCE_DIR names the source tree}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
 "$src/scripts/make-demo-floppies" "$work/floppies" >/dev/null
 
 # An empty catalogue of 400 records.

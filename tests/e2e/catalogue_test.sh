@@ -7,30 +7,9 @@
 # stays on the terminal) and a missing title file.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
-work=$(mktemp -d)
-sock=korv-spine-$$
+E2E_NAME=spine
+. "$(dirname "$0")/lib.sh"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pane() { tm capture-pane -p -t korv 2>/dev/null || true; }
-
-# Waits until the pane shows the fixed text, for at most 20 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until pane | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      pane >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-}
 
 # Runs a command line in a fresh session of its own, in directory $1.
 start() {

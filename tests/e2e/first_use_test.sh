@@ -7,11 +7,11 @@
 #  - without a terminal the programs end at once and touch no file.
 set -euo pipefail
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
-work=$(mktemp -d)
+E2E_NAME=first
+. "$(dirname "$0")/lib.sh"
+# One tmux server per run, on sockets of this test's own.
 runs=0
 sock=
-tm() { tmux -L "$sock" "$@"; }
 cleanup() {
   local dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
   for ((i = 1; i <= runs; i++)); do
@@ -21,24 +21,6 @@ cleanup() {
   # A program ended by the closed terminal saves its files first.
   local deadline=$((SECONDS + 10))
   until rm -rf "$work" 2>/dev/null || ((SECONDS >= deadline)); do sleep 0.1; done
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pane() { tm capture-pane -p -t korv 2>/dev/null || true; }
-
-# Waits until the pane shows the fixed text $1, for at most 20 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until pane | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      pane >&2
-      return 1
-    fi
-    sleep 0.1
-  done
 }
 
 # Waits until the tmux format $1 gives $2, for at most 10 seconds.

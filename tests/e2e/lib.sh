@@ -10,6 +10,10 @@ tm() { tmux -L "$sock" "$@"; }
 cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
+# Checks that do not stop the script at once are counted.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
 # A text blank-padded or cut to a width.
 pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 
@@ -17,14 +21,15 @@ pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 pane() { tm capture-pane -p -t "${E2E_SESSION:-korv}" 2>/dev/null || true; }
 
 # Waits until the pane shows the text (a fixed string), or fails after 20 s
-# showing what the pane holds.
+# showing what the pane holds (under set -e a bare call ends the script;
+# `wait_for TEXT || fail ...` goes on).
 wait_for() {
   local deadline=$((SECONDS + 20))
   until pane | grep -qF -- "$1"; do
     if ((SECONDS >= deadline)); then
       echo "timed out waiting for: $1" >&2
       pane >&2
-      exit 1
+      return 1
     fi
     sleep 0.1
   done

@@ -8,34 +8,16 @@
 set -euo pipefail
 export LC_ALL=C MTOOLS_SKIP_CHECK=1
 
-bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
+E2E_NAME=chain
+E2E_SESSION=k
+. "$(dirname "$0")/lib.sh"
 src=${KORV_SOURCE_DIR:?KORV_SOURCE_DIR names the source tree}
-work=$(mktemp -d)
 # One tmux server for each program run, on sockets of this test's own.
 runs=0
 tm() { tmux -L "korv-chain-$$-$runs" "$@"; }
 cleanup() {
   for ((i = 1; i <= runs; i++)); do tmux -L "korv-chain-$$-$i" kill-server 2>/dev/null || true; done
   rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pane() { tm capture-pane -p -t k 2>/dev/null || true; }
-
-# Waits until the pane shows the text (fixed string), or gives up after 20 s.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  until pane | grep -qF -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1" >&2
-      pane >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
 }
 
 # Runs program $1 in directory $2 with the variables that follow.
