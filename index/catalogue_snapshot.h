@@ -1,0 +1,44 @@
+// A catalogue read whole for the readers that take no lock (the tool's list,
+// show, find, export, dupes and check): the settings, the pointer table and
+// the record file's bytes as one consistent picture. An update that another
+// program is carrying out (a whole journal beside the data files) is applied
+// in memory, so a reader sees the catalogue either before or after an update,
+// never half of one; nothing is written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/data_files.h"
+#include "index/disk.h"
+#include "platform/file_system.h"
+
+namespace korv {
+
+struct CatalogueSnapshot {
+  SettingsRecord settings;
+  DiskPointerTable pointers;
+  std::string recordFile;  // the whole RFILE.DAT
+
+  // Record n (from 1) as 32 bytes; records past the end read as blanks.
+  std::string_view Record(int n) const;
+  int RecordCount() const;
+};
+
+// Reads FIUSE.DAT, DSKPRT.DAT and RFILE.DAT (with `drivePrefix` before the
+// names) without the lock. Raises DosError naming the file when one is
+// missing or cannot be read as its format (a settings file cut inside its
+// eight lines, a pointer file cut inside a pair); an empty record file is a
+// catalogue never prepared (DosError 62 naming RFILE.DAT).
+CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefix = "");
+
+// The disks in the index (a pointer range whose first record is the disk's
+// header), in number order, each read as readers of a block read it: at
+// most a buffer's worth of records, the scan of file records ending at the
+// first record with a blank name field.
+std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue);
+std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number);
+
+}  // namespace korv
