@@ -2,6 +2,8 @@
 // catalogue files' all-or-nothing updates.
 #include "common/data_files.h"
 
+#include "common/console.h"
+
 #include <gtest/gtest.h>
 
 #include "common/update_journal.h"

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/data_files.h"
+
+#include "common/console.h"
 #include "platform/virtual_machine.h"
 
 namespace korv {
