@@ -26,7 +26,9 @@ TEST(TextRules, PositionsIsAViewOfTheSameCut) {
     const std::string text = c.text;
     const std::string_view view = Positions(text, c.first, c.count);
     EXPECT_EQ(view, c.part) << c.text << " " << c.first;
-    if (!view.empty()) EXPECT_EQ(view.data(), text.data() + c.first - 1) << "a view, not a copy";
+    if (!view.empty()) {
+      EXPECT_EQ(view.data(), text.data() + c.first - 1) << "a view, not a copy";
+    }
   }
 }
 
