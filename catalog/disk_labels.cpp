@@ -102,12 +102,8 @@ Screen PrintDiskLabels(Catalogue& c) {
   con.PrintText(std::string(79, '\xCD'), true);
   con.Tab(5);
   con.PrintText("Press `M' for main menu, or any other key to continue.", false);
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m") return {MainMenu};
-    break;
-  }
+  std::string key = con.WaitKey();
+  if (key == "M" || key == "m") return {MainMenu};
   con.Locate(4, 1, 0);
   con.PrintText(std::string(79, ' '), false);
   con.Locate(12, 20, 1);
