@@ -104,12 +104,8 @@ Screen PrintDiskLabels(Catalogue& c) {
   con.PrintText(kDoubleRule, true);
   con.Tab(5);
   con.PrintText("Press `M' for main menu, or any other key to continue.", false);
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m") return {MainMenu};
-    break;
-  }
+  std::string key = con.WaitKey();
+  if (key == "M" || key == "m") return {MainMenu};
   con.Locate(4, 1, 0);
   con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 1);
