@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -23,20 +23,9 @@ using test::ScratchDirectory;
 
 // Hands every step to a file system the test owns, so the power-cut wrapper
 // outlives the catalogue whose record file it opened.
-class Forwarding : public FileSystem {
+class Forwarding : public FileSystemWrapper {
  public:
-  explicit Forwarding(FileSystem& to) : to_(to) {}
-  bool Exists(const std::string& n) override { return to_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return to_.ReadWhole(n); }
-  void ReplaceWhole(const std::string& n, std::string_view b) override { to_.ReplaceWhole(n, b); }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return to_.OpenRandom(n); }
-  void Remove(const std::string& n) override { to_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { to_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return to_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return to_.DriveIdentity(d); }
-
- private:
-  FileSystem& to_;
+  using FileSystemWrapper::FileSystemWrapper;
 };
 
 struct DataFiles {

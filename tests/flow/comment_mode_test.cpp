@@ -9,7 +9,7 @@
 #include "catalog/comment_mode.h"
 #include "catalog/review.h"
 #include "common/update_journal.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/flow/review_fixture.h"
 #include "tests/support/failing_file_system.h"
 

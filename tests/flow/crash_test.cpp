@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/text_rules.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -167,7 +167,7 @@ struct WriterCrash : ::testing::TestWithParam<Writer> {
     if (w.needsDriveA) f.vm.drives().Set('A', floppy.string());
     FaultInjectingFileSystem cutter(f.vm.HostFiles());
     cutter.CutAfter(cut);
-    auto outer = std::make_unique<FaultInjectingFileSystem>(static_cast<FileSystem&>(cutter));  // only forwards
+    auto outer = std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(cutter));  // owned by the machine
     f.vm.SetFileSystem(std::move(outer));
     w.keys(f.vm);
     wasCut = false;

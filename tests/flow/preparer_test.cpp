@@ -15,7 +15,7 @@
 #include "catalog/catalogue.h"
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
@@ -45,26 +45,19 @@ std::string Settings(const std::string& date, const std::string& drive, int capa
 
 // Passes everything to the machine's own files; the room on the drive and
 // what happens when a file is replaced can be set by a test.
-class SpyFiles : public FileSystem {
+class SpyFiles : public FileSystemWrapper {
  public:
-  explicit SpyFiles(FileSystem& inner) : inner_(inner) {}
+  explicit SpyFiles(FileSystem& inner) : FileSystemWrapper(inner) {}
   std::uint64_t freeBytes = 0;  // 0: as the drive says
   std::function<void(const std::string&)> onReplace;
 
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
   void ReplaceWhole(const std::string& n, std::string_view b) override {
     if (onReplace) onReplace(n);
-    inner_.ReplaceWhole(n, b);
+    FileSystemWrapper::ReplaceWhole(n, b);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return freeBytes ? freeBytes : inner_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
-
- private:
-  FileSystem& inner_;
+  std::uint64_t FreeBytes(const std::string& n) override {
+    return freeBytes ? freeBytes : FileSystemWrapper::FreeBytes(n);
+  }
 };
 
 // One preparer on a virtual machine whose drive B is a directory.

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 #include "transfer/transfer.h"
@@ -378,29 +378,21 @@ TEST(Transfer, QuestionsOnTheScreen) {
 
 // Passes everything on, noting the screen's row 12 and the cursor when the
 // first file of the destination is written.
-class WatchedFiles : public FileSystem {
+class WatchedFiles : public FileSystemWrapper {
  public:
-  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : inner_(inner), vm_(vm) {}
+  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : FileSystemWrapper(inner), vm_(vm) {}
   std::string rowAtFirstWrite;
   bool cursorAtFirstWrite = true;
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
   void ReplaceWhole(const std::string& n, std::string_view b) override {
     if (!written_) {
       written_ = true;
       rowAtFirstWrite = Row(vm_, 12);
       cursorAtFirstWrite = vm_.Video().cursorVisible;
     }
-    inner_.ReplaceWhole(n, b);
+    FileSystemWrapper::ReplaceWhole(n, b);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return inner_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   VirtualMachine& vm_;
   bool written_ = false;
 };
@@ -572,20 +564,12 @@ TEST(Transfer, SourceOnAFatImage) {
 }
 
 // A file system whose drives report `freeBytes` free.
-class CrampedFiles : public FileSystem {
+class CrampedFiles : public FileSystemWrapper {
  public:
-  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : inner_(inner), free_(freeBytes) {}
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
-  void ReplaceWhole(const std::string& n, std::string_view b) override { inner_.ReplaceWhole(n, b); }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : FileSystemWrapper(inner), free_(freeBytes) {}
   std::uint64_t FreeBytes(const std::string&) override { return free_; }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   std::uint64_t free_;
 };
 

@@ -6,8 +6,8 @@
 
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/fault_injecting_file_system.h"
+#include "tests/support/virtual_machine.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/data_files.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {
