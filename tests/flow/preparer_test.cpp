@@ -455,37 +455,43 @@ TEST(PreparerCrash, EveryCutLeavesTheTargetUnpreparedOrPrepared) {
     const std::string settings = Settings(disk ? "26SEP88" : "30SEP88", disk ? "B" : "A", 4000);
     int asBefore = 0, notInitialised = 0, prepared = 0;
     for (long n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes));
-      PreparerRun run(*table);
-      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-      cutter->CutAfter(n);
-      run.vm.SetFileSystem(std::move(cutter));
-      PressThrough(run, "1");
-      EXPECT_THROW(run.Run(), PowerCut);
-      run.vm.SetFileSystem(nullptr);
-
-      const std::string screen = CatalogueStart(run);
-      if (run.Read("RFILE.DAT").empty()) {
-        if (!run.Has("FIUSE.DAT")) {
-          ++asBefore;
-          EXPECT_EQ(screen, unprepared);
-        } else {
-          ++notInitialised;
-          EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
-          EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
-          EXPECT_NE(screen.find("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION"), std::string::npos) << screen;
-        }
+      for (int state = 0, states = 1; state < states; ++state) {
+        SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes) +
+                   ", crash state " + std::to_string(state));
+        PreparerRun run(*table);
+        auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+        cutter->CutAfter(n);
+        cutter->LoseUnflushed(state);
+        FaultInjectingFileSystem* cut = cutter.get();
+        run.vm.SetFileSystem(std::move(cutter));
         PressThrough(run, "1");
-        ASSERT_TRUE(run.Run());
-        EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
-      } else {
-        ++prepared;
-        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-        EXPECT_NE(screen, unprepared);
+        EXPECT_THROW(run.Run(), PowerCut);
+        states = cut->crashStates();
+        run.vm.SetFileSystem(nullptr);
+
+        const std::string screen = CatalogueStart(run);
+        if (run.Read("RFILE.DAT").empty()) {
+          if (!run.Has("FIUSE.DAT")) {
+            ++asBefore;
+            EXPECT_EQ(screen, unprepared);
+          } else {
+            ++notInitialised;
+            EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+            EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+            EXPECT_NE(screen.find("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION"), std::string::npos) << screen;
+          }
+          PressThrough(run, "1");
+          ASSERT_TRUE(run.Run());
+          EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
+        } else {
+          ++prepared;
+          EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+          EXPECT_NE(screen, unprepared);
+        }
+        EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+        EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+        EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
       }
-      EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
-      EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
-      EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
     }
     std::printf("%s: %ld crash points tried: %d as before, %d not initialised (a rerun prepared them), %d prepared; "
                 "none lost or corrupted anything\n",

@@ -684,40 +684,47 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
     }
     ASSERT_GT(writes, 0);
     int asItWas = 0, finished = 0;
+    int tried = 0;
     for (long n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
-                   std::to_string(n) + " of " + std::to_string(writes));
-      TransferRun run;
-      prepare(run);
-      const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
-      const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
-      const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
-      const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
-      const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
-      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-      cutter->CutAfter(n);
-      run.vm.SetFileSystem(std::move(cutter));
-      run.vm.Type("100\rC");
-      EXPECT_THROW(RunTransfer(run.vm), PowerCut);
-      run.vm.SetFileSystem(nullptr);
+      for (int state = 0, states = 1; state < states; ++state, ++tried) {
+        SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
+                     std::to_string(n) + " of " + std::to_string(writes) + ", crash state " +
+                     std::to_string(state));
+        TransferRun run;
+        prepare(run);
+        const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
+        const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+        const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
+        const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
+        const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
+        auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+        cutter->CutAfter(n);
+        cutter->LoseUnflushed(state);
+        FaultInjectingFileSystem* cut = cutter.get();
+        run.vm.SetFileSystem(std::move(cutter));
+        run.vm.Type("100\rC");
+        EXPECT_THROW(RunTransfer(run.vm), PowerCut);
+        states = cut->crashStates();
+        run.vm.SetFileSystem(nullptr);
 
-      const std::string screen = CatalogueStart(run.vm);
-      EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-      EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
-      if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
-        ++asItWas;
-        EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
-        EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
-      } else {
-        ++finished;
-        run.ExpectDestination(e, 100);
+        const std::string screen = CatalogueStart(run.vm);
+        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
+        if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
+          ++asItWas;
+          EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
+          EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
+        } else {
+          ++finished;
+          run.ExpectDestination(e, 100);
+        }
       }
     }
-    std::printf("XFERDISK onto %s: %ld crash points tried: %d left the destination as it was, %d finished by "
-                "KORVANE3's start; none lost or corrupted anything\n",
-                olderCatalogue ? "an older catalogue" : "prepared files", writes, asItWas, finished);
+    std::printf("XFERDISK onto %s: %ld crash points, %d disk states after them: %d left the destination as it was, "
+                "%d finished by KORVANE3's start; none lost or corrupted anything\n",
+                olderCatalogue ? "an older catalogue" : "prepared files", writes, tried, asItWas, finished);
   }
 }
 
