@@ -7,7 +7,7 @@
 #include "common/data_files.h"
 
 #include "common/console.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {

@@ -1,6 +1,6 @@
 // The virtual machine: scripted keys, fake clock, captured printer, and a
 // temporary working directory on the host.
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 #include <stdlib.h>
 
