@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "catalog/disk_block.h"
+#include "index/disk_block.h"
 #include "common/text_rules.h"
 
 namespace korv {
@@ -131,7 +131,7 @@ Screen PrintDiskLabels(Catalogue& c) {
     int first = c.files.pointers.firstRecord(disk);
     int last = c.files.pointers.lastRecord(disk);
     if (first != 0 && last != 0) {
-      int entries = LoadDiskBlock(c, first, last, block);
+      int entries = LoadDiskBlock(c.files, first, last, block);
       if (entries > 0) {
         LabelTexts t = BuildTexts(c, block, entries);
         if (s.driveSize == "3.5") PrintLabel35(lpt, t, s.printerCode);
