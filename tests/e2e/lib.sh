@@ -11,7 +11,7 @@ sock=korv-${E2E_NAME:-e2e}-$$
 tm() { tmux -L "$sock" "$@"; }
 cleanup() {
   if declare -F cleanup_servers >/dev/null; then cleanup_servers; fi
-  tm kill-server 2>/dev/null || true
+  if [ -n "$sock" ]; then tm kill-server 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
