@@ -114,9 +114,9 @@ TEST(HostDrivesListingForm, LineLengthsHoldForOddEntries) {
   EXPECT_EQ(lines[8], "        4 File(s) 999999999 bytes free");
 }
 
-class HostDrives : public ::testing::Test {
+class HostDrivesOfAMap : public ::testing::Test {
  protected:
-  HostDrives() : files_(map_), drives_(map_, files_) {
+  HostDrivesOfAMap() : files_(map_), drives_(map_, files_) {
     std::filesystem::create_directory(scratch_ / "cwd");
     map_.SetCurrentDirectory(scratch_ / "cwd");
     for (char d : {'A', 'B', 'D', 'E'}) map_.Set(d, scratch_ / (std::string("none-") + d));
@@ -136,7 +136,7 @@ class HostDrives : public ::testing::Test {
   VideoBuffer video_;
 };
 
-TEST_F(HostDrives, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
+TEST_F(HostDrivesOfAMap, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "MYDISK");
   image.Add({FatFile("COMMAND.COM", std::string(25307, 'c')), FatFile("A very long name.txt", "long"),
              FatFile("readme.txt", "lower", FatTime{1999, 12, 31, 23, 58}), FatFile("MAKEFILE", ""),
@@ -164,7 +164,7 @@ TEST_F(HostDrives, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
             "        6 File(s)    " + std::to_string(image.FreeBytes()) + " bytes free\r\n");
 }
 
-TEST_F(HostDrives, EmptyAndFullDisks) {
+TEST_F(HostDrivesOfAMap, EmptyAndFullDisks) {
   FatImage empty(scratch_ / "empty.img", FatFormat::k1440K);
   map_.Set('B', empty.path());
   DriveListing listing = drives_.List('B');
@@ -181,7 +181,7 @@ TEST_F(HostDrives, EmptyAndFullDisks) {
   EXPECT_EQ(Lines(FormatDirListing(listing)).back(), "        2 File(s)         0 bytes free");
 }
 
-TEST_F(HostDrives, ManyFilesKeepTheirOrder) {
+TEST_F(HostDrivesOfAMap, ManyFilesKeepTheirOrder) {
   FatImage image(scratch_ / "many.img", FatFormat::k1440K, "MANY");
   image.AddNumbered(130);
   map_.Set('E', image.path());
@@ -191,7 +191,7 @@ TEST_F(HostDrives, ManyFilesKeepTheirOrder) {
   EXPECT_EQ(listing.entries.back().name, "FILE0130");
 }
 
-TEST_F(HostDrives, UnreadableDrivesAnswerWithThePcCodes) {
+TEST_F(HostDrivesOfAMap, UnreadableDrivesAnswerWithThePcCodes) {
   test::WriteHostFile(scratch_ / "text.img", "This is not a floppy.\r\n");
   test::WriteHostFile(scratch_ / "zero.img", "");
   test::WriteHostFile(scratch_ / "slow-mdir", "#!/bin/sh\nexec sleep 10\n");
@@ -216,7 +216,7 @@ TEST_F(HostDrives, UnreadableDrivesAnswerWithThePcCodes) {
   EXPECT_EQ(CodeOf([&] { drives_.List('A'); }), kDriveNotReady);
 }
 
-TEST_F(HostDrives, DirectoryDrive) {
+TEST_F(HostDrivesOfAMap, DirectoryDrive) {
   std::string dir = scratch_ / "stick";
   std::filesystem::create_directories(dir + "/Sub Folder");
   std::filesystem::create_directories(dir + "/.git");
@@ -249,14 +249,14 @@ TEST_F(HostDrives, DirectoryDrive) {
   EXPECT_EQ(lines.back().substr(0, 18), "        4 File(s) ");
 }
 
-TEST_F(HostDrives, UnsetCIsTheCurrentDirectory) {
+TEST_F(HostDrivesOfAMap, UnsetCIsTheCurrentDirectory) {
   test::WriteHostFile(scratch_ / "cwd/RFILE.DAT", "");
   DriveListing listing = drives_.List('C');
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.entries[0].name, "RFILE");
 }
 
-TEST_F(HostDrives, DirIntoFiledatReplacesTheOldFile) {
+TEST_F(HostDrivesOfAMap, DirIntoFiledatReplacesTheOldFile) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "FIRST");
   image.Add(FatFile("ONE.TXT", "1"));
   map_.Set('A', image.path());
@@ -275,7 +275,7 @@ TEST_F(HostDrives, DirIntoFiledatReplacesTheOldFile) {
   EXPECT_EQ(Filedat().find("ONE"), std::string::npos);
 }
 
-TEST_F(HostDrives, OneReadingServesTheFileListAndTheListingFile) {
+TEST_F(HostDrivesOfAMap, OneReadingServesTheFileListAndTheListingFile) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K);
   image.Add(FatFile("ONE.TXT", "1"));
   map_.Set('A', image.path());
@@ -300,7 +300,7 @@ TEST_F(HostDrives, OneReadingServesTheFileListAndTheListingFile) {
   EXPECT_NE(Filedat().find("TWO      TXT"), std::string::npos);
 }
 
-TEST_F(HostDrives, WideListingOnTheScreen) {
+TEST_F(HostDrivesOfAMap, WideListingOnTheScreen) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "WIDE");
   image.AddNumbered(7);
   image.MakeDirectory("SUBDIR");
@@ -319,7 +319,7 @@ TEST_F(HostDrives, WideListingOnTheScreen) {
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "cwd/FILEDAT"));
 }
 
-TEST_F(HostDrives, LongWideListingScrolls) {
+TEST_F(HostDrivesOfAMap, LongWideListingScrolls) {
   FatImage image(scratch_ / "a.img", FatFormat::k1440K);
   image.AddNumbered(150);  // 30 rows of names
   map_.Set('A', image.path());
@@ -330,7 +330,7 @@ TEST_F(HostDrives, LongWideListingScrolls) {
   EXPECT_EQ(video_.cursorRow(), 25);
 }
 
-TEST_F(HostDrives, OnlyTheTwoDirFormsRun) {
+TEST_F(HostDrivesOfAMap, OnlyTheTwoDirFormsRun) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K);
   map_.Set('A', image.path());
   for (const char* line : {"DIR A:", "dir a: > filedat", "DIR A: >FILEDAT", "DIR A: > OTHER", "DIR F:/W",
@@ -341,7 +341,7 @@ TEST_F(HostDrives, OnlyTheTwoDirFormsRun) {
   EXPECT_EQ(drives_.readings(), 0);
 }
 
-TEST_F(HostDrives, DirOfAnUnreadableDriveRaises) {
+TEST_F(HostDrivesOfAMap, DirOfAnUnreadableDriveRaises) {
   map_.Set('A', scratch_ / "missing.img");
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A: > FILEDAT", video_); }), kDriveNotReady);
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A:/W", video_); }), kDriveNotReady);
