@@ -300,6 +300,34 @@ TEST_F(HostDrivesOfAMap, OneReadingServesTheFileListAndTheListingFile) {
   EXPECT_NE(Filedat().find("TWO      TXT"), std::string::npos);
 }
 
+// A drive named by a link follows the link at every reading: swapping the
+// link "inserts" another floppy while the program runs, also between the
+// file list and the listing file of one capture.
+TEST_F(HostDrivesOfAMap, LinkSwappedBetweenReadingsIsFollowed) {
+  FatImage utilities(scratch_ / "1.img", FatFormat::k360K, "UTILITIES");
+  utilities.Add(FatFile("CALC.EXE", "c"));
+  FatImage games(scratch_ / "2.img", FatFormat::k720K, "GAMES");
+  games.Add(FatFile("CHESS.EXE", "g"));
+  const std::filesystem::path link = scratch_ / "drive-a";
+  std::filesystem::create_symlink("1.img", link);
+  map_.Set('A', link.string());
+
+  DriveListing first = drives_.List('A');
+  ASSERT_TRUE(first.label.has_value());
+  EXPECT_EQ(*first.label, "UTILITIES  ");
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("2.img", link);
+  DriveListing second = drives_.List('A');
+  ASSERT_TRUE(second.label.has_value());
+  EXPECT_EQ(*second.label, "GAMES      ");
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("1.img", link);
+  drives_.RunCommand("DIR A: > FILEDAT", video_);
+  EXPECT_NE(Filedat().find("CALC     EXE"), std::string::npos) << "the reading of the games disk is not reused";
+  EXPECT_EQ(Filedat().find("CHESS"), std::string::npos);
+}
+
 TEST_F(HostDrivesOfAMap, WideListingOnTheScreen) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "WIDE");
   image.AddNumbered(7);
