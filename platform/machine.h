@@ -9,9 +9,10 @@
 //   video buffer, a keyboard fed from a script of keys (a program that waits
 //   for a key when the script has run out ends the run with
 //   ScriptExhausted), a fake clock whose waits return at once and are
-//   recorded, a speaker that counts, a printer captured as bytes, and real
-//   host files in a scratch directory of its own, with drives that point at
-//   fixtures.
+//   recorded, a speaker that counts beeps and records tones, a printer
+//   captured as bytes (raising a printer fault on request), the reports at
+//   exit collected, and real host files in a scratch directory of its own,
+//   with drives that point at fixtures.
 #pragma once
 
 #include <string>
