@@ -159,7 +159,7 @@ TEST(ErrorTrapFlow, AbandonedUpdateIsDropped) {
   ASSERT_FALSE(f.RunFrom({FailsInsideAnUpdate}).ended);  // at the menu
   EXPECT_EQ(f.Row(5), Pad(15, "KORVANE MENU OF OPTIONS"));
   EXPECT_FALSE(f.catalogue().files.updating());
-  EXPECT_EQ(f.catalogue().files.ReadRecord(1), std::string(32, ' '));
+  EXPECT_EQ(f.catalogue().files.RecordView(1), std::string(32, ' '));
   EXPECT_EQ(f.RecordOnDisk(1), std::string(32, ' '));
 }
 
