@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "catalog/disk_block.h"
 #include "common/catalogue_layout.h"
 #include "common/printer_kind.h"
+#include "index/disk_block.h"
 #include "common/text_rules.h"
 
 namespace korv {
@@ -102,12 +102,8 @@ Screen PrintDiskLabels(Catalogue& c) {
   con.PrintText(kDoubleRule, true);
   con.Tab(5);
   con.PrintText("Press `M' for main menu, or any other key to continue.", false);
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m") return {MainMenu};
-    break;
-  }
+  std::string key = con.WaitKey();
+  if (key == "M" || key == "m") return {MainMenu};
   con.Locate(4, 1, 0);
   con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 1);
@@ -132,7 +128,7 @@ Screen PrintDiskLabels(Catalogue& c) {
     int first = c.files.pointers.firstRecord(disk);
     int last = c.files.pointers.lastRecord(disk);
     if (first != 0 && last != 0) {
-      int entries = LoadDiskBlock(c, first, last, block);
+      int entries = LoadDiskBlock(c.files, first, last, block);
       if (entries > 0) {
         LabelTexts t = BuildTexts(c, block, entries, printer);
         if (s.driveSize == "3.5") PrintLabel35(lpt, t, printer);

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "catalog/disk_block.h"
 #include "common/catalogue_layout.h"
 #include "common/printer_kind.h"
+#include "index/disk_block.h"
 #include "common/text_rules.h"
 
 namespace korv {
@@ -88,7 +88,7 @@ Screen PrintFilesByDisk(Catalogue& c) {
     int first = c.files.pointers.firstRecord(disk);
     int last = c.files.pointers.lastRecord(disk);
     if (first == 0 || last == 0) continue;
-    int entries = LoadDiskBlock(c, first, last, block);
+    int entries = LoadDiskBlock(c.files, first, last, block);
     if (entries == 0) continue;
     const std::string& header = block[1];
 

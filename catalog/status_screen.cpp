@@ -85,12 +85,9 @@ Screen StatusScreen(Catalogue& c) {
   SetStatusColours(c);
   c.console.ClearScreen();
   DrawStatus(c);
-  for (;;) {
-    std::string key = c.console.ReadKey();
-    if (key.empty()) continue;
-    if (key == "y" || key == "Y") return {ConfigurationDialogue};
-    return {MainMenu};
-  }
+  std::string key = c.console.WaitKey();
+  if (key == "y" || key == "Y") return {ConfigurationDialogue};
+  return {MainMenu};
 }
 
 }  // namespace korv

@@ -191,13 +191,10 @@ Screen VolumeListMenu(Catalogue& c) {
   con.PrintText("    PRESS FUNCTION KEY TO SELECT", true);
   con.Locate(16, 20, 1, 1, 13);
   for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key.size() == 2 && key[0] == '\0') {
-      int scan = static_cast<unsigned char>(key[1]);
-      if (scan >= 59 && scan <= 62) return ShowVolumeList(c, static_cast<ListKind>(scan - 58));
-      if (scan == 63) return {MainMenu};
-    }
+    std::string key = con.WaitKey();
+    for (int n = 1; n <= 4; ++n)
+      if (key == keys::F(n)) return ShowVolumeList(c, static_cast<ListKind>(n));
+    if (key == keys::F(5)) return {MainMenu};
     con.Beep();
   }
 }

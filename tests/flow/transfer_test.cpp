@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 #include "transfer/transfer.h"
@@ -438,29 +438,21 @@ TEST(Transfer, QuestionsOnTheScreen) {
 
 // Passes everything on, noting the screen's row 12 and the cursor when the
 // first file of the destination is written.
-class WatchedFiles : public FileSystem {
+class WatchedFiles : public FileSystemWrapper {
  public:
-  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : inner_(inner), vm_(vm) {}
+  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : FileSystemWrapper(inner), vm_(vm) {}
   std::string rowAtFirstWrite;
   bool cursorAtFirstWrite = true;
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
   void ReplaceWhole(const std::string& n, std::string_view b) override {
     if (!written_) {
       written_ = true;
       rowAtFirstWrite = Row(vm_, 12);
       cursorAtFirstWrite = vm_.Video().cursorVisible;
     }
-    inner_.ReplaceWhole(n, b);
+    FileSystemWrapper::ReplaceWhole(n, b);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return inner_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   VirtualMachine& vm_;
   bool written_ = false;
 };
@@ -576,20 +568,12 @@ TEST(Transfer, SameFilesAsDriveAAreRefused) {
 }
 
 // A file system whose drives report `freeBytes` free.
-class CrampedFiles : public FileSystem {
+class CrampedFiles : public FileSystemWrapper {
  public:
-  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : inner_(inner), free_(freeBytes) {}
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
-  void ReplaceWhole(const std::string& n, std::string_view b) override { inner_.ReplaceWhole(n, b); }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : FileSystemWrapper(inner), free_(freeBytes) {}
   std::uint64_t FreeBytes(const std::string&) override { return free_; }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   std::uint64_t free_;
 };
 
@@ -704,40 +688,47 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
     }
     ASSERT_GT(writes, 0);
     int asItWas = 0, finished = 0;
+    int tried = 0;
     for (long n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
-                   std::to_string(n) + " of " + std::to_string(writes));
-      TransferRun run;
-      prepare(run);
-      const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
-      const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
-      const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
-      const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
-      const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
-      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-      cutter->CutAfter(n);
-      run.vm.SetFileSystem(std::move(cutter));
-      run.vm.Type("100\rC");
-      EXPECT_THROW(RunTransfer(run.vm), PowerCut);
-      run.vm.SetFileSystem(nullptr);
+      for (int state = 0, states = 1; state < states; ++state, ++tried) {
+        SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
+                     std::to_string(n) + " of " + std::to_string(writes) + ", crash state " +
+                     std::to_string(state));
+        TransferRun run;
+        prepare(run);
+        const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
+        const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+        const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
+        const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
+        const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
+        auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+        cutter->CutAfter(n);
+        cutter->LoseUnflushed(state);
+        FaultInjectingFileSystem* cut = cutter.get();
+        run.vm.SetFileSystem(std::move(cutter));
+        run.vm.Type("100\rC");
+        EXPECT_THROW(RunTransfer(run.vm), PowerCut);
+        states = cut->crashStates();
+        run.vm.SetFileSystem(nullptr);
 
-      const std::string screen = CatalogueStart(run.vm);
-      EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-      EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
-      if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
-        ++asItWas;
-        EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
-        EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
-      } else {
-        ++finished;
-        run.ExpectDestination(e, 100);
+        const std::string screen = CatalogueStart(run.vm);
+        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
+        if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
+          ++asItWas;
+          EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
+          EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
+        } else {
+          ++finished;
+          run.ExpectDestination(e, 100);
+        }
       }
     }
-    std::printf("XFERDISK onto %s: %ld crash points tried: %d left the destination as it was, %d finished by "
-                "KORVANE3's start; none lost or corrupted anything\n",
-                olderCatalogue ? "an older catalogue" : "prepared files", writes, asItWas, finished);
+    std::printf("XFERDISK onto %s: %ld crash points, %d disk states after them: %d left the destination as it was, "
+                "%d finished by KORVANE3's start; none lost or corrupted anything\n",
+                olderCatalogue ? "an older catalogue" : "prepared files", writes, tried, asItWas, finished);
   }
 }
 

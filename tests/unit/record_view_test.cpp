@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/data_files.h"
-#include "platform/virtual_machine.h"
+
+#include "common/console.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {
