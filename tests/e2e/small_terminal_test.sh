@@ -65,9 +65,9 @@ wait_for "PROGRAM-ENDED-0" || exit 1
   fail "disk 2's pointers changed: $(tr -d '\r' < "$work/small/DSKPRT.DAT" | head -n 4 | tr '\n' ' ')"
 
 # --- the line editor: Esc, cursor keys, Home, End, Del, Ins -----------------
-# F5's disk-number entry: "19", Esc, then "2" Left "1" (insert: "12"),
-# Home Del ("2"), End "5" ("25"), Home Ins "3" (overtype: "35"); Enter
-# asks for disk 35, which is not in the index.
+# F5's disk-number entry: "19", Esc, then "2" Left Ins "1" (inserted:
+# "12"), Home Del ("2"), End "5" ("25"), Home Ins "3" (overtyped: "35");
+# Enter asks for disk 35, which is not in the index.
 catalogue "$work/edit"
 start "$work/edit"
 send F5
@@ -78,7 +78,7 @@ send Escape
 deadline=$((SECONDS + 5))
 while pane | grep -qF "? 19" && ((SECONDS < deadline)); do sleep 0.05; done
 pane | grep -qF "? 19" && fail "Esc did not clear the entry"
-send 2 Left 1
+send 2 Left IC 1
 wait_for "? 12" || fail "Left and an inserted digit"
 send Home DC
 send End 5
