@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
+#include "index/catalogue_writers.h"
 
 namespace korv {
 
@@ -92,9 +93,7 @@ void SaveAndClose(Catalogue& c) {
   if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
   if (!c.dataFilesLoaded) return;
-  c.files.BeginUpdate();
-  c.files.SaveSettingsAndPointers();
-  c.files.CommitUpdate();
+  SaveCatalogue(c.files);
 }
 
 Screen SaveAndExit(Catalogue& c) {
