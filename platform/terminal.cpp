@@ -437,6 +437,7 @@ std::vector<Terminal::Input> Terminal::Read(int waitMs) {
       in.kind = Input::Character;
       in.character = static_cast<char32_t>(ch);
     }
+    in.tooSmall = !PlaceScreen(LINES, COLS).fits;
     inputs.push_back(in);
   }
   if (gWindowChanged) {
