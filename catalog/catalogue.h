@@ -55,6 +55,10 @@ struct ReviewState {
   bool holdsShownDisk = false;
 };
 
+// The disk-number, volume, free-bytes and comment texts from the held block
+// (the comment from the comment records the block holds).
+void TakeDiskTexts(ReviewState& review);
+
 class CatalogueTrap;
 
 struct Catalogue {
@@ -114,6 +118,11 @@ Screen DeleteDiskDialogue(Catalogue& c);  // F5
 Screen PrintDiskLabels(Catalogue& c);     // F6
 Screen PrintFilesByDisk(Catalogue& c);    // F7
 Screen VolumeListMenu(Catalogue& c);      // F8
+
+// The review's steps that comment mode goes on with: the next disk number
+// (its disk, or the end-of-index screen), and comment mode on the held disk.
+Screen NextDisk(Catalogue& c);
+Screen CommentMode(Catalogue& c);
 
 // Compaction and pointer rebuild, run by the compressing exit.
 void CompressRecordFile(Catalogue& c);

@@ -5,6 +5,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "index/open_catalogue.h"
 
 namespace korv {
 
@@ -76,11 +77,15 @@ Screen StartUp(Catalogue& c) {
   con.InstallTrap(c.trap.get());
   // An update cut short by a crash or a power cut is carried out first, so
   // the files loaded below are whole.
-  c.files.RecoverInterruptedUpdate();
-  c.files.LoadSettings();
-  c.files.LoadDiskPointers();
+  CatalogueOpening opening;
+  try {
+    OpenCatalogue(c.files, opening);
+  } catch (...) {
+    c.dataFilesLoaded = opening.loaded;
+    throw;
+  }
   c.dataFilesLoaded = true;
-  if (!c.files.OpenRecordFile()) return NotInitialised(c);
+  if (!opening.prepared) return NotInitialised(c);
 
   con.ClearScreen();
   return {StatusScreen};

@@ -294,15 +294,9 @@ void Console::WaitSeconds(int seconds) {
   }
 }
 
-std::string Console::MakeDateText() {
-  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  std::string date = machine_.SystemDate();  // MM-DD-YYYY
-  if (date.size() < 10) return date;
-  int month = std::atoi(date.substr(0, 2).c_str());
-  std::string name = (month >= 1 && month <= 12) ? kMonths[month - 1] : date.substr(0, 2);
-  return date.substr(3, 2) + name + date.substr(8, 2);
-}
+void Console::RunStep(const std::function<void()>& step) { Run(step); }
+
+std::string Console::MakeDateText() { return DateTextOf(machine_.SystemDate()); }
 
 void Console::SetMonitorColours(std::string_view monitorCode) {
   if (monitorCode == "CLR") SetColour(14, 1, 1);

@@ -60,7 +60,8 @@ class Machine {
   virtual void Tone(int hertz, int ticks) = 0;
 
   // Clock: the date as MM-DD-YYYY, local seconds since midnight, a monotonic
-  // clock in seconds, and a sleep that presents the screen first.
+  // clock in seconds, and a sleep that presents the screen first. A request
+  // to end (SIGHUP, SIGTERM) during the sleep raises EndRequested at once.
   virtual std::string SystemDate() = 0;
   virtual double SecondsSinceMidnight() = 0;
   virtual double MonotonicSeconds() = 0;

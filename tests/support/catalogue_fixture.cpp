@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalog/error_trap.h"
+#include "index/open_catalogue.h"
 
 #ifndef KORV_SOURCE_DIR
 #error "KORV_SOURCE_DIR must name the source tree"
@@ -132,10 +133,14 @@ Screen LoadAsStartUp(Catalogue& c) {
   Console& con = c.console;
   con.SoftKeysOff();
   con.InstallTrap(c.trap.get());
-  c.files.LoadSettings();
-  c.files.LoadDiskPointers();
+  CatalogueOpening opening;
+  try {
+    OpenCatalogue(c.files, opening);
+  } catch (...) {
+    c.dataFilesLoaded = opening.loaded;
+    throw;
+  }
   c.dataFilesLoaded = true;
-  c.files.OpenRecordFile();
   if (c.files.settings.monitorCode == "CLR") {
     con.SetTextMode(true);
     con.SetColour(14, 1, 1);

@@ -2,12 +2,14 @@
 // catalogue files' all-or-nothing updates.
 #include "common/data_files.h"
 
+#include "common/console.h"
+
 #include <gtest/gtest.h>
 
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/fault_injecting_file_system.h"
+#include "tests/support/virtual_machine.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv {
@@ -313,7 +315,8 @@ TEST_F(CatalogFilesTest, ReplacedRecordFileTakesThePlaceOfTheOld) {
 TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
   const std::string oldRecords = std::string(32 * 6, 'o');
   const std::string oldSettings = FormatSettings(SampleSettings(), SettingsWriter::Catalogue);
-  auto runUpdate = [&](MemoryFileSystem& memory, long cutAfter, bool replace) -> long {
+  int states = 1;
+  auto runUpdate = [&](MemoryFileSystem& memory, long cutAfter, bool replace, int state = 0) -> long {
     VirtualMachine vm;
     auto fault = std::make_unique<FaultInjectingFileSystem>(memory);
     FaultInjectingFileSystem* counter = fault.get();
@@ -323,6 +326,7 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
     files.OpenRecordFile();
     files.settings = SampleSettings();
     counter->CutAfter(cutAfter);
+    counter->LoseUnflushed(state);
     try {
       files.BeginUpdate();
       if (replace) files.ReplaceRecordFile(std::string(32 * 4, 'n'));
@@ -333,6 +337,7 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
       files.CommitUpdate();
     } catch (const PowerCut&) {
     }
+    states = counter->crashStates();
     return counter->writes();
   };
   for (bool replace : {false, true}) {
@@ -345,22 +350,26 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
     ASSERT_NE(newRecords, oldRecords);
     ASSERT_GT(total, 2);
     for (long cut = 1; cut <= total; ++cut) {
-      MemoryFileSystem memory;
-      memory["RFILE.DAT"] = oldRecords;
-      memory["FIUSE.DAT"] = oldSettings;
-      runUpdate(memory, cut, replace);
-      VirtualMachine vm;
-      vm.SetFileSystem(std::make_unique<FaultInjectingFileSystem>(memory));
-      Console console(vm);
-      CatalogFiles files(console);
-      files.RecoverInterruptedUpdate();
-      files.OpenRecordFile();
-      files.LoadSettings();
-      bool isOld = memory["RFILE.DAT"] == oldRecords && memory["FIUSE.DAT"] == oldSettings;
-      bool isNew = memory["RFILE.DAT"] == newRecords && memory["FIUSE.DAT"] == newSettings;
-      EXPECT_TRUE(isOld || isNew) << "replace " << replace << " cut after write " << cut << " of " << total;
-      EXPECT_FALSE(memory.Has(JournalName(""))) << cut;
-      EXPECT_FALSE(memory.Has("RFILE.NEW")) << cut;
+      for (int state = 0; state < states; ++state) {
+        MemoryFileSystem memory;
+        memory["RFILE.DAT"] = oldRecords;
+        memory["FIUSE.DAT"] = oldSettings;
+        runUpdate(memory, cut, replace, state);
+        VirtualMachine vm;
+        vm.SetFileSystem(std::make_unique<FaultInjectingFileSystem>(memory));
+        Console console(vm);
+        CatalogFiles files(console);
+        files.RecoverInterruptedUpdate();
+        files.OpenRecordFile();
+        files.LoadSettings();
+        bool isOld = memory["RFILE.DAT"] == oldRecords && memory["FIUSE.DAT"] == oldSettings;
+        bool isNew = memory["RFILE.DAT"] == newRecords && memory["FIUSE.DAT"] == newSettings;
+        EXPECT_TRUE(isOld || isNew) << "replace " << replace << " cut after write " << cut << " of " << total
+                                    << " crash state " << state;
+        EXPECT_FALSE(memory.Has(JournalName(""))) << cut;
+        EXPECT_FALSE(memory.Has("RFILE.NEW")) << cut;
+      }
+      states = 1;
     }
   }
 }

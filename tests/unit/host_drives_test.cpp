@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "platform/host_file_system.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "common/data_files.h"
-#include "platform/virtual_machine.h"
+
+#include "common/console.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {
