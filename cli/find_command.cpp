@@ -144,16 +144,35 @@ std::string JsonResult(const std::vector<Found>& found) {
   return JsonText(list);
 }
 
+// The search text in the catalogue's bytes.
+std::string EntryOf(const std::string& typed) {
+  std::optional<std::string> entry = Cp437FromUtf8(typed);
+  if (!entry) {
+    throw ToolFailure(kExitUsage, "find: \"" + typed + "\" holds a character that the catalogue cannot hold (CP437)");
+  }
+  return *entry;
+}
+
+// The kind of the F4 search asked for and its text; no kind for --glob.
+struct Asked {
+  std::optional<SearchKind> kind;
+  const std::string* text = nullptr;
+};
+
+Asked AskedOf(const FindOptions& o) {
+  if (o.volumeOption->count() > 0) return {SearchKind::VolumeComment, &o.volume};
+  if (o.nameOption->count() > 0) return {SearchKind::FileName, &o.name};
+  if (o.extensionOption->count() > 0) return {SearchKind::Extension, &o.extension};
+  if (o.descriptionOption->count() > 0) return {SearchKind::DescriptionKeyword, &o.description};
+  return {std::nullopt, &o.glob};
+}
+
 int RunFind(const FindOptions& options, Tool& tool) {
+  Asked asked = AskedOf(options);
+  std::string entry = EntryOf(*asked.text);
+  bool disks = asked.kind == SearchKind::VolumeComment;
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<Found> found;
-  bool disks = options.volumeOption->count() > 0;
-  if (disks) found = SearchF4(catalogue, SearchKind::VolumeComment, options.volume);
-  else if (options.nameOption->count() > 0) found = SearchF4(catalogue, SearchKind::FileName, options.name);
-  else if (options.extensionOption->count() > 0) found = SearchF4(catalogue, SearchKind::Extension, options.extension);
-  else if (options.descriptionOption->count() > 0)
-    found = SearchF4(catalogue, SearchKind::DescriptionKeyword, options.description);
-  else found = SearchGlob(catalogue, options.glob);
+  std::vector<Found> found = asked.kind ? SearchF4(catalogue, *asked.kind, entry) : SearchGlob(catalogue, entry);
   switch (options.flags.form()) {
     case OutputForm::Json: tool.Emit(JsonResult(found)); break;
     case OutputForm::Csv: tool.Emit(CsvResult(found, disks)); break;

@@ -54,6 +54,26 @@ long FreeBytesValue(const Disk& disk) {
   return value;
 }
 
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) return std::nullopt;
+    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
 void AppendShown(std::string& out, std::string_view cp437) {
   for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
 }
