@@ -112,13 +112,16 @@ DriveListing ReadDirectoryDrive(const std::string& path, char letter) {
 }
 
 DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program, std::chrono::milliseconds limit) {
+  std::string what = "drive " + DriveName(target.letter);
   std::vector<std::string> argv = {program};
+  // The view outlives the run: a map's targets share their images; a
+  // target made without one gets images of its own for this reading.
+  std::shared_ptr<DriveImages> images = target.images ? target.images : std::make_shared<DriveImages>();
   if (target.kind == DriveKind::Image) {
-    argv.insert(argv.end(), {"-i", target.path, "::"});
+    argv.insert(argv.end(), {"-i", images->View(target.path, what).mtoolsPath, "::"});
   } else {
     argv.push_back(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(target.letter)))) + ":");
   }
-  std::string what = "drive " + DriveName(target.letter);
   ProcessResult run = RunProcess(argv, MdirEnvironment(), {}, limit);
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -191,35 +193,13 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
   return out;
 }
 
-TEST(Transfer, DisksOneAndThreeWithTwoDeleted) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "FIRST", "123456", "disk one", Files(2)});
-  auto two = BlockRecords({2, "SECOND", "1", "", Files(1)});
-  auto three = BlockRecords({3, "THIRD", "99", "", Files(3)});
-  source.Add(1, one);
-  source.AddBlank(two.size());  // disk 2 was deleted: its block is blank
-  source.pointers.push_back({0, 0});
-  source.Add(3, three);
-  run.WriteSource(source);
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  EXPECT_EQ(run.exitCode, kTransferDone);
-  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
-
-  Expected e;
-  e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
-  e.pointers = {{1, 5}, {0, 0}, {7, 12}};
-  e.lastDisk = 3;
-  e.usedRecords = 14;
-  run.ExpectDestination(e);
-}
-
 struct BlockCase {
   std::string name;
   std::vector<std::string> sourceBlock;     // of disk 1
   std::vector<std::string> expectedBlock;   // as copied
 };
+
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
 
 class TransferBlocks : public ::testing::TestWithParam<BlockCase> {};
 
@@ -277,87 +257,167 @@ std::vector<BlockCase> BlockCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, TransferBlocks, ::testing::ValuesIn(BlockCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Also: a single disk whose block has 15 records uses 17 records.
-TEST(Transfer, AnyOtherKeyChoosesDriveB) {
+// Whole copies onto a prepared directory: each case writes the source (and
+// whatever the destination holds besides), names the answers to the two
+// questions and what the destination holds afterwards.
+struct CopyCase {
+  std::string name;
+  std::function<void(TransferRun&, Expected&)> arrange;
+  std::string capacity = "4000";
+  std::string driveKey = "C";
+  std::size_t fileRecords = 4000;  // the destination record file's length afterwards
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
+class TransferCopies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(TransferCopies, LeaveExactlyTheCopy) {
+  const CopyCase& c = GetParam();
   TransferRun run;
-  const std::string floppyB = run.vm.dir() + "/floppy-b";
-  fs::create_directory(floppyB);
-  run.vm.drives().Set('B', floppyB);
-  run.destDir = floppyB;
-  Source source;
-  auto disk = BlockRecords({1, "ONLY", "360000", "", Files(12)});
-  source.Add(1, disk);
-  run.WriteSource(source);
-  run.PrepareDestination(7000);
-  ASSERT_TRUE(run.Run("7000", "x"));
+  Expected e;
+  c.arrange(run, e);
+  ASSERT_TRUE(run.Run(c.capacity, c.driveKey));
   EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({disk, {kBlank, kBlank}});
-  e.pointers = {{1, 15}};
-  e.lastDisk = 1;
-  e.usedRecords = 17;
-  e.capacity = 7000;
-  run.ExpectDestination(e, 7000);
+  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
+  run.ExpectDestination(e, c.fileRecords);
 }
 
-TEST(Transfer, BlockLongerThanAHundredAndTwentyIsCopiedWhole) {
-  TransferRun run;
-  Source source;
-  auto big = BlockRecords({5, "BIG", "", "", Files(130)});
-  std::vector<std::string> oldForm = {big[0]};
-  oldForm.insert(oldForm.end(), big.begin() + 3, big.end());  // without comment records: grows by two
-  source.pointers.resize(4, {0, 0});
-  source.Add(5, oldForm);
-  run.WriteSource(source);
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  Expected e;
-  e.records = Concat({big, {kBlank, kBlank}});  // BlockRecords' empty comment is the inserted pair
-  e.pointers = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 133}};
-  e.lastDisk = 5;
-  e.usedRecords = 135;
-  run.ExpectDestination(e);
+std::vector<CopyCase> CopyCases() {
+  return {
+      {"DisksOneAndThreeWithTwoDeleted",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "FIRST", "123456", "disk one", Files(2)});
+         auto two = BlockRecords({2, "SECOND", "1", "", Files(1)});
+         auto three = BlockRecords({3, "THIRD", "99", "", Files(3)});
+         source.Add(1, one);
+         source.AddBlank(two.size());  // disk 2 was deleted: its block is blank
+         source.pointers.push_back({0, 0});
+         source.Add(3, three);
+         run.WriteSource(source);
+         run.PrepareDestination();
+         e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
+         e.pointers = {{1, 5}, {0, 0}, {7, 12}};
+         e.lastDisk = 3;
+         e.usedRecords = 14;
+       }},
+      // Also: a single disk whose block has 15 records uses 17 records.
+      {"AnyOtherKeyChoosesDriveB",
+       [](TransferRun& run, Expected& e) {
+         const std::string floppyB = run.vm.dir() + "/floppy-b";
+         fs::create_directory(floppyB);
+         run.vm.drives().Set('B', floppyB);
+         run.destDir = floppyB;
+         Source source;
+         auto disk = BlockRecords({1, "ONLY", "360000", "", Files(12)});
+         source.Add(1, disk);
+         run.WriteSource(source);
+         run.PrepareDestination(7000);
+         e.records = Concat({disk, {kBlank, kBlank}});
+         e.pointers = {{1, 15}};
+         e.lastDisk = 1;
+         e.usedRecords = 17;
+         e.capacity = 7000;
+       },
+       "7000", "x", 7000},
+      {"BlockLongerThanAHundredAndTwentyIsCopiedWhole",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto big = BlockRecords({5, "BIG", "", "", Files(130)});
+         std::vector<std::string> oldForm = {big[0]};
+         oldForm.insert(oldForm.end(), big.begin() + 3, big.end());  // without comment records: grows by two
+         source.pointers.resize(4, {0, 0});
+         source.Add(5, oldForm);
+         run.WriteSource(source);
+         run.PrepareDestination();
+         e.records = Concat({big, {kBlank, kBlank}});  // BlockRecords' empty comment is the inserted pair
+         e.pointers = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 133}};
+         e.lastDisk = 5;
+         e.usedRecords = 135;
+       }},
+      {"DestinationSmallerThanTheCopyGrows",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(4)});
+         source.Add(1, one);
+         run.WriteSource(source);
+         run.PrepareDestination(3);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 7}};
+         e.lastDisk = 1;
+         e.usedRecords = 9;
+         e.capacity = 3;
+       },
+       "3", "C", 9},
+      // An earlier catalogue in the destination leaves nothing behind the new
+      // one (a later compress would bring its records back as disks).
+      {"EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+         source.Add(1, one);
+         run.WriteSource(source);
+         run.PrepareDestination(50);
+         std::string old = ReadHost(run.Dest("RFILE.DAT"));
+         auto stale = BlockRecords({9, "STALE", "", "", Files(2)});
+         for (std::size_t i = 0; i < stale.size(); ++i) old.replace((30 + i) * 32, 32, stale[i]);
+         WriteHost(run.Dest("RFILE.DAT"), old);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 4}};
+         e.lastDisk = 1;
+         e.usedRecords = 6;
+         e.capacity = 50;
+       },
+       "50", "C", 50},
+      // An absent disk (first record 0) whose last record lies far beyond the
+      // source file stretches nothing: the blank tail ends with the source file.
+      {"AbsentDiskWithAHugeLastRecord",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+         source.Add(1, one);
+         source.pointers.push_back({0, 2000000000});
+         run.WriteSource(source, 20);
+         run.PrepareDestination(10);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 4}, {0, 0}};
+         e.lastDisk = 2;
+         e.usedRecords = 6;
+         e.capacity = 10;
+       },
+       "10", "C", 20},
+      {"NoDisksAtAll",
+       [](TransferRun& run, Expected& e) {
+         run.WriteSource(Source{});
+         run.PrepareDestination(10);
+         e.lastDisk = 0;
+         e.usedRecords = 1;
+         e.capacity = 10;
+       },
+       "10", "C", 10},
+      {"SourceOnAFatImage",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(2)});
+         auto two = BlockRecords({2, "TWO", "", "", Files(1)});
+         source.Add(1, one);
+         source.Add(2, two);
+         const std::string path = run.vm.dir() + "/old-floppy.img";
+         test::FatImage image(path, test::FatFormat::k360K);
+         image.Add({test::FatFile("DSKPRT.DAT", source.PointerBytes()), test::FatFile("RFILE.DAT", source.RecordBytes())});
+         run.vm.drives().Set('A', image.path());
+         run.PrepareDestination();
+         e.records = Concat({one, {kBlank}, two, {kBlank, kBlank}});
+         e.pointers = {{1, 5}, {7, 10}};
+         e.lastDisk = 2;
+         e.usedRecords = 12;
+       }},
+  };
 }
 
-TEST(Transfer, DestinationSmallerThanTheCopyGrows) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(4)});
-  source.Add(1, one);
-  run.WriteSource(source);
-  run.PrepareDestination(3);
-  ASSERT_TRUE(run.Run("3"));
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 7}};
-  e.lastDisk = 1;
-  e.usedRecords = 9;
-  e.capacity = 3;
-  run.ExpectDestination(e, 9);
-}
-
-// An earlier catalogue in the destination leaves nothing behind the new one
-// (a later compress would bring its records back as disks).
-TEST(Transfer, EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
-  source.Add(1, one);
-  run.WriteSource(source);
-  run.PrepareDestination(50);
-  std::string old = ReadHost(run.Dest("RFILE.DAT"));
-  auto stale = BlockRecords({9, "STALE", "", "", Files(2)});
-  for (std::size_t i = 0; i < stale.size(); ++i) old.replace((30 + i) * 32, 32, stale[i]);
-  WriteHost(run.Dest("RFILE.DAT"), old);
-  ASSERT_TRUE(run.Run("50"));
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 4}};
-  e.lastDisk = 1;
-  e.usedRecords = 6;
-  e.capacity = 50;
-  run.ExpectDestination(e, 50);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, TransferCopies, ::testing::ValuesIn(CopyCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Transfer, QuestionsOnTheScreen) {
   TransferRun run;
@@ -492,27 +552,6 @@ TEST(Transfer, PointersPastTheSourceRecordFileAreRefused) {
   EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(4000 * 32, ' '));
 }
 
-// An absent disk (first record 0) whose last record lies far beyond the
-// source file stretches nothing: the blank tail ends with the source file.
-TEST(Transfer, AbsentDiskWithAHugeLastRecord) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
-  source.Add(1, one);
-  source.pointers.push_back({0, 2000000000});
-  run.WriteSource(source, 20);
-  run.PrepareDestination(10);
-  ASSERT_TRUE(run.Run("10"));
-  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 4}, {0, 0}};
-  e.lastDisk = 2;
-  e.usedRecords = 6;
-  e.capacity = 10;
-  run.ExpectDestination(e, 20);
-}
-
 TEST(Transfer, SameFilesAsDriveAAreRefused) {
   TransferRun run;
   Source source;
@@ -526,41 +565,6 @@ TEST(Transfer, SameFilesAsDriveAAreRefused) {
   EXPECT_NE(run.vm.report().find("Nothing was written"), std::string::npos);
   EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), before);
   EXPECT_FALSE(fs::exists(run.sourceDir() + "/KORVANE.JNL"));
-}
-
-TEST(Transfer, NoDisksAtAll) {
-  TransferRun run;
-  Source source;
-  run.WriteSource(source);
-  run.PrepareDestination(10);
-  ASSERT_TRUE(run.Run("10"));
-  EXPECT_EQ(run.exitCode, kTransferDone);
-  Expected e;
-  e.lastDisk = 0;
-  e.usedRecords = 1;
-  e.capacity = 10;
-  run.ExpectDestination(e, 10);
-}
-
-TEST(Transfer, SourceOnAFatImage) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(2)});
-  auto two = BlockRecords({2, "TWO", "", "", Files(1)});
-  source.Add(1, one);
-  source.Add(2, two);
-  test::FatImage image(run.vm.dir() + "/old-floppy.img", test::FatFormat::k360K);
-  image.Add({test::FatFile("DSKPRT.DAT", source.PointerBytes()), test::FatFile("RFILE.DAT", source.RecordBytes())});
-  run.vm.drives().Set('A', image.path());
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({one, {kBlank}, two, {kBlank, kBlank}});
-  e.pointers = {{1, 5}, {7, 10}};
-  e.lastDisk = 2;
-  e.usedRecords = 12;
-  run.ExpectDestination(e);
 }
 
 // A file system whose drives report `freeBytes` free.
