@@ -181,6 +181,7 @@ def main():
         check([counts.get(b, 0) for b in bars] == most, "extension bars not the most common: %r" % bars)
 
         # Typing into the search box shows exactly the matching rows.
+        started = time.monotonic()
         box = driver.element("#q")
         queries = ["ws", "WS", "caf\u00e9", "tax 1988", "disk 12 ", "zzzz", ".exe", "bob letter", "r\u00e9sum\u00e9",
                    "disk 999", "club invoic", ""]
@@ -200,6 +201,7 @@ def main():
             check(count == "%d of %d disks, %d of %d files" % (len(want), len(catalogue["disks"]), shown_files, files),
                   "count line for %r: %r" % (query, count))
 
+        print("queries: %.0f ms" % ((time.monotonic() - started) * 1000))
         # The time to filter one keystroke, typed one key at a time: the
         # script's own time, and the time until the browser has laid the
         # page out again.
@@ -221,9 +223,17 @@ def main():
         driver.s("POST", "/window/rect", {"width": 390, "height": 844})
         widths = driver.script("return [document.documentElement.scrollWidth, window.innerWidth]")
         check(widths[0] <= widths[1], "wider than a phone: %r" % widths)
-        # Printed: a PDF of several pages.
+        # Printed: a PDF of the disks shown (a search narrows what is printed).
+        driver.s("POST", "/element/%s/value" % box, {"text": "disk 999"})
+        started = time.monotonic()
         pdf = base64.b64decode(driver.s("POST", "/print", {}))
-        check(pdf.startswith(b"%PDF") and pdf.count(b"/Type /Page") > 10, "printing gave no pages")
+        print("print: %.0f ms" % ((time.monotonic() - started) * 1000))
+        check(pdf.startswith(b"%PDF"), "printing gave no PDF")
+        printed = subprocess.run(["pdftotext", "-", "-"], input=pdf, capture_output=True).stdout.decode()
+        last = catalogue["disks"][-1]
+        check(last["volume"] in printed and last["files"][0]["name"] in printed,
+              "the printed page lacks disk %d" % last["number"])
+        check(catalogue["disks"][-2]["volume"] not in printed, "a disk filtered out was printed")
     finally:
         if driver:
             driver.quit()
