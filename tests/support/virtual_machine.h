@@ -40,6 +40,9 @@ class VirtualMachine : public Machine {
   void NoKey();
   void Signal(int signal);
   std::size_t keysLeft() const { return script_.size(); }
+  // Key polls that asked for a time limit (a blocking wait asks for none):
+  // a screen that waits for a key must not wake up to poll.
+  int timedKeyPolls() const { return timedKeyPolls_; }
 
   // Clock.
   void SetDate(int year, int month, int day);
@@ -112,6 +115,7 @@ class VirtualMachine : public Machine {
   std::unique_ptr<HostDrives> hostDrives_;
   CapturePrinter printer_;
   std::deque<Reading> script_;
+  int timedKeyPolls_ = 0;
   int year_ = 1989, month_ = 1, day_ = 5;
   double time_ = 12 * 3600.0;
   double monotonic_ = 1000.0;
