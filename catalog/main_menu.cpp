@@ -74,8 +74,7 @@ Screen MainMenu(Catalogue& c) {
   for (;;) {
     DrawMainMenu(con);
     for (;;) {
-      std::string key = con.ReadKey();
-      if (key.empty()) continue;
+      std::string key = con.WaitKey();
       if (key.size() == 1) {
         con.Beep();
         break;  // a character key: the menu is drawn again

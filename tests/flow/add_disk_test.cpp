@@ -566,8 +566,8 @@ TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
   EXPECT_EQ(errorScreens, 1);
   EXPECT_EQ(c.files.pointers.firstRecord(1), 1);
   EXPECT_EQ(c.files.pointers.lastRecord(1), 4);
-  EXPECT_EQ(c.files.ReadRecord(1).substr(0, 7), "  1LATE");
-  EXPECT_EQ(c.files.ReadRecord(4), "  1GOT     .IT " + kShade17);
+  EXPECT_EQ(c.files.RecordView(1).substr(0, 7), "  1LATE");
+  EXPECT_EQ(c.files.RecordView(4), "  1GOT     .IT " + kShade17);
 }
 
 // Data-file steps of the add that fail: the files wrapped so a chosen file

@@ -6,7 +6,7 @@
 
 #include "common/data_files.h"
 #include "platform/dos_error.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "catalog/capture.h"
+#include "index/listing_parse.h"
 #include "common/text_rules.h"
 
 namespace korv {
