@@ -95,9 +95,16 @@ std::string RealMachine::PollKey(int maxWaitMs) {
   }
 }
 
+// A key typed while the terminal is too small is dropped with a beep: it
+// would act on a screen the user cannot see (held back, it would still act
+// on screens that went by unseen).
 void RealMachine::TakeInput(Terminal& t, int waitMs) {
   for (const Terminal::Input& in : t.Read(waitMs)) {
     double at = Now();
+    if (in.tooSmall && in.kind != Terminal::Input::Resized) {
+      t.Bell();
+      continue;
+    }
     switch (in.kind) {
       case Terminal::Input::Character: decoder_.FeedCharacter(in.character, at); break;
       case Terminal::Input::KeyCode: decoder_.FeedKeyCode(in.code, at); break;
