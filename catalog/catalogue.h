@@ -11,6 +11,7 @@
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "index/listing_parse.h"
 #include "platform/machine.h"
 
 namespace korv {
@@ -26,18 +27,6 @@ struct Screen {
 // Thrown by the error trap when the user presses A: the feature is left and
 // the program continues at MainMenu.
 struct AbandonToMenu {};
-
-// Results of the last directory capture (kept until the next one).
-struct CaptureResults {
-  std::array<std::string, kBufferEntries + 1> listingLines;  // 1..120
-  int lineCount = 0;
-  std::string separator;       // " is " or " has "
-  std::string defaultVolume;   // at most 11 characters, upper case
-  int fileRecords = 0;
-  int nextFree = 4;
-  std::string freeBytes;       // 6 characters, or empty
-  int filesLeftOut = 0;        // file lines beyond what one block holds
-};
 
 // The index review's state, taken over by comment mode.
 struct ReviewState {
@@ -86,6 +75,9 @@ struct Catalogue {
   bool dataFilesLoaded = false;
 
   int exitCode = 0;
+
+  // The catalogue lock, held from start-up to the end of the run.
+  std::unique_ptr<HeldLock> lock;
 };
 
 // The whole program on `machine`; returns the exit status.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/file_steps.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 
 namespace korv {
