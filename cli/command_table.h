@@ -9,4 +9,5 @@
   COMMAND(Find)                     \
   COMMAND(Export)                   \
   COMMAND(Dupes)                    \
-  COMMAND(Check)
+  COMMAND(Check)                    \
+  COMMAND(Add)
