@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <optional>
 
+#include "cli/add_disks.h"
 #include "cli/add_sources.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
@@ -43,19 +44,6 @@ namespace {
 // about as much as reading a few images, so a group keeps them from
 // dominating, and a crash loses at most this many.
 constexpr int kDisksPerUpdate = 20;
-
-struct AddOptions {
-  std::vector<std::string> sources;
-  std::optional<int> first;
-  bool replace = false;
-  bool recursive = false;
-  bool descriptions = false;
-  bool dryRun = false;
-  bool json = false;
-  bool quiet = false;
-  bool onlyNew = false;
-  std::optional<std::string> comment;
-};
 
 // ---- Ctrl-C: the run stops after the disk in progress ----
 
@@ -205,27 +193,6 @@ std::string StoredCommentOf(const std::optional<std::string>& cp437) {
 
 // ---- the run ----
 
-struct Added {
-  int number;
-  std::string source;
-  std::string volume;
-  int files;
-  int descriptions;
-  std::vector<std::string> entries;
-};
-
-struct Skipped {
-  std::string source;
-  std::string reason;
-};
-
-struct Outcome {
-  std::vector<Added> added;
-  std::vector<Skipped> skipped;
-  std::string stopped;  // why the run ended early, or empty
-  int left = 0;         // sources not tried after a stop
-};
-
 // The progress line on a terminal: images done of all, the current one,
 // the rate and the time left.
 class Progress {
@@ -260,7 +227,20 @@ class Progress {
   Clock::time_point start_;
 };
 
-std::string Reason(const DosError& e) { return std::string(DosCodeName(e.code())) + ": " + e.what(); }
+// A failure as one line: the drive layer's message, its line ends folded.
+std::string Reason(const DosError& e) {
+  std::string text = e.what();
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!out.empty() && out.back() != ' ' && out.back() != '(') out += "; ";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
 
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, CatalogFiles& files,
                    FileSystem& catalogueFiles) {
@@ -426,32 +406,38 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
   if (options.first && !DiskNumberInRange(*options.first))
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
-
-  std::vector<SourceProblem> problems;
-  std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
-
   DriveMap catalogueDrives;
   HostFileSystem catalogueFiles(catalogueDrives);
   ToolSteps steps(catalogueFiles);
+  StopSignals stopSignals;
+  Outcome outcome;
+  try {
+    outcome = AddDisks(options, steps);
+  } catch (const CatalogueNotOpened& e) {
+    throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
+  }
+  tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
+  return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
+}
+
+}  // namespace
+
+Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
+  std::vector<SourceProblem> problems;
+  std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
   CatalogFiles files(steps);
   try {
     CatalogueOpening opening;
     OpenCatalogue(files, opening);
     if (!opening.prepared) throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
   } catch (const DosError& e) {
-    throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
+    throw CatalogueNotOpened(e.what());
   }
-
-  StopSignals stopSignals;
-  Outcome outcome = AddSources(options, sources, files, catalogueFiles);
+  Outcome outcome = AddSources(options, sources, files, steps.Files());
   files.CloseRecordFile();
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
-
-  tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
-  return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
+  return outcome;
 }
-
-}  // namespace
 
 Command AddAddCommand(CLI::App& korvane) {
   auto options = std::make_shared<AddOptions>();
