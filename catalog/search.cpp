@@ -172,8 +172,7 @@ class SearchRun {
     con_.Locate(23, 10, 0);
     con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
     for (;;) {
-      std::string key = con_.ReadKey();
-      if (key.empty()) continue;
+      std::string key = con_.WaitKey();
       if (IsMenuKey(key)) return {MainMenu};
       if (key == "+") return {SearchMenu};
       con_.Beep();
@@ -214,8 +213,7 @@ Screen SearchMenu(Catalogue& c) {
   con.PrintText("PRESS FUNCTION KEY TO SELECT ", false);
   con.Locate(18, 11, 1, 1, 13);
   for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
+    std::string key = con.WaitKey();
     int f = FunctionKey(key);
     if (f == 7) return {MainMenu};
     if (f >= 1) {

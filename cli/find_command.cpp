@@ -3,9 +3,6 @@
 // extension or description keyword; and --glob, shell wildcards over
 // NAME.EXT. One line per match; exit 0 when something matched, 1 when
 // nothing did (grep's convention).
-#include <algorithm>
-#include <map>
-
 #include "cli/command.h"
 #include "cli/csv_form.h"
 #include "cli/disk_json.h"
@@ -39,37 +36,16 @@ struct Found {
   std::string comment;  // for a disk
 };
 
-// The disks a result names, each read once.
-class DiskCache {
- public:
-  explicit DiskCache(const CatalogueSnapshot& catalogue) : catalogue_(catalogue) {}
-  const std::optional<Disk>& Get(int number) {
-    auto it = disks_.find(number);
-    if (it == disks_.end()) it = disks_.emplace(number, DiskOf(catalogue_, number)).first;
-    return it->second;
-  }
-
- private:
-  const CatalogueSnapshot& catalogue_;
-  std::map<int, std::optional<Disk>> disks_;
-};
-
-// The volume of the disk whose block the match is in: the disk's value, or,
-// for a block the index does not bear out, its first record read as a header.
-std::string VolumeOf(DiskCache& disks, const CatalogueSnapshot& catalogue, int number) {
-  if (const std::optional<Disk>& disk = disks.Get(number)) return disk->volume;
-  return std::string(HeaderVolume(catalogue.Record(catalogue.pointers.firstRecord(number))));
+// The volume of the disk whose block the match is in, from the block's
+// first record.
+std::string VolumeOf(const CatalogueSnapshot& catalogue, int disk) {
+  return std::string(HeaderVolume(catalogue.Record(catalogue.pointers.firstRecord(disk))));
 }
 
-// The file of a matching record: the disk's entry for it, or, for a record
-// the disk's file list does not hold (F4 examines every record of a block
-// up to the first blank name, its comment records too), the record's fields.
-DiskFileEntry FileOf(DiskCache& disks, const SearchMatch& match) {
-  if (const std::optional<Disk>& disk = disks.Get(match.disk)) {
-    auto it = std::lower_bound(disk->files.begin(), disk->files.end(), match.recordNumber,
-                               [](const DiskFileEntry& f, int record) { return f.record < record; });
-    if (it != disk->files.end() && it->record == match.recordNumber) return *it;
-  }
+// The file of a matching record as the search shows it: the record's own
+// fields. (F4 examines every record of a block up to the first blank name,
+// so a comment record that reads as a file is a match too.)
+DiskFileEntry FileOf(const SearchMatch& match) {
   CatalogRecord record = CatalogRecord::FromText(match.record);
   std::string extension = record.extension.empty() ? "" : record.extension.substr(1);
   return DiskFileEntry{match.recordNumber, record.fileName, extension, record.description};
@@ -77,16 +53,15 @@ DiskFileEntry FileOf(DiskCache& disks, const SearchMatch& match) {
 
 std::vector<Found> SearchF4(const CatalogueSnapshot& catalogue, SearchKind kind, const std::string& entry) {
   std::vector<Found> found;
-  DiskCache disks(catalogue);
   for (const SearchMatch& match : SearchCatalogue(catalogue, kind, PrepareSearchText(kind, entry))) {
     Found f;
     f.disk = match.disk;
     f.record = match.recordNumber;
     f.volume = kind == SearchKind::VolumeComment ? std::string(HeaderVolume(match.record))
-                                                 : VolumeOf(disks, catalogue, match.disk);
+                                                 : VolumeOf(catalogue, match.disk);
     f.isDisk = kind == SearchKind::VolumeComment;
     if (f.isDisk) f.comment = match.comment;
-    else f.file = FileOf(disks, match);
+    else f.file = FileOf(match);
     found.push_back(std::move(f));
   }
   return found;
@@ -144,16 +119,35 @@ std::string JsonResult(const std::vector<Found>& found) {
   return JsonText(list);
 }
 
+// The search text in the catalogue's bytes.
+std::string EntryOf(const std::string& typed) {
+  std::optional<std::string> entry = Cp437FromUtf8(typed);
+  if (!entry) {
+    throw ToolFailure(kExitUsage, "find: \"" + typed + "\" holds a character that the catalogue cannot hold (CP437)");
+  }
+  return *entry;
+}
+
+// The kind of the F4 search asked for and its text; no kind for --glob.
+struct Asked {
+  std::optional<SearchKind> kind;
+  const std::string* text = nullptr;
+};
+
+Asked AskedOf(const FindOptions& o) {
+  if (o.volumeOption->count() > 0) return {SearchKind::VolumeComment, &o.volume};
+  if (o.nameOption->count() > 0) return {SearchKind::FileName, &o.name};
+  if (o.extensionOption->count() > 0) return {SearchKind::Extension, &o.extension};
+  if (o.descriptionOption->count() > 0) return {SearchKind::DescriptionKeyword, &o.description};
+  return {std::nullopt, &o.glob};
+}
+
 int RunFind(const FindOptions& options, Tool& tool) {
+  Asked asked = AskedOf(options);
+  std::string entry = EntryOf(*asked.text);
+  bool disks = asked.kind == SearchKind::VolumeComment;
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<Found> found;
-  bool disks = options.volumeOption->count() > 0;
-  if (disks) found = SearchF4(catalogue, SearchKind::VolumeComment, options.volume);
-  else if (options.nameOption->count() > 0) found = SearchF4(catalogue, SearchKind::FileName, options.name);
-  else if (options.extensionOption->count() > 0) found = SearchF4(catalogue, SearchKind::Extension, options.extension);
-  else if (options.descriptionOption->count() > 0)
-    found = SearchF4(catalogue, SearchKind::DescriptionKeyword, options.description);
-  else found = SearchGlob(catalogue, options.glob);
+  std::vector<Found> found = asked.kind ? SearchF4(catalogue, *asked.kind, entry) : SearchGlob(catalogue, entry);
   switch (options.flags.form()) {
     case OutputForm::Json: tool.Emit(JsonResult(found)); break;
     case OutputForm::Csv: tool.Emit(CsvResult(found, disks)); break;

@@ -5,6 +5,7 @@
 // converted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ std::string RightCp437(std::string_view text, std::size_t width);
 // The free-bytes field as a number, or -1 when it holds no digits (a disk
 // read from a listing without a summary line).
 long FreeBytesValue(const Disk& disk);
+
+// Text from the command line (UTF-8) as the CP437 bytes the catalogue
+// holds; nothing when it is not UTF-8 or holds a character CP437 lacks.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
 
 // Appends CP437 bytes as UTF-8; a line with trailing blanks removed.
 void AppendShown(std::string& out, std::string_view cp437);

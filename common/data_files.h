@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "common/file_steps.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 
 namespace korv {
@@ -89,10 +90,11 @@ class RecordBuffer {
 };
 
 // The data files of one program run. `drivePrefix` ("", "B:", ...) is put in
-// front of the three names. Every file step runs inside the console's trap.
+// front of the three names. Every file step runs through `steps` (in the
+// catalogue program, inside the error trap).
 class CatalogFiles {
  public:
-  CatalogFiles(Console& console, std::string drivePrefix = "");
+  CatalogFiles(FileSteps& steps, std::string drivePrefix = "");
   ~CatalogFiles();
 
   SettingsRecord settings;
@@ -144,7 +146,7 @@ class CatalogFiles {
   const std::string& drivePrefix() const { return prefix_; }
 
  private:
-  Console& console_;
+  FileSteps& steps_;
   std::string prefix_;
   FileSystem& fileSystem();
   void LoadCache();

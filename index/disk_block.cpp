@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/text_rules.h"
+
 namespace korv {
 
 namespace {
@@ -57,5 +59,42 @@ Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt
   }
   return disk;
 }
+
+int TrustedBlockEnd(CatalogFiles& files, int disk) {
+  return TrustedBlockEnd(files.pointers, disk, files.RecordCount(), [&files](int n) { return files.RecordView(n); });
+}
+
+int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into) {
+  into.Clear();
+  if (first < 1 || last < first) return 0;
+  int count = 0;
+  for (int r = first; r <= last && count < kBufferEntries; ++r) into[++count].assign(files.RecordView(r));
+  return count;
+}
+
+void WriteDiskBlock(CatalogFiles& files, const RecordBuffer& block, int first, int last) {
+  for (int k = 1; k <= last - first + 1 && k <= kBufferEntries; ++k) {
+    const std::string& text = block[k];
+    CatalogRecord record;
+    record.diskNumber = Mid(text, 1, 3);
+    record.fileName = Mid(text, 4, 8);
+    bool plainText = k <= 3 || AllBlanks(record.fileName);
+    record.extension = plainText ? Mid(text, 12, 4) : "." + Mid(text, 13, 3);
+    record.description = Mid(text, 16, 17);
+    files.WriteRecord(first + k - 1, record);
+  }
+}
+
+int HeldBlockLength(int firstRecord, int lastRecord) {
+  return std::clamp(lastRecord - firstRecord + 1, 0, kBufferEntries);
+}
+
+std::string EntryPart(std::string_view text, int first, int last) {
+  const auto from = static_cast<std::size_t>(first - 1);
+  if (first < 1 || from >= text.size() || last < first) return "";
+  return std::string(text.substr(from, static_cast<std::size_t>(last - first + 1)));
+}
+
+bool NamesAFile(std::string_view entry) { return EntryPart(entry, 4, 11) != std::string(8, ' '); }
 
 }  // namespace korv

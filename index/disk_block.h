@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/data_files.h"
@@ -29,6 +30,35 @@ int TrustedBlockEnd(const DiskPointerTable& pointers, int disk, int recordCount,
 // a value: the header's fields, the comment records the block holds, and the
 // file records up to the first record with a blank name field.
 Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt);
+
+// The same rules on the catalogue files of a writer.
+int TrustedBlockEnd(CatalogFiles& files, int disk);
+
+// Reads records first..last into entries 1, 2, ... of `into` (all other
+// entries empty) and returns how many were read. A range longer than the
+// buffer (a damaged pointer file) is read only as far as the buffer holds;
+// a reversed or empty range reads nothing.
+int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into);
+
+// Writes `block` entries 1..last-first+1 (at most a buffer's worth) to
+// records first..last, each in its stored form: entries 1 to 3 (header and
+// comment records) character for character; a file entry as disk number,
+// name, "." and its extension, and description. A blank-named file entry
+// (read back from a block that had one) keeps its own extension field.
+void WriteDiskBlock(CatalogFiles& files, const RecordBuffer& block, int first, int last);
+
+// The records of a held block that is written back: the range first..last,
+// never more than a RecordBuffer (a longer range, from a damaged pointer
+// file, is read, shown and written back as its first kBufferEntries records).
+int HeldBlockLength(int firstRecord, int lastRecord);
+
+// Characters first..last (counted from 1) of a record text, cut to what the
+// text has: the cuts the review and comment mode take of block entries.
+std::string EntryPart(std::string_view text, int first, int last);
+
+// Whether a file entry's name part (characters 4 to 11) names a file: eight
+// blanks mark a record that is not one.
+bool NamesAFile(std::string_view entry);
 
 // The fields of a header record: volume (20), free bytes (6).
 std::string_view HeaderVolume(std::string_view header);

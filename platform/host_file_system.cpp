@@ -301,10 +301,15 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
   int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, what);
-  std::string bytes;
-  char buffer[65536];
+  // Read straight into a string of the file's size (one more byte shows
+  // the end), so a large record file is neither copied nor grown in steps.
+  struct stat st {};
+  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string bytes(expected + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -312,9 +317,10 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
       ThrowErrno(err, what);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
   close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 
@@ -417,5 +423,15 @@ std::string HostFileSystem::DriveIdentity(char drive) {
   return target.path;
 }
 
-}  // namespace korv
+std::unique_ptr<HeldLock> HostFileSystem::TryLock(const std::string& dosName, LockHolder& holder) {
+  holder = LockHolder{};
+  Where where = Locate(dosName);
+  if (where.target.kind == DriveKind::MtoolsDrive) return std::make_unique<HeldLock>();
+  char real[PATH_MAX];
+  holder.place = realpath(where.target.path.c_str(), real) ? std::string(real) : where.target.path;
+  if (where.target.kind == DriveKind::Image) return TryLockFile(where.target.path, false, holder.pid);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  return TryLockFile(place.path(), true, holder.pid);
+}
 
+}  // namespace korv

@@ -29,6 +29,7 @@ class RealMachine : public Machine {
 
   void Present() override;
   std::string PollKey(int maxWaitMs) override;
+  void ReadLoneEscAtOnce(bool atOnce) override { decoder_.ReadLoneEscAtOnce(atOnce); }
   void Beep() override;
   void Tone(int hertz, int ticks) override;
   std::string SystemDate() override;
@@ -44,6 +45,9 @@ class RealMachine : public Machine {
 
  private:
   Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
+  // Waits at most `waitMs` (negative: until something comes) for the
+  // keyboard, a resize or a signal; keys go to the decoder.
+  void TakeInput(Terminal& t, int waitMs);
 
   DriveMap drives_;
   std::unique_ptr<HostFileSystem> files_;

@@ -126,6 +126,8 @@ TEST_F(CliGolden, FindPrintsOneLinePerMatchOfEachKind) {
            "e\n"
            "  5  D" + kECapAcute + "MO                  NOTE.TXT      caf" + kEAcute + " au lait\n"},
       {{"--description", "DOTS"}, "  2  GAMES                 PACMAN.COM    Eats dots\n"},
+      // The shell's UTF-8 goes to the catalogue's CP437.
+      {{"--description", "caf" + kEAcute}, "  5  D" + kECapAcute + "MO                  NOTE.TXT      caf" + kEAcute + " au lait\n"},
       {{"--volume", "fine"}, "  1  UTILITIES DISK NUMB1  backup \"tools\", and a fine editor\n"},
       {{"--glob", "*.t?t"},
        "  1  UTILITIES DISK NUMB1  CAF" + kEAcute + ".TXT      Cr" + kEGrave + "me br" + kUCirc + "l" + kEAcute +

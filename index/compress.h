@@ -5,6 +5,7 @@
 // in the old one's place in one all-or-nothing update.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,11 @@ int RecordDiskNumber(std::string_view record);
 // never give a disk number; they count for the disk of their header.
 void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vector<BlockStart>& blocks,
                          int lastDiskNumber, DiskPointerTable& pointers);
+
+// The compress as one update: the record file compacted in memory, the
+// pointers rebuilt, the new file put in the old one's place with the
+// settings and pointer files. `beforeRebuild` runs between the two steps
+// (the screen that says so).
+void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeRebuild = {});
 
 }  // namespace korv

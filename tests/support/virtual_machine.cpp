@@ -1,6 +1,6 @@
 // The virtual machine: scripted keys, fake clock, captured printer, and a
 // temporary working directory on the host.
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 #include <stdlib.h>
 
@@ -41,7 +41,9 @@ void VirtualMachine::Press(const std::string& reading) { script_.push_back({Read
 void VirtualMachine::NoKey() { script_.push_back({Reading::Empty, "", 0}); }
 void VirtualMachine::Signal(int signal) { script_.push_back({Reading::Signal, "", signal}); }
 
-std::string VirtualMachine::PollKey(int) {
+std::string VirtualMachine::PollKey(int maxWaitMs) {
+  if (maxWaitMs >= 0) ++timedKeyPolls_;
+  if (escAtOnce_) ++escAtOncePolls_;
   if (script_.empty()) throw ScriptExhausted{};
   Reading r = script_.front();
   script_.pop_front();
