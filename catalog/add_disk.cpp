@@ -151,24 +151,25 @@ std::string AskComment(Catalogue& c) {
   return entry;
 }
 
-// One disk's writes as one update. Abandoned before the commit (the error
-// trap's A), the update is dropped and the settings and pointers are put back
-// as they were, so memory keeps agreeing with the files; once the commit has
-// begun the update counts as made (the next file step finishes it).
+// One disk's writes as one update. Abandoned before its journal is written
+// (the error trap's A, also during the commit), the update is dropped and the
+// settings and pointers are put back as they were, so memory keeps agreeing
+// with the files; once the journal is written the update counts as made (the
+// next file step finishes it).
 class DiskUpdate {
  public:
   explicit DiskUpdate(CatalogFiles& files) : files_(files), settings_(files.settings), pointers_(files.pointers) {
     files_.BeginUpdate();
   }
   ~DiskUpdate() {
-    if (done_) return;
-    if (files_.updating()) files_.AbandonUpdate();
+    if (done_ || !files_.updating()) return;
+    files_.AbandonUpdate();
     files_.settings = settings_;
     files_.pointers = pointers_;
   }
   void Commit() {
-    done_ = true;
     files_.CommitUpdate();
+    done_ = true;
   }
   DiskUpdate(const DiskUpdate&) = delete;
   DiskUpdate& operator=(const DiskUpdate&) = delete;

@@ -239,20 +239,28 @@ void CompressRecordFile(Catalogue& c) {
                       files.pointers);
   files.settings.usedRecords = compacted.usedRecords;
   // The new record file, the settings and the pointers land together or not
-  // at all. Abandoned before the commit (the error trap's A), the catalogue
-  // stays as it was, in memory as on disk; once the commit has begun the
-  // update counts as made, and the next file step finishes it.
+  // at all. Abandoned before the journal is written (the error trap's A, a
+  // full disk), the catalogue stays as it was, in memory as on disk, and the
+  // RFILE.NEW made for it is removed; once the journal is written the update
+  // counts as made, and the next file step finishes it.
+  bool committing = false;
   try {
     files.BeginUpdate();
     files.ReplaceRecordFile(compacted.bytes);
     files.SaveSettingsAndPointers();
+    committing = true;
+    files.CommitUpdate();
   } catch (...) {
+    // A commit that fails with the update still pending never wrote its
+    // journal: nothing of it was made.
+    bool made = committing && !files.updating();
     if (files.updating()) files.AbandonUpdate();
-    files.settings = oldSettings;
-    files.pointers = oldPointers;
+    if (!made) {
+      files.settings = oldSettings;
+      files.pointers = oldPointers;
+    }
     throw;
   }
-  files.CommitUpdate();
 }
 
 }  // namespace korv

@@ -47,6 +47,7 @@ Screen DeleteDiskDialogue(Catalogue& c) {
     }
     int last = pointers.lastRecord(n);
     CatalogFiles& files = c.files;
+    bool committing = false;
     try {
       files.BeginUpdate();
       // Only records that surely are the disk's are blanked (a damaged
@@ -56,17 +57,22 @@ Screen DeleteDiskDialogue(Catalogue& c) {
       if (trustedLast != 0) files.BlankRecordRange(first, trustedLast);
       pointers.Set(n, 0, 0);
       files.SaveSettingsAndPointers();
+      // Once its journal is written the delete counts as made; abandoned
+      // half-way, the next file step finishes it.
+      committing = true;
+      files.CommitUpdate();
     } catch (...) {
-      // Abandoned through the error trap before the commit: the disk stays,
-      // and so does the last disk number that keeps it in the pointer file.
+      // Abandoned through the error trap before the journal was written: the
+      // disk stays, and so does the last disk number that keeps it in the
+      // pointer file.
+      bool made = committing && !files.updating();
       if (files.updating()) files.AbandonUpdate();
-      pointers.Set(n, first, last);
-      settings.lastDiskNumber = lastDiskBefore;
+      if (!made) {
+        pointers.Set(n, first, last);
+        settings.lastDiskNumber = lastDiskBefore;
+      }
       throw;
     }
-    // Once the commit has begun the delete counts as made; abandoned half-way,
-    // the next file step finishes it.
-    files.CommitUpdate();
     return {MainMenu};
   }
 }

@@ -27,6 +27,8 @@ class FailingFileSystem : public FileSystem {
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void CheckWritable(const std::string& name) override { inner_.CheckWritable(name); }
+  void RemoveLeftovers(const std::string& name) override { inner_.RemoveLeftovers(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return inner_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return inner_.DriveIdentity(drive); }
 
