@@ -1,31 +1,24 @@
 // Adding a disk to the index (F2): the insert prompt, the disk number, the
 // room rule, the directory capture, the volume name and the comment, then the
-// disk's block appended behind the used records, its pointers and the
-// settings saved, all as one update, and the next disk offered.
+// disk stored (index/store_disk: its block appended behind the used records,
+// its pointers and the settings saved, all as one update), and the next disk
+// offered. A disk added again keeps the descriptions of the files still on
+// it and, unless a new one is typed, its comment; the screens say so.
 #include "catalog/add_disk.h"
-#include "catalog/disk_block.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "catalog/capture.h"
 #include "common/text_rules.h"
+#include "index/store_disk.h"
 
 namespace korv {
 
 namespace {
 
-constexpr int kRoomReserve = 115;  // records a disk may need, checked up front
-constexpr int kLowestDisk = 1;
-constexpr int kHighestDisk = 999;  // DiskNumberText holds three digits
-
-constexpr int kLargestRecord = 32767;  // record numbers are 16-bit
-
 const std::string kBlankRow(79, ' ');
-
-// A new block goes right behind the used records (from record 1 when a
-// damaged settings file gives a negative count).
-int FirstFreeRecord(const SettingsRecord& s) { return std::max(s.usedRecords, 0) + 1; }
 
 // Locate with the cursor hidden, as every step of the dialogue does unless
 // it says otherwise.
@@ -62,7 +55,8 @@ std::string InsertDiskPrompt(Console& con, char drive) {
 }
 
 // The disk number: Enter alone or 0 takes the next in sequence. Numbers
-// outside 1..999 cannot be told apart in the records: the tone, and again.
+// outside 1..999 cannot be told apart in the records: the tone, the range on
+// the row below the prompt, and again.
 int AskDiskNumber(Catalogue& c) {
   Console& con = c.console;
   const int next = c.files.settings.lastDiskNumber + 1;
@@ -85,9 +79,11 @@ int AskDiskNumber(Catalogue& c) {
     int n = con.InputInteger("");
     At(con, 18, 24);
     if (n == 0) n = next;
-    if (n >= kLowestDisk && n <= kHighestDisk) return n;
+    if (DiskNumberInRange(n)) return n;
     con.Tone(500, 5);
     BlankRows(con, 18, 22);
+    At(con, 19, 20);
+    con.PrintText("Disk numbers run from 1 to 999.", true);
   }
 }
 
@@ -102,13 +98,46 @@ Screen DataFileFilled(Console& con) {
   return {MainMenu};
 }
 
+// The record file has room, but not for this disk's files: the same screen,
+// saying how many files and how many records, 4 seconds, menu.
+Screen DiskDoesNotFit(Console& con, int files, int recordsLeft) {
+  ShowUpdatingBanner(con);
+  At(con, 12, 20);
+  con.PrintText("This disk's " + WriteForm(files) + " files do not fit in the " + WriteForm(recordsLeft) +
+                    " records left.",
+                true);
+  con.PrintText("", true);
+  con.Tab(20);
+  con.PrintText("Additional data disk must be initialized.", true);
+  con.WaitSeconds(4);
+  return {MainMenu};
+}
+
+// What a disk added again keeps, for the notes on the add screens.
+struct OnFile {
+  int number = 0;
+  std::optional<Disk> old;  // the disk on file, if any
+  int descriptions = 0;     // written descriptions carried over
+};
+
+// The note on the volume-name screen: the disk is on file, and how many of
+// its descriptions the new block keeps.
+void ShowOnFileNote(Console& con, const OnFile& onFile) {
+  if (!onFile.old) return;
+  At(con, 20, 10);
+  con.PrintText("Disk " + WriteForm(onFile.number) + " is on file: " + WriteForm(onFile.descriptions) +
+                    (onFile.descriptions == 1 ? " description" : " descriptions") + " of files still on it kept.",
+                true);
+}
+
 // The volume name, exactly 20 characters: Enter keeps the capture's default,
 // a typed name longer than 20 sounds the tone and is asked again.
-std::string AskVolumeName(Catalogue& c, char drive) {
+std::string AskVolumeName(Catalogue& c, char drive, const OnFile& onFile) {
   Console& con = c.console;
   const CaptureResults& r = c.capture;
   for (;;) {
     ShowUpdatingBanner(con);
+    ShowOnFileNote(con, onFile);
     if (r.filesLeftOut > 0) {
       At(con, 18, 10);
       con.PrintText("Only the first 117 files will be catalogued:", false);
@@ -133,8 +162,9 @@ std::string AskVolumeName(Catalogue& c, char drive) {
 }
 
 // The disk comment, exactly 64 characters: cut to 64 and padded with
-// character 255; nothing typed gives 64 characters 176.
-std::string AskComment(Catalogue& c) {
+// character 255; nothing typed gives 64 characters 176, or for a disk on
+// file its old comment.
+std::string AskComment(Catalogue& c, const OnFile& onFile) {
   Console& con = c.console;
   VisibleAt(con, 12, 10);
   con.PrintText("INPUT DISK COMMENT NOW OR PRESS ENTER TO DO IT LATER", true);
@@ -143,65 +173,17 @@ std::string AskComment(Catalogue& c) {
   VisibleAt(con, 14, 10);
   std::size_t guide = c.files.settings.printerCode == "MX-80" ? 63 : 43;
   con.PrintText(std::string(guide, static_cast<char>(kShade)), true);
+  std::optional<std::string> oldComment = onFile.old ? StoredComment(*onFile.old) : std::nullopt;
+  if (oldComment) {
+    At(con, 16, 10);
+    con.PrintText("Disk " + WriteForm(onFile.number) + " is on file: <ENTER> keeps its comment.", true);
+  }
   VisibleAt(con, 14, 10);
   std::string entry = con.InputLine("");
-  if (entry.empty()) return std::string(64, static_cast<char>(kShade));
+  if (entry.empty()) return oldComment ? *oldComment : std::string(64, static_cast<char>(kShade));
   entry.resize(std::min<std::size_t>(entry.size(), 64));
   entry.resize(64, static_cast<char>(kHardBlank));
   return entry;
-}
-
-// One disk's writes as one update. Abandoned before its journal is written
-// (the error trap's A, also during the commit), the update is dropped and the
-// settings and pointers are put back as they were, so memory keeps agreeing
-// with the files; once the journal is written the update counts as made (the
-// next file step finishes it).
-class DiskUpdate {
- public:
-  explicit DiskUpdate(CatalogFiles& files) : files_(files), settings_(files.settings), pointers_(files.pointers) {
-    files_.BeginUpdate();
-  }
-  ~DiskUpdate() {
-    if (done_ || !files_.updating()) return;
-    files_.AbandonUpdate();
-    files_.settings = settings_;
-    files_.pointers = pointers_;
-  }
-  void Commit() {
-    files_.CommitUpdate();
-    done_ = true;
-  }
-  DiskUpdate(const DiskUpdate&) = delete;
-  DiskUpdate& operator=(const DiskUpdate&) = delete;
-
- private:
-  CatalogFiles& files_;
-  SettingsRecord settings_;
-  DiskPointerTable pointers_;
-  bool done_ = false;
-};
-
-// Stores the disk built in c.buffer (entries 1..3 set, f file records behind
-// them) as disk n: the old block blanked, the new one appended, the pointers
-// and settings saved. A crash leaves the disk wholly old or wholly new.
-void StoreDisk(Catalogue& c, int n, int f) {
-  CatalogFiles& files = c.files;
-  SettingsRecord& s = files.settings;
-  DiskUpdate update(files);
-  if (s.lastDiskNumber >= n) {
-    int oldFirst = files.pointers.firstRecord(n);
-    int oldLast = TrustedBlockEnd(c, n);
-    if (oldFirst != 0 && oldLast != 0) files.BlankRecordRange(oldFirst, oldLast);
-  }
-  int first = FirstFreeRecord(s);
-  int last = first + 2 + f;
-  files.pointers.Set(n, first, last);
-  ShowUpdatingBanner(c.console);
-  WriteDiskBlock(c, first, last);
-  if (n > s.lastDiskNumber) s.lastDiskNumber = n;
-  if (last > s.usedRecords) s.usedRecords = last;
-  files.SaveSettingsAndPointers();
-  update.Commit();
 }
 
 }  // namespace
@@ -214,21 +196,6 @@ void ShowUpdatingBanner(Console& con) {
   con.PrintText(std::string(79, '\xCD'), true);
 }
 
-void WriteDiskBlock(Catalogue& c, int first, int last) {
-  for (int k = 1; k <= last - first + 1 && k <= kBufferEntries; ++k) {
-    const std::string& text = c.buffer[k];
-    CatalogRecord record;
-    record.diskNumber = Mid(text, 1, 3);
-    record.fileName = Mid(text, 4, 8);
-    // A file record holds "." and the extension; a blank-named one (read
-    // back from a block that had it) keeps its own extension field.
-    bool plainText = k <= 3 || AllBlanks(record.fileName);
-    record.extension = plainText ? Mid(text, 12, 4) : "." + Mid(text, 13, 3);
-    record.description = Mid(text, 16, 17);
-    c.files.WriteRecord(first + k - 1, record);
-  }
-}
-
 Screen AddDiskDialogue(Catalogue& c) {
   Console& con = c.console;
   const SettingsRecord& s = c.files.settings;
@@ -238,27 +205,30 @@ Screen AddDiskDialogue(Catalogue& c) {
   if (UpperCase(InsertDiskPrompt(con, drive)) == "M") return {MainMenu};
 
   const int n = AskDiskNumber(c);
-  if (s.usedRecords + kRoomReserve > s.recordCapacity) return DataFileFilled(con);
+  if (!HasRoomForADisk(s)) return DataFileFilled(con);
 
   CaptureDirectory(c, drive);
+  NewDisk disk;
+  disk.number = n;
   const std::string t = DiskNumberText(n);
+  const int f = ParseListing(c, t);
   // A disk with very many files close to the limit would run past the
-  // prepared record file (or past the largest record number): refused like
-  // a full one.
-  const int last = FirstFreeRecord(s) + 2 + ParseListing(c, t);
-  if (last > s.recordCapacity || last > kLargestRecord) {
-    ShowUpdatingBanner(con);
-    return DataFileFilled(con);
-  }
+  // prepared record file (or past the largest record number): refused, with
+  // its file count and the records left.
+  if (!BlockFits(s, f)) return DiskDoesNotFit(con, f, RecordsLeft(s));
+  for (int k = 4; k < 4 + f; ++k) disk.files.push_back(c.buffer[k]);
 
-  std::string volume = AskVolumeName(c, drive);
-  int f = ParseListing(c, t);
-  c.buffer[1] = t + volume + c.capture.freeBytes + "   ";
-  std::string comment = AskComment(c);
-  c.buffer[2] = comment.substr(0, 32);
-  c.buffer[3] = comment.substr(32, 32);
+  OnFile onFile;
+  onFile.number = n;
+  onFile.old = DiskOnFile(c.files, n);
+  if (onFile.old) onFile.descriptions = CarryOverDescriptions(*onFile.old, disk);
 
-  StoreDisk(c, n, f);
+  disk.volume = AskVolumeName(c, drive, onFile);
+  disk.freeBytes = c.capture.freeBytes;
+  disk.comment = AskComment(c, onFile);
+
+  ShowUpdatingBanner(con);
+  StoreDiskNow(c.files, disk);
   return {AddDiskDialogue};
 }
 

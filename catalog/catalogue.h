@@ -11,6 +11,7 @@
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "index/listing_parse.h"
 #include "platform/machine.h"
 
 namespace korv {
@@ -27,18 +28,6 @@ struct Screen {
 // the program continues at MainMenu.
 struct AbandonToMenu {};
 
-// Results of the last directory capture (kept until the next one).
-struct CaptureResults {
-  std::array<std::string, kBufferEntries + 1> listingLines;  // 1..120
-  int lineCount = 0;
-  std::string separator;       // " is " or " has "
-  std::string defaultVolume;   // at most 11 characters, upper case
-  int fileRecords = 0;
-  int nextFree = 4;
-  std::string freeBytes;       // 6 characters, or empty
-  int filesLeftOut = 0;        // file lines beyond what one block holds
-};
-
 // The index review's state, taken over by comment mode.
 struct ReviewState {
   int currentDisk = 0;
@@ -54,6 +43,10 @@ struct ReviewState {
   // True while `block` holds the disk looked up last (comment mode allowed).
   bool holdsShownDisk = false;
 };
+
+// The disk-number, volume, free-bytes and comment texts from the held block
+// (the comment from the comment records the block holds).
+void TakeDiskTexts(ReviewState& review);
 
 class CatalogueTrap;
 
@@ -82,6 +75,9 @@ struct Catalogue {
   bool dataFilesLoaded = false;
 
   int exitCode = 0;
+
+  // The catalogue lock, held from start-up to the end of the run.
+  std::unique_ptr<HeldLock> lock;
 };
 
 // The whole program on `machine`; returns the exit status.
@@ -114,6 +110,11 @@ Screen DeleteDiskDialogue(Catalogue& c);  // F5
 Screen PrintDiskLabels(Catalogue& c);     // F6
 Screen PrintFilesByDisk(Catalogue& c);    // F7
 Screen VolumeListMenu(Catalogue& c);      // F8
+
+// The review's steps that comment mode goes on with: the next disk number
+// (its disk, or the end-of-index screen), and comment mode on the held disk.
+Screen NextDisk(Catalogue& c);
+Screen CommentMode(Catalogue& c);
 
 // Compaction and pointer rebuild, run by the compressing exit.
 void CompressRecordFile(Catalogue& c);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "catalog/add_disk.h"
-#include "catalog/review.h"
+#include "index/catalogue_writers.h"
+#include "index/disk_block.h"
 
 namespace korv {
 namespace {
@@ -132,19 +132,7 @@ void WalkFields(Catalogue& c) {
 // either all old or all new, never half of each.
 void WriteBack(Catalogue& c) {
   const ReviewState& r = c.review;
-  const int length = HeldBlockLength(r);
-  if (length <= 0) return;
-  c.buffer = r.block;
-  c.files.BeginUpdate();
-  try {
-    WriteDiskBlock(c, r.firstRecord, r.firstRecord + length - 1);
-    c.files.CommitUpdate();
-  } catch (...) {
-    // Abandoned in the error trap, or the program is ending: the collected
-    // writes are dropped; a signal's write-back starts a fresh update.
-    if (c.files.updating()) c.files.AbandonUpdate();
-    throw;
-  }
+  WriteBackBlock(c.files, r.block, r.firstRecord, HeldBlockLength(r.firstRecord, r.lastRecord));
 }
 
 // Shades the field and reads a line over it until one fits.

@@ -18,8 +18,8 @@ enum class FieldOutcome { Next, EndWalk };
 // or ends the walk.
 FieldOutcome EditField(Catalogue& c, int row, int cursorColumn, int width, std::string& text);
 
-// Draws the comment screen and runs the field walk; then EndOfDiskPrompt.
-Screen CommentMode(Catalogue& c);
+// CommentMode (catalogue.h) draws the comment screen and runs the field
+// walk; then EndOfDiskPrompt.
 // The end line; + or M writes the block back and goes on (NextDisk or
 // MainMenu).
 Screen EndOfDiskPrompt(Catalogue& c);

@@ -18,12 +18,9 @@ Screen MonitorScreen(Catalogue& c);
 // The next key that is not the empty reading, a letter in upper case. An
 // extended key comes back as its two bytes, so it matches no letter.
 std::string NextKey(Console& con) {
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-    return key;
-  }
+  std::string key = con.WaitKey();
+  if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  return key;
 }
 
 Screen ReadDriveScreen(Catalogue& c) {

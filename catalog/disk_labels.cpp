@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "catalog/disk_block.h"
+#include "common/catalogue_layout.h"
+#include "common/printer_kind.h"
+#include "index/disk_block.h"
 #include "common/text_rules.h"
 
 namespace korv {
@@ -24,22 +26,20 @@ struct LabelTexts {
   int names = 0;
 };
 
-std::string SetUpCodes(const std::string& printerCode) {
-  if (printerCode == "DIABLO") return "\x1b" "E10" "\x1b" "L06";
-  if (printerCode == "MX-80") return "\x0f\x1b" "0";
+std::string SetUpCodes(PrinterKind printer) {
+  if (printer == PrinterKind::Diablo) return "\x1b" "E10" "\x1b" "L06";
+  if (printer == PrinterKind::Mx80) return "\x0f\x1b" "0";
   return "";
 }
 
-LabelTexts BuildTexts(Catalogue& c, const RecordBuffer& block, int entries) {
-  bool mx80 = c.files.settings.printerCode == "MX-80";
+LabelTexts BuildTexts(Catalogue& c, const RecordBuffer& block, int entries, PrinterKind printer) {
+  bool mx80 = printer == PrinterKind::Mx80;
   LabelTexts t;
   const std::string& header = block[1];
   t.disk = Mid(header, 1, 3);
   t.volume = Mid(header, 4, 20);
   t.free = "Free:" + Mid(header, 24, 6);
-  t.comment = block[2] + block[3];
-  for (char& ch : t.comment)
-    if (static_cast<unsigned char>(ch) == kHardBlank || static_cast<unsigned char>(ch) == kShade) ch = ' ';
+  t.comment = CommentAsPrinted(block[2] + block[3]);
   t.date = c.console.MakeDateText();
   t.slots.assign(kSlots + 1, std::string(8, ' '));
   for (int k = 4; k <= entries && t.names < kSlots; ++k) {
@@ -70,8 +70,8 @@ void PrintLabel525(PrinterChannel& lpt, const LabelTexts& t, bool mx80) {
   }
 }
 
-void PrintLabel35(PrinterChannel& lpt, const LabelTexts& t, const std::string& printerCode) {
-  bool mx80 = printerCode == "MX-80";
+void PrintLabel35(PrinterChannel& lpt, const LabelTexts& t, PrinterKind printer) {
+  bool mx80 = printer == PrinterKind::Mx80;
   if (mx80) {
     lpt.PrintText(t.volume + " " + t.free + " #" + t.disk, true);
     lpt.PrintText(t.date + " " + Mid(t.comment, 1, 34), true);
@@ -81,7 +81,7 @@ void PrintLabel35(PrinterChannel& lpt, const LabelTexts& t, const std::string& p
     lpt.PrintText(Mid(t.comment, 1, 32), true);
     lpt.PrintText(Mid(t.comment, 33, 21) + t.free, true);
   }
-  std::string gap = printerCode == "ANY" ? " " : "   ";
+  std::string gap = printer == PrinterKind::Any ? " " : "   ";
   for (int r = 1; r <= 12; ++r) {
     std::string line = t.slots[3 * r - 2] + gap + t.slots[3 * r - 1] + gap + t.slots[3 * r];
     if (r == 12 && t.names > 36) line += "+";
@@ -99,43 +99,40 @@ Screen PrintDiskLabels(Catalogue& c) {
   con.PrintText("", true);
   con.Tab(10);
   con.PrintText("PRINT DISK LABELS     Drive size selected = " + s.driveSize, true);
-  con.PrintText(std::string(79, '\xCD'), true);
+  con.PrintText(kDoubleRule, true);
   con.Tab(5);
   con.PrintText("Press `M' for main menu, or any other key to continue.", false);
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m") return {MainMenu};
-    break;
-  }
+  std::string key = con.WaitKey();
+  if (key == "M" || key == "m") return {MainMenu};
   con.Locate(4, 1, 0);
-  con.PrintText(std::string(79, ' '), false);
+  con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 1);
   int firstDisk = con.InputInteger("INPUT THE FIRST DISK LABEL DESIRED");
   con.Locate(12, 1, 0);
-  con.PrintText(std::string(79, ' '), false);
+  con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 1);
   int lastDisk = con.InputInteger("INPUT THE LAST DISK LABEL TO PRINT");
   con.Locate(12, 1, 0);
-  con.PrintText(std::string(79, ' '), false);
+  con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 0);
   con.PrintText("Printer ready?  Press <enter> when ready", false);
   con.InputText("");
 
   PrinterChannel& lpt = con.Printer();
   RecordBuffer& block = c.buffer;
-  std::string codes = SetUpCodes(s.printerCode);
+  const PrinterKind printer = ParsePrinterKind(s.printerCode);
+  std::string codes = SetUpCodes(printer);
   int disk = firstDisk;
   do {
     if (!codes.empty()) lpt.PrintText(codes, false);
     int first = c.files.pointers.firstRecord(disk);
     int last = c.files.pointers.lastRecord(disk);
     if (first != 0 && last != 0) {
-      int entries = LoadDiskBlock(c, first, last, block);
+      int entries = LoadDiskBlock(c.files, first, last, block);
       if (entries > 0) {
-        LabelTexts t = BuildTexts(c, block, entries);
-        if (s.driveSize == "3.5") PrintLabel35(lpt, t, s.printerCode);
-        else PrintLabel525(lpt, t, s.printerCode == "MX-80");
+        LabelTexts t = BuildTexts(c, block, entries, printer);
+        if (s.driveSize == "3.5") PrintLabel35(lpt, t, printer);
+        else PrintLabel525(lpt, t, printer == PrinterKind::Mx80);
       }
     }
     ++disk;

@@ -49,15 +49,11 @@ void CatalogueTrap::DriveErrorHandler(const DosError& error) {
   con.PrintText("CORRECT THEN PRESS ANY KEY TO RESUME", true);
   con.Tab(20);
   con.PrintText("OR PRESS `A' TO ABORT", true);
-  for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A') throw AbandonToMenu{};
-    con.Locate(12, 1, 0);
-    for (int row = 0; row < 3; ++row) con.PrintText(std::string(79, ' '), true);
-    con.Locate(3, 1, 0);
-    return;
-  }
+  std::string key = con.WaitKey();
+  if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A') throw AbandonToMenu{};
+  con.Locate(12, 1, 0);
+  for (int row = 0; row < 3; ++row) con.PrintText(std::string(79, ' '), true);
+  con.Locate(3, 1, 0);
 }
 
 // Code 53 means "no visible files" only while a floppy's directory is being

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "catalog/disk_block.h"
+#include "common/catalogue_layout.h"
+#include "common/printer_kind.h"
+#include "index/disk_block.h"
 #include "common/text_rules.h"
 
 namespace korv {
@@ -13,15 +15,9 @@ namespace {
 
 constexpr int kPageLines = 66;
 constexpr int kLastLine = 61;
-const std::string kEmptyDescription(17, static_cast<char>(kShade));
 
 // The comment of a block with its fill characters (255, 176) made blanks.
-std::string PlainComment(const RecordBuffer& block) {
-  std::string comment = block[2] + block[3];
-  for (char& ch : comment)
-    if (static_cast<unsigned char>(ch) == kHardBlank || static_cast<unsigned char>(ch) == kShade) ch = ' ';
-  return comment;
-}
+std::string PlainComment(const RecordBuffer& block) { return CommentAsPrinted(block[2] + block[3]); }
 
 struct Report {
   Catalogue& c;
@@ -53,9 +49,9 @@ struct Half {
 Half FileHalf(const RecordBuffer& block, int entry) {
   if (entry > kBufferEntries || block[entry].empty()) return {};
   const std::string& text = block[entry];
-  Half half{Mid(text, 4, 12), text.size() >= 17 ? text.substr(text.size() - 17) : text};
+  Half half{Mid(text, 4, 12), LastCharacters(text, kDescriptionLength)};
   if (AllBlanks(Mid(half.name, 1, 8))) half = {std::string(29, ' '), ""};
-  if (half.description == kEmptyDescription) half.description = std::string(17, ' ');
+  if (half.description == kUnwrittenDescription) half.description = std::string(kDescriptionLength, ' ');
   return half;
 }
 
@@ -67,11 +63,11 @@ Screen PrintFilesByDisk(Catalogue& c) {
   con.PrintText("", true);
   con.Tab(25);
   con.PrintText("LIST FLOPPY FILES BY DISK NUMBER", true);
-  con.PrintText(std::string(79, '\xCD'), true);
+  con.PrintText(kDoubleRule, true);
   con.Locate(12, 20, 1);
   int firstDisk = con.InputInteger("INPUT THE FIRST DISK TO PRINT OUT");
   con.Locate(12, 1, 0);
-  con.PrintText(std::string(79, ' '), false);
+  con.PrintText(kBlankRow, false);
   con.Locate(12, 20, 1);
   int lastDisk = con.InputInteger("INPUT THE LAST DISK TO PRINT OUT ");
   con.Locate(12, 20, 0);
@@ -79,7 +75,7 @@ Screen PrintFilesByDisk(Catalogue& c) {
   con.InputText("");
 
   Report report{c};
-  if (c.files.settings.printerCode == "MX-80") report.lpt().PrintText("\x1b@", false);
+  if (ParsePrinterKind(c.files.settings.printerCode) == PrinterKind::Mx80) report.lpt().PrintText("\x1b@", false);
   for (int i = 0; i < 3; ++i) report.lpt().PrintText("", true);
   report.lpt().Tab(25);
   report.lpt().PrintText("KORVANE Software Index by Disk   " + con.MakeDateText(), true);
@@ -92,7 +88,7 @@ Screen PrintFilesByDisk(Catalogue& c) {
     int first = c.files.pointers.firstRecord(disk);
     int last = c.files.pointers.lastRecord(disk);
     if (first == 0 || last == 0) continue;
-    int entries = LoadDiskBlock(c, first, last, block);
+    int entries = LoadDiskBlock(c.files, first, last, block);
     if (entries == 0) continue;
     const std::string& header = block[1];
 

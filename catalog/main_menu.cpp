@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
+#include "index/catalogue_writers.h"
 
 namespace korv {
 
@@ -73,8 +74,7 @@ Screen MainMenu(Catalogue& c) {
   for (;;) {
     DrawMainMenu(con);
     for (;;) {
-      std::string key = con.ReadKey();
-      if (key.empty()) continue;
+      std::string key = con.WaitKey();
       if (key.size() == 1) {
         con.Beep();
         break;  // a character key: the menu is drawn again
@@ -93,9 +93,7 @@ void SaveAndClose(Catalogue& c) {
   if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
   if (!c.dataFilesLoaded) return;
-  c.files.BeginUpdate();
-  c.files.SaveSettingsAndPointers();
-  c.files.CommitUpdate();
+  SaveCatalogue(c.files);
 }
 
 Screen SaveAndExit(Catalogue& c) {

@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-#include "catalog/comment_mode.h"
-#include "catalog/disk_block.h"
+#include "index/disk_block.h"
 
 namespace korv {
 namespace {
@@ -24,7 +23,7 @@ void DrawTitle(Catalogue& c) {
 
 void LoadBlock(Catalogue& c) {
   ReviewState& r = c.review;
-  const int length = LoadDiskBlock(c, r.firstRecord, r.lastRecord, r.block);
+  const int length = LoadDiskBlock(c.files, r.firstRecord, r.lastRecord, r.block);
   r.fileCount = 0;
   for (int k = 4; k <= length; ++k)
     if (NamesAFile(r.block[k])) ++r.fileCount;
@@ -132,23 +131,8 @@ Screen DispatchReviewKey(Catalogue& c) {
 
 }  // namespace
 
-int HeldBlockLength(const ReviewState& review) {
-  const int length = review.lastRecord - review.firstRecord + 1;
-  return std::clamp(length, 0, kBufferEntries);
-}
-
-std::string EntryPart(std::string_view text, int first, int last) {
-  const auto from = static_cast<std::size_t>(first - 1);
-  if (from >= text.size() || last < first) return "";
-  return std::string(text.substr(from, static_cast<std::size_t>(last - first + 1)));
-}
-
-bool NamesAFile(std::string_view entry) {
-  return EntryPart(entry, 4, 11) != std::string(8, ' ');
-}
-
 void TakeDiskTexts(ReviewState& review) {
-  const int length = HeldBlockLength(review);
+  const int length = HeldBlockLength(review.firstRecord, review.lastRecord);
   review.diskNumberText = EntryPart(review.block[1], 1, 3);
   review.volumeText = EntryPart(review.block[1], 4, 23);
   review.freeBytesText = EntryPart(review.block[1], 24, 29);
@@ -205,7 +189,7 @@ Screen ShowDisk(Catalogue& c) {
   // A range that runs on into another disk's records (a damaged pointer
   // file) is shown, and written back by comment mode, only as far as it
   // surely is this disk's.
-  const int trusted = TrustedBlockEnd(c, r.currentDisk);
+  const int trusted = TrustedBlockEnd(c.files, r.currentDisk);
   r.lastRecord = trusted != 0 && trusted < last ? trusted : last;
   LoadBlock(c);
   r.holdsShownDisk = true;

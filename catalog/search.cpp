@@ -1,12 +1,11 @@
-// The search (F4): the sub-menu, the entry screen, the scan of every disk's
-// block in disk-number order, the matching rules, and the paging of the
-// results on the screen (19 lines) or the printer (62 lines).
-#include "catalog/search.h"
-
+// The search (F4): the sub-menu, the entry screen, and the paging of the
+// results of the scan (index/search_rules) on the screen (19 lines) or the
+// printer (62 lines).
 #include <algorithm>
-#include <array>
+#include <string>
 
 #include "catalog/catalogue.h"
+#include "index/search_rules.h"
 
 namespace korv {
 
@@ -14,195 +13,8 @@ namespace {
 
 const std::string kRule205(79, '\xCD');
 const std::string kBlankRow(79, ' ');
-const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
-
-// Positions `first` to first + count - 1 (from 1) of a record; fewer where the
-// record is shorter.
-std::string_view Positions(std::string_view record, std::size_t first, std::size_t count) {
-  if (first < 1 || first > record.size()) return {};
-  return record.substr(first - 1, count);
-}
-
-// Only the letters a to z are upper-cased; a table makes it one load.
-constexpr std::array<char, 256> kUpper = [] {
-  std::array<char, 256> table{};
-  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  return table;
-}();
-
-char Upper(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
-
-// Copies `text` upper-cased to `out`, which has room for it; returns the end.
-char* UpperInto(std::string_view text, char* out) {
-  for (char ch : text) *out++ = Upper(ch);
-  return out;
-}
-
-// Whether a keyword (already upper case) occurs in a text upper-cased; an
-// empty keyword occurs everywhere. Compared in place, without a copy; the
-// keyword's shift table (Horspool) is made once for a whole scan, so most
-// texts are passed over in a few steps.
-class KeywordFinder {
- public:
-  explicit KeywordFinder(std::string_view upper) : key_(upper) {
-    shift_.fill(key_.size());
-    for (std::size_t j = 0; j + 1 < key_.size(); ++j) shift_[static_cast<unsigned char>(key_[j])] = key_.size() - 1 - j;
-  }
-  bool In(std::string_view text) const {
-    const std::size_t m = key_.size();
-    if (m == 0) return true;
-    if (m > text.size()) return false;
-    for (std::size_t i = 0; i + m <= text.size();) {
-      char last = Upper(text[i + m - 1]);
-      if (last == key_[m - 1]) {
-        std::size_t j = 0;
-        while (j + 1 < m && Upper(text[i + j]) == key_[j]) ++j;
-        if (j + 1 == m) return true;
-      }
-      i += shift_[static_cast<unsigned char>(last)];
-    }
-    return false;
-  }
-
- private:
-  std::string key_;
-  std::array<std::size_t, 256> shift_{};
-};
-
-bool IsKeywordKind(SearchKind kind) {
-  return kind == SearchKind::VolumeComment || kind == SearchKind::DescriptionKeyword;
-}
-
-bool IsNameKind(SearchKind kind) { return kind == SearchKind::FileName || kind == SearchKind::FileNamePrinted; }
 
 }  // namespace
-
-int SearchFieldWidth(SearchKind kind) {
-  if (IsKeywordKind(kind)) return 17;
-  return IsNameKind(kind) ? 8 : 3;
-}
-
-bool SearchPrints(SearchKind kind) {
-  return kind == SearchKind::FileNamePrinted || kind == SearchKind::ExtensionPrinted;
-}
-
-SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
-  SearchText search;
-  std::string& s = search.text;
-  s.assign(entry);                        // 1. the entry as typed
-  bool keyword = IsKeywordKind(kind);
-  if (keyword) s += '*';                  // 2. keywords always match anywhere
-  search.wildcard = !s.empty() && s.back() == '*';  // 3.
-  std::size_t width = static_cast<std::size_t>(SearchFieldWidth(kind));
-  if (!keyword && s.size() > width) s.resize(width);  // 4. the asterisk counts
-  for (char& ch : s) ch = Upper(ch);                  // 5.
-  if (search.wildcard) {
-    s.pop_back();  // 6. the asterisk, or whatever step 4 left last
-  } else {
-    std::size_t padTo = IsNameKind(kind) ? 8 : 3;  // 7.
-    if (s.size() < padTo) s.resize(padTo, ' ');
-  }
-  return search;
-}
-
-bool EndsDiskScan(std::string_view record) {
-  if (record.size() >= 11) return record.substr(3, 8) == std::string_view("        ");
-  std::string_view name = Positions(record, 4, 8);
-  return std::all_of(name.begin(), name.end(), [](char ch) { return ch == ' '; });
-}
-
-bool IsFileRecord(std::string_view record) { return record.size() >= 12 && record[11] == '.'; }
-
-namespace {
-
-// The three file rules, each on a file record.
-bool NameMatches(const SearchText& search, std::string_view record) {
-  const std::string& s = search.text;
-  std::string_view name = Positions(record, 4, 8);
-  if (!search.wildcard) {
-    if (name.size() != s.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (name[i] != s[i]) return false;
-    return true;
-  }
-  if (name.size() < s.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (Upper(name[i]) != s[i]) return false;
-  return true;
-}
-
-bool ExtensionMatches(const SearchText& search, std::string_view record) {
-  std::string_view extension = Positions(record, 13, 3);
-  const std::string& s = search.text;
-  if (extension.size() != s.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (extension[i] != s[i]) return false;
-  return true;
-}
-
-bool DescriptionMatches(const SearchText& search, std::string_view record) {
-  return KeywordFinder(search.text).In(Positions(record, 16, 17));
-}
-
-}  // namespace
-
-bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record) {
-  if (!IsFileRecord(record)) return false;
-  switch (kind) {
-    case SearchKind::FileName:
-    case SearchKind::FileNamePrinted:
-      return NameMatches(search, record);
-    case SearchKind::Extension:
-    case SearchKind::ExtensionPrinted:
-      return ExtensionMatches(search, record);
-    case SearchKind::DescriptionKeyword:
-      return DescriptionMatches(search, record);
-    case SearchKind::VolumeComment:
-      break;
-  }
-  return false;
-}
-
-bool MatchesDisk(const SearchText& search, std::string_view header, std::string_view comment1,
-                 std::string_view comment2) {
-  // The volume name and the comment are searched as one text, so a keyword
-  // may straddle the end of the name and the start of the comment.
-  std::array<char, 20 + 32 + 32> text;
-  char* end = UpperInto(Positions(header, 4, 20), text.data());
-  end = UpperInto(comment1.substr(0, 32), end);
-  end = UpperInto(comment2.substr(0, 32), end);
-  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data())).find(search.text) !=
-         std::string_view::npos;
-}
-
-std::string ScreenFileLine(std::string_view record) {
-  std::string line = "   ";
-  line.reserve(40);
-  line.append(Positions(record, 1, 3)).append("  ").append(Positions(record, 4, 12)).append("   ");
-  line.append(Positions(record, 16, 17));
-  return line;
-}
-
-std::string PrinterFileLine(std::string_view record) {
-  std::string line(Positions(record, 1, 3));
-  line.reserve(37);
-  line.append("  ").append(Positions(record, 4, 12)).append("   ");
-  std::string_view description = Positions(record, 16, 17);
-  if (description != kUnwrittenDescription) line.append(description);
-  return line;
-}
-
-std::string ScreenVolumeLine(std::string_view header) {
-  std::string line = "   ";
-  line.append(Positions(header, 1, 3)).append("  ").append(Positions(header, 4, 20));
-  return line;
-}
-
-std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2) {
-  std::string line(8, ' ');
-  line.append(comment1.substr(0, 32)).append(comment2.substr(0, 32));
-  return line;
-}
 
 // ---------------------------------------------------------------------------
 // The screens
@@ -257,11 +69,11 @@ class SearchRun {
 
   Screen Run() {
     DrawHeadings();
-    int lastDisk = std::min(c_.files.settings.lastDiskNumber, kMaxDiskNumber);
     c_.buffer.Clear();
-    for (int d = 1; d <= lastDisk; ++d) {
-      if (!ScanDisk(d)) return {SearchMenu};
-    }
+    bool finished = ScanForMatches(
+        kind_, search_, c_.files.settings.lastDiskNumber, c_.files.pointers,
+        [this](int n) { return c_.files.RecordView(n); }, [this](const SearchHit& hit) { return ShowHit(hit); });
+    if (!finished) return {SearchMenu};
     return EndPrompt();
   }
 
@@ -301,64 +113,14 @@ class SearchRun {
     lines_ = 7;
   }
 
-  // Scans the block of disk d record by record, up to the first record with
-  // a blank name field. A block longer than the buffer (only a damaged
-  // pointer file gives one) is scanned as far as the buffer holds, as every
-  // reader of a block does. False when the user pressed M at a page prompt.
-  bool ScanDisk(int d) {
-    const DiskPointerTable& pointers = c_.files.pointers;
-    int first = pointers.firstRecord(d);
-    int last = pointers.lastRecord(d);
-    if (first == 0 || last == 0) return true;
-    if (first < 1) return true;  // a damaged pointer: no such record
-    last = std::min(last, first + kBufferEntries - 1);
-    return kind_ == SearchKind::VolumeComment ? ScanVolume(first, last) : ScanFiles(first, last);
-  }
-
-  // F1: the disk's first three records go to entries 1 to 3 of the disk
-  // copy; the disk is examined once, when its third record has been read.
-  bool ScanVolume(int first, int last) {
-    RecordBuffer& copy = c_.buffer;
-    for (int entry = 1, r = first; r <= last && entry <= 3; ++entry, ++r) {
-      copy[entry].assign(c_.files.RecordView(r));
-      if (EndsDiskScan(copy[entry])) return true;
-    }
-    if (last - first < 2 || !MatchesDisk(search_, copy[1], copy[2], copy[3])) return true;
-    con_.PrintText(ScreenVolumeLine(copy[1]), true);
-    con_.PrintText(ScreenCommentLine(copy[2], copy[3]), true);
+  // One match of the scan on the screen or the printer. False on M at a
+  // screen page prompt.
+  bool ShowHit(const SearchHit& hit) {
+    if (kind_ != SearchKind::VolumeComment) return ShowMatch(hit.record);
+    con_.PrintText(ScreenVolumeLine(hit.record), true);
+    con_.PrintText(ScreenCommentLine(hit.comment1, hit.comment2), true);
     lines_ += 2;
     return PageOnScreen();
-  }
-
-  // F2 to F6: every record is examined as it is read, by the rule of the
-  // kind chosen once for the whole scan. The records are looked at where the
-  // catalogue files hold them, without a copy.
-  bool ScanFiles(int first, int last) {
-    switch (kind_) {
-      case SearchKind::FileName:
-      case SearchKind::FileNamePrinted:
-        return ScanFilesWith(first, last, NameMatches);
-      case SearchKind::Extension:
-      case SearchKind::ExtensionPrinted:
-        return ScanFilesWith(first, last, ExtensionMatches);
-      default: {
-        KeywordFinder finder(search_.text);
-        return ScanFilesWith(first, last, [&finder](const SearchText&, std::string_view record) {
-          return finder.In(Positions(record, 16, 17));
-        });
-      }
-    }
-  }
-
-  template <class Rule>
-  bool ScanFilesWith(int first, int last, Rule rule) {
-    for (int r = first; r <= last; ++r) {
-      std::string_view record = c_.files.RecordView(r);
-      if (EndsDiskScan(record)) return true;
-      if (!IsFileRecord(record) || !rule(search_, record)) continue;
-      if (!ShowMatch(record)) return false;
-    }
-    return true;
   }
 
   // Writes the result line of a matching file record and pages. False on M
@@ -410,8 +172,7 @@ class SearchRun {
     con_.Locate(23, 10, 0);
     con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
     for (;;) {
-      std::string key = con_.ReadKey();
-      if (key.empty()) continue;
+      std::string key = con_.WaitKey();
       if (IsMenuKey(key)) return {MainMenu};
       if (key == "+") return {SearchMenu};
       con_.Beep();
@@ -452,8 +213,7 @@ Screen SearchMenu(Catalogue& c) {
   con.PrintText("PRESS FUNCTION KEY TO SELECT ", false);
   con.Locate(18, 11, 1, 1, 13);
   for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
+    std::string key = con.WaitKey();
     int f = FunctionKey(key);
     if (f == 7) return {MainMenu};
     if (f >= 1) {

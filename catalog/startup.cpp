@@ -5,6 +5,8 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "index/catalogue_lock.h"
+#include "index/open_catalogue.h"
 
 namespace korv {
 
@@ -15,6 +17,7 @@ constexpr const char* kTitleFile = "korv3-0.ttl";
 // Exit statuses of the two ways start-up ends the program.
 constexpr int kExitNotInitialised = 1;
 constexpr int kExitNoTitleFile = 2;
+constexpr int kExitInUse = 4;
 
 // Prints the text line by line, each with a line end. Lines end with CR LF
 // or LF alone; a last line without an end is printed too. A DOS end-of-file
@@ -73,10 +76,36 @@ void ShowRejectedJournal(Catalogue& c) {
   con.WaitKey();
 }
 
+// Another program holds the catalogue: said on a clear screen, which stays
+// after the program has ended; not a file is touched.
+Screen InUse(Catalogue& c, const LockHolder& holder) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Locate(10, 10, 0);
+  con.PrintText("THE CATALOGUE IS IN USE BY ANOTHER PROGRAM", true);
+  con.Locate(12, 10, 0);
+  con.PrintText(holder.place.empty() ? "in this directory" : "in " + holder.place, true);
+  if (holder.pid > 0) {
+    con.Locate(14, 10, 0);
+    con.PrintText("held by process " + WriteForm(holder.pid), true);
+  }
+  con.Locate(16, 10, 0);
+  con.PrintText("Only one program at a time may change it. Nothing was written.", true);
+  c.exitCode = kExitInUse;
+  return {};
+}
+
 }  // namespace
 
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
+  // One writer at a time: the lock is taken before any data file is read,
+  // and held for the whole run.
+  try {
+    c.lock = LockCatalogue(c.machine.Files());
+  } catch (const CatalogueInUse& inUse) {
+    return InUse(c, inUse.holder());
+  }
   con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
@@ -94,12 +123,16 @@ Screen StartUp(Catalogue& c) {
   c.machine.Printer().KeepOff(CatalogueFileNames(c.files.drivePrefix()));
   // An update cut short by a crash or a power cut is carried out first, so
   // the files loaded below are whole.
-  c.files.RecoverInterruptedUpdate();
+  CatalogueOpening opening;
+  try {
+    OpenCatalogue(c.files, opening);
+  } catch (...) {
+    c.dataFilesLoaded = opening.loaded;
+    throw;
+  }
   if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
-  c.files.LoadSettings();
-  c.files.LoadDiskPointers();
   c.dataFilesLoaded = true;
-  if (!c.files.OpenRecordFile()) return NotInitialised(c);
+  if (!opening.prepared) return NotInitialised(c);
 
   con.ClearScreen();
   return {StatusScreen};

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "catalog/catalogue.h"
+#include "common/catalogue_layout.h"
+#include "common/printer_kind.h"
 
 namespace korv {
 
@@ -10,10 +12,12 @@ namespace {
 
 // A printer code of none of the three kinds leaves the description as it was.
 void UpdatePrinterDescription(Catalogue& c) {
-  const std::string& code = c.files.settings.printerCode;
-  if (code == "MX-80") c.printerDescription = "EPSON / IBM DOT MATRIX";
-  else if (code == "DIABLO") c.printerDescription = "DIABLO / STARWRITER F-10 DAISY WHEEL";
-  else if (code == "ANY") c.printerDescription = "ANY";
+  switch (ParsePrinterKind(c.files.settings.printerCode)) {
+    case PrinterKind::Mx80: c.printerDescription = "EPSON / IBM DOT MATRIX"; break;
+    case PrinterKind::Diablo: c.printerDescription = "DIABLO / STARWRITER F-10 DAISY WHEEL"; break;
+    case PrinterKind::Any: c.printerDescription = "ANY"; break;
+    case PrinterKind::Unknown: break;
+  }
 }
 
 void SetStatusColours(Catalogue& c) {
@@ -36,7 +40,7 @@ void DrawStatus(Catalogue& c) {
 
   con.Locate(5, 15, 0);
   con.PrintText("KORVANE SYSTEM STATUS ON:  " + today, true);
-  con.PrintText(std::string(79, '\xF0'), true);
+  con.PrintText(kTripleRule, true);
   con.Locate(7, 15, 0);
   con.PrintText("LAST DATE USED WAS : " + s.lastDateUsed, true);
   con.PrintText("", true);
@@ -65,7 +69,7 @@ void DrawStatus(Catalogue& c) {
     con.Tab(20);
     con.PrintText("MONOCHROME MONITOR", true);
   }
-  con.PrintText(std::string(79, '\xC4'), true);
+  con.PrintText(kSingleRule, true);
   con.PrintText("", true);
   con.PrintText("", true);
   con.Tab(10);
@@ -81,12 +85,9 @@ Screen StatusScreen(Catalogue& c) {
   SetStatusColours(c);
   c.console.ClearScreen();
   DrawStatus(c);
-  for (;;) {
-    std::string key = c.console.ReadKey();
-    if (key.empty()) continue;
-    if (key == "y" || key == "Y") return {ConfigurationDialogue};
-    return {MainMenu};
-  }
+  std::string key = c.console.WaitKey();
+  if (key == "y" || key == "Y") return {ConfigurationDialogue};
+  return {MainMenu};
 }
 
 }  // namespace korv

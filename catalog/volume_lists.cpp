@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
+#include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 
 namespace korv {
 
 namespace {
-
-const std::string kRule205(79, '\xCD');
-const std::string kRule196(79, '\xC4');
 
 enum class ListKind { NumericScreen = 1, NumericPrinter, AlphaScreen, AlphaPrinter };
 
@@ -49,8 +47,8 @@ void SortVolumeTable(Catalogue& c) {
   for (int i = 1; i <= n; ++i) {
     const std::string& entry = c.volumeTable[i];
     for (std::size_t k = 0; k < 20; ++k) {
-      unsigned char ch = k + 3 < entry.size() ? static_cast<unsigned char>(entry[k + 3]) : ' ';
-      key[i][k] = ch >= 'a' && ch <= 'z' ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+      const char ch = k + 3 < entry.size() ? entry[k + 3] : ' ';
+      key[i][k] = static_cast<unsigned char>(UpperCaseLetter(ch));
     }
   }
   int size = 1;
@@ -84,9 +82,9 @@ void DrawListHeading(Catalogue& c, ListKind kind) {
   Console& con = c.console;
   con.Locate(1, 10, 0);
   con.PrintText(Alphabetical(kind) ? "LIST VOLUME NAMES IN ALPHABETICAL ORDER" : "LIST VOLUME NAMES BY DISK NUMBER", true);
-  con.PrintText(kRule196, true);
+  con.PrintText(kSingleRule, true);
   con.PrintText("DISK #   VOLUME                   FREEBYTES", true);
-  con.PrintText(kRule196, true);
+  con.PrintText(kSingleRule, true);
 }
 
 void PrintListHeading(Catalogue& c, ListKind kind) {
@@ -177,7 +175,7 @@ Screen VolumeListMenu(Catalogue& c) {
   con.PrintText("", true);
   con.Tab(25);
   con.PrintText("LIST BY DISK VOLUME", true);
-  con.PrintText(kRule205, true);
+  con.PrintText(kDoubleRule, true);
   const char* const lines[] = {
       "F1: LIST VOLUMES TO SCREEN IN NUMERICAL ORDER",    "F2: LIST VOLUMES TO PRINTER IN NUMERICAL ORDER",
       "F3: LIST VOLUMES TO SCREEN IN ALPHABETICAL ORDER", "F4: LIST VOLUMES TO PRINTER IN ALPHABETICAL ORDER",
@@ -193,13 +191,10 @@ Screen VolumeListMenu(Catalogue& c) {
   con.PrintText("    PRESS FUNCTION KEY TO SELECT", true);
   con.Locate(16, 20, 1, 1, 13);
   for (;;) {
-    std::string key = con.ReadKey();
-    if (key.empty()) continue;
-    if (key.size() == 2 && key[0] == '\0') {
-      int scan = static_cast<unsigned char>(key[1]);
-      if (scan >= 59 && scan <= 62) return ShowVolumeList(c, static_cast<ListKind>(scan - 58));
-      if (scan == 63) return {MainMenu};
-    }
+    std::string key = con.WaitKey();
+    for (int n = 1; n <= 4; ++n)
+      if (key == keys::F(n)) return ShowVolumeList(c, static_cast<ListKind>(n));
+    if (key == keys::F(5)) return {MainMenu};
     con.Beep();
   }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/file_steps.h"
 #include "platform/dos_error.h"
 #include "platform/machine.h"
 
@@ -58,10 +59,16 @@ class PrinterChannel {
   bool jobOpen_ = false;  // bytes were sent since the last end of a job
 };
 
-class Console {
+// Console is the data files' FileSteps in the catalogue program: each file
+// step runs inside the error trap.
+class Console : public FileSteps {
  public:
   explicit Console(Machine& machine);
   Machine& machine() { return machine_; }
+
+  FileSystem& Files() override { return machine_.Files(); }
+  void RunStep(const std::function<void()>& step) override;
+  std::string DateText() override { return MakeDateText(); }
 
   // The error trap.
   void InstallTrap(ErrorTrap* trap) { trap_ = trap; }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/console.h"  // the number forms (PrintForm, WriteForm) only
 #include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
@@ -211,8 +212,8 @@ struct CatalogFiles::PendingUpdate {
   std::optional<std::string> newRecordFile;    // RFILE.NEW, already written
 };
 
-CatalogFiles::CatalogFiles(Console& console, std::string drivePrefix)
-    : console_(console), prefix_(std::move(drivePrefix)) {}
+CatalogFiles::CatalogFiles(FileSteps& steps, std::string drivePrefix)
+    : steps_(steps), prefix_(std::move(drivePrefix)) {}
 
 CatalogFiles::~CatalogFiles() {
   // Ending without CloseRecordFile (an error report, or a test's power
@@ -224,17 +225,17 @@ CatalogFiles::~CatalogFiles() {
   }
 }
 
-FileSystem& CatalogFiles::fileSystem() { return console_.machine().Files(); }
+FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
 
 void CatalogFiles::LoadSettings() {
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
   });
 }
 
 void CatalogFiles::LoadDiskPointers() {
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     DiskPointerTable table = pointers;
     ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
@@ -243,7 +244,7 @@ void CatalogFiles::LoadDiskPointers() {
 }
 
 bool CatalogFiles::OpenRecordFile() {
-  console_.Run([&] {
+  steps_.RunStep([&] {
     if (!records_) records_ = fileSystem().OpenRandom(RecordsName(prefix_));
     LoadCache();
   });
@@ -260,7 +261,7 @@ void CatalogFiles::LoadCache() {
 }
 
 void CatalogFiles::CloseRecordFile() {
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     if (records_) records_->Close();
     records_.reset();
@@ -278,7 +279,7 @@ void CatalogFiles::EnsureOpen() {
 }
 
 int CatalogFiles::RecordCount() {
-  console_.Run([&] { EnsureOpen(); });
+  steps_.RunStep([&] { EnsureOpen(); });
   int count = static_cast<int>(cache_.size() / kRecordSize);
   if (pending_) {
     if (pending_->newRecordFile) count = static_cast<int>(pending_->newRecordFile->size() / kRecordSize);
@@ -295,7 +296,7 @@ std::string_view CatalogFiles::RecordView(int n) {
     if (it != pending_->records.end()) return it->second;
     if (pending_->newRecordFile) return RecordFrom(*pending_->newRecordFile, n);
   }
-  if (!cacheLoaded_ || !records_) console_.Run([&] { EnsureOpen(); });
+  if (!cacheLoaded_ || !records_) steps_.RunStep([&] { EnsureOpen(); });
   return RecordFrom(cache_, n);
 }
 
@@ -320,7 +321,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
     pending_->records[n] = std::move(text);
     return;
   }
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     EnsureOpen();
     WriteRun(n, text);
@@ -339,7 +340,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   std::string run;
   run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
   for (int n = first; n <= last; ++n) run += kBlankRecord;
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     EnsureOpen();
     WriteRun(first, run);
@@ -366,14 +367,14 @@ void CatalogFiles::WriteRun(int first, std::string_view run) {
 
 void CatalogFiles::SyncRecords() {
   if (pending_) return;  // the commit makes them durable
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FinishUnfinished();
     if (records_) records_->Sync();
   });
 }
 
 void CatalogFiles::SaveSettingsAndPointers() {
-  settings.lastDateUsed = console_.MakeDateText();
+  settings.lastDateUsed = steps_.DateText();
   std::string settingsBytes = FormatSettings(settings, SettingsWriter::Catalogue);
   std::string pointerBytes = FormatPointers(pointers, settings.lastDiskNumber);
   // A file this run has already written with the same bytes is not written
@@ -386,14 +387,14 @@ void CatalogFiles::SaveSettingsAndPointers() {
     return;
   }
   if (settingsChanged) {
-    console_.Run([&] {
+    steps_.RunStep([&] {
       FinishUnfinished();
       fileSystem().ReplaceWhole(SettingsName(prefix_), settingsBytes);
     });
     savedSettings_ = std::move(settingsBytes);
   }
   if (pointersChanged) {
-    console_.Run([&] {
+    steps_.RunStep([&] {
       FinishUnfinished();
       fileSystem().ReplaceWhole(PointersName(prefix_), pointerBytes);
     });
@@ -405,7 +406,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 void CatalogFiles::BeginUpdate() {
   if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
-  console_.Run([&] { FinishUnfinished(); });
+  steps_.RunStep([&] { FinishUnfinished(); });
   pending_ = std::make_unique<PendingUpdate>();
   updating_ = true;
 }
@@ -423,7 +424,7 @@ void CatalogFiles::AbandonUpdate() {
 
 void CatalogFiles::ReplaceRecordFile(std::string_view bytes) {
   if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
-  console_.Run([&] { fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes); });
+  steps_.RunStep([&] { fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes); });
   pending_->newRecordFile = std::string(bytes);
   pending_->records.clear();  // writes before the replacement are void
 }
@@ -443,7 +444,7 @@ void CatalogFiles::CommitUpdate() {
   // A file the user may not write refuses the update (70) before anything
   // is written: the update is still pending, so the caller's abandon drops it.
   try {
-    console_.Run([&] {
+    steps_.RunStep([&] {
       FileSystem& fs = fileSystem();
       if (!journal->renames.empty() || !journal->records.empty()) fs.CheckWritable(RecordsName(prefix_));
       for (const JournalFileWrite& file : journal->files) fs.CheckWritable(file.name);
@@ -460,7 +461,7 @@ void CatalogFiles::CommitUpdate() {
   bool journalWritten = false;
   if (update->newRecordFile) {
     try {
-      console_.Run([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
+      steps_.RunStep([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
       journalWritten = true;
     } catch (...) {
       if (JournalSurelyAbsent()) {
@@ -473,7 +474,7 @@ void CatalogFiles::CommitUpdate() {
     }
   }
   MakeUnfinished(*update, std::move(journal), journalWritten);
-  console_.Run([&] { FinishUnfinished(); });
+  steps_.RunStep([&] { FinishUnfinished(); });
 }
 
 bool CatalogFiles::JournalSurelyAbsent() {
@@ -557,7 +558,7 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
 
 bool CatalogFiles::RecoverInterruptedUpdate() {
   bool found = false;
-  console_.Run([&] {
+  steps_.RunStep([&] {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     std::optional<UpdateJournal> journal = writer.FindInterrupted();

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
+#include "common/file_steps.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 
 namespace korv {
@@ -94,10 +95,11 @@ class RecordBuffer {
 std::vector<std::string> CatalogueFileNames(const std::string& drivePrefix);
 
 // The data files of one program run. `drivePrefix` ("", "B:", ...) is put in
-// front of the three names. Every file step runs inside the console's trap.
+// front of the three names. Every file step runs through `steps` (in the
+// catalogue program, inside the error trap).
 class CatalogFiles {
  public:
-  CatalogFiles(Console& console, std::string drivePrefix = "");
+  CatalogFiles(FileSteps& steps, std::string drivePrefix = "");
   ~CatalogFiles();
 
   SettingsRecord settings;
@@ -152,7 +154,7 @@ class CatalogFiles {
   const std::string& drivePrefix() const { return prefix_; }
 
  private:
-  Console& console_;
+  FileSteps& steps_;
   std::string prefix_;
   FileSystem& fileSystem();
   void LoadCache();

@@ -1,19 +1,67 @@
-// Text rules shared by the screens.
+// Text rules shared by the programs.
 #include "common/text_rules.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korv {
 
+namespace {
+
+bool IsBlankOrTab(char ch) { return ch == ' ' || ch == '\t'; }
+
+// Only the letters a to z are upper-cased; a table makes it one load.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return table;
+}();
+
+}  // namespace
+
 std::string Mid(std::string_view text, int start, int length) {
-  if (start < 1 || length <= 0 || static_cast<std::size_t>(start) > text.size()) return {};
-  return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
+  if (start < 1 || length <= 0) return {};
+  return std::string(Positions(text, static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+}
+
+std::string_view Positions(std::string_view text, std::size_t first, std::size_t count) {
+  if (first < 1 || first > text.size()) return {};
+  return text.substr(first - 1, count);
+}
+
+std::string LastCharacters(std::string_view text, std::size_t count) {
+  return std::string(text.size() <= count ? text : text.substr(text.size() - count));
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsBlankOrTab(text[b])) ++b;
+  while (e > b && IsBlankOrTab(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+bool AllBlanks(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
+}
+
+std::vector<std::string_view> TextLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
 }
 
 long ValueOfText(std::string_view text) {
   std::size_t i = 0;
   auto skipBlanks = [&] {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && IsBlankOrTab(text[i])) ++i;
   };
   skipBlanks();
   bool negative = false;
@@ -28,15 +76,12 @@ long ValueOfText(std::string_view text) {
   return negative ? -value : value;
 }
 
+char UpperCaseLetter(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
+
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (char& ch : out) ch = UpperCaseLetter(ch);
   return out;
-}
-
-bool AllBlanks(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
 }
 
 std::string Fit(std::string_view text, std::size_t width) {

@@ -1,21 +1,39 @@
-// Small text rules the screens share: cutting by 1-based character
-// positions, the numeric value of a text, upper-casing of a to z only.
+// Small text rules the programs share: cutting by 1-based character
+// positions, trimming, the lines of a text file, the numeric value of a
+// text, upper-casing of a to z only. Texts are CP437 bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korv {
 
 // Characters `start` (from 1) to start + length - 1 of `text`; fewer, or none,
 // where the text is shorter.
 std::string Mid(std::string_view text, int start, int length);
+// The same cut as a view into `text`, for the scans that copy nothing.
+std::string_view Positions(std::string_view text, std::size_t first, std::size_t count);
+// The last `count` characters of `text`; the whole text where it is shorter.
+std::string LastCharacters(std::string_view text, std::size_t count);
+
+// Blanks and tabs removed at both ends.
+std::string Trim(std::string_view text);
+// Only blanks (or nothing at all); a tab is not a blank here.
+bool AllBlanks(std::string_view text);
+
+// The lines of a DOS text: CRLF or LF alone ends a line, a DOS end-of-file
+// mark (^Z) ends the text, and a last line without an end counts. The views
+// point into `bytes`.
+std::vector<std::string_view> TextLines(std::string_view bytes);
+
 // The number a text spells: blanks skipped, an optional sign, digits up to
 // the first other character; 0 when there are none.
 long ValueOfText(std::string_view text);
 // Only the letters a to z change.
+char UpperCaseLetter(char ch);
 std::string UpperCase(std::string_view text);
-bool AllBlanks(std::string_view text);
 // The text cut or blank-padded to `width`.
 std::string Fit(std::string_view text, std::size_t width);
 

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_files.h"
 
 namespace korv {
+
+struct CatalogueSnapshot;
 
 struct CatalogueProblem {
   int disk = 0;    // the disk concerned, 0 for the catalogue as a whole
@@ -20,5 +23,6 @@ struct CatalogueProblem {
 
 std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, const DiskPointerTable& pointers,
                                              std::string_view recordFile);
+std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue);
 
 }  // namespace korv

@@ -45,6 +45,7 @@ DriveTarget DriveMap::Resolve(char letter) const {
     return target;
   }
   target.path = *paths_[i];
+  target.images = images_;
   struct stat st {};
   // A path that names nothing yet is taken as an image: reading it then
   // answers "drive not ready", as an empty floppy drive would.

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/catalogue_lock.h"
+
 namespace korv {
 
 // A file opened for random access, as the record file is.
@@ -61,6 +63,16 @@ class FileSystem {
   // A host path naming the same place as `dosName`'s drive, used to tell
   // whether two drives are the same (for XFERDISK).
   virtual std::string DriveIdentity(char drive) = 0;
+  // Takes the exclusive lock `dosName` names on its drive without waiting
+  // (see catalogue_lock.h): nullptr when another process holds it, with
+  // the place and the holder's pid in `holder` when known. A file system
+  // that no other process sees (one in memory) grants every lock.
+  virtual std::unique_ptr<HeldLock> TryLock(const std::string& dosName, LockHolder& holder);
 };
+
+inline std::unique_ptr<HeldLock> FileSystem::TryLock(const std::string&, LockHolder& holder) {
+  holder = LockHolder{};
+  return std::make_unique<HeldLock>();
+}
 
 }  // namespace korv

@@ -471,5 +471,15 @@ std::string HostFileSystem::DriveIdentity(char drive) {
   return target.path;
 }
 
-}  // namespace korv
+std::unique_ptr<HeldLock> HostFileSystem::TryLock(const std::string& dosName, LockHolder& holder) {
+  holder = LockHolder{};
+  Where where = Locate(dosName);
+  if (where.target.kind == DriveKind::MtoolsDrive) return std::make_unique<HeldLock>();
+  char real[PATH_MAX];
+  holder.place = realpath(where.target.path.c_str(), real) ? std::string(real) : where.target.path;
+  if (where.target.kind == DriveKind::Image) return TryLockFile(where.target.path, false, holder.pid);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  return TryLockFile(place.path(), true, holder.pid);
+}
 
+}  // namespace korv

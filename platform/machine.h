@@ -1,6 +1,18 @@
-// Machine: the seam between the system and the operating system. The real
-// machine talks to Linux and the terminal; the virtual machine lives in
-// memory for tests. Everything above this interface knows nothing of Linux.
+// Machine: the seam between the system and the operating system, the one
+// way the programs reach the screen, keyboard, speaker, clock, files,
+// printer port, drives and command interpreter. Everything above this
+// interface knows nothing of Linux. Two machines implement it:
+// - RealMachine talks to Linux: the terminal (ncursesw), the host's files
+//   and drives (directories, FAT images through mtools), the printer
+//   destination of KORVANE_PRINTER, the real clock.
+// - VirtualMachine is the test double of the unit and flow tests: the same
+//   video buffer, a keyboard fed from a script of keys (a program that waits
+//   for a key when the script has run out ends the run with
+//   ScriptExhausted), a fake clock whose waits return at once and are
+//   recorded, a speaker that counts beeps and records tones, a printer
+//   captured as bytes (raising a printer fault on request), the reports at
+//   exit collected, and real host files in a scratch directory of its own,
+//   with drives that point at fixtures.
 #pragma once
 
 #include <string>
@@ -60,7 +72,8 @@ class Machine {
   virtual void Tone(int hertz, int ticks) = 0;
 
   // Clock: the date as MM-DD-YYYY, local seconds since midnight, a monotonic
-  // clock in seconds, and a sleep that presents the screen first.
+  // clock in seconds, and a sleep that presents the screen first. A request
+  // to end (SIGHUP, SIGTERM) during the sleep raises EndRequested at once.
   virtual std::string SystemDate() = 0;
   virtual double SecondsSinceMidnight() = 0;
   virtual double MonotonicSeconds() = 0;

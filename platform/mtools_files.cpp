@@ -14,6 +14,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/mtools_messages.h"
+#include "platform/private_directory.h"
 #include "platform/process.h"
 
 namespace korv {
@@ -51,30 +52,13 @@ std::string TemporaryName(const std::string& name) {
   return base + (ext == "$$$" ? ".$$~" : ".$$$");
 }
 
-// A private directory on the host for local copies, removed with its files.
+// A private directory on the host for the local copy of one file.
 class LocalDirectory {
  public:
-  LocalDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korv-mtools-XXXXXX";
-    if (!mkdtemp(pattern.data())) ThrowErrno(errno, "temporary directory");
-    path_ = pattern;
-  }
-  ~LocalDirectory() {
-    if (!file_.empty()) unlink(File().c_str());
-    rmdir(path_.c_str());
-  }
-  LocalDirectory(const LocalDirectory&) = delete;
-  LocalDirectory& operator=(const LocalDirectory&) = delete;
-  // The one file kept here.
-  std::string File() {
-    file_ = "copy";
-    return path_ + "/" + file_;
-  }
+  std::string File() { return directory_.File("copy"); }
 
  private:
-  std::string path_;
-  std::string file_;
+  PrivateDirectory directory_;
 };
 
 void WriteHostFile(const std::string& path, std::string_view bytes) {
@@ -261,7 +245,7 @@ MtoolsFiles::Run MtoolsFiles::Mtools(const std::string& program, const std::vect
   std::vector<std::string> argv{program};
   if (target_.kind == DriveKind::Image) {
     argv.push_back("-i");
-    argv.push_back(target_.path);
+    argv.push_back(target_.images->View(target_.path, what).mtoolsPath);
   }
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessResult run = RunProcess(argv, kMtoolsEnvironment, {}, limit_);
@@ -269,6 +253,12 @@ MtoolsFiles::Run MtoolsFiles::Mtools(const std::string& program, const std::vect
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (the drive did not answer)");
   if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " (" + Trimmed(run.err) + ")");
   return Run{std::move(run.out)};
+}
+
+void MtoolsFiles::RefuseIfWriteProtected(const std::string& what) {
+  if (target_.kind != DriveKind::Image) return;
+  ImageView view = target_.images->View(target_.path, what);
+  if (view.readOnly) throw DosError(kPermissionDenied, what + " (write-protected: a " + view.formats + ")");
 }
 
 void MtoolsFiles::SyncImage(const std::string& what) {
@@ -321,6 +311,7 @@ void MtoolsFiles::Replace(const std::string& file, std::string_view bytes) {
 void MtoolsFiles::ReplaceFromHost(const std::string& file, const std::string& hostPath) {
   std::string what = What(file);
   if (IsPattern(file)) throw DosError(kPathNotFound, what);
+  RefuseIfWriteProtected(what);
   std::string name = Upper(file);
   std::string temp = TemporaryName(name);
   try {
@@ -378,6 +369,7 @@ std::unique_ptr<RandomFile> MtoolsFiles::OpenRandom(const std::string& file) {
 void MtoolsFiles::Remove(const std::string& file) {
   std::string what = What(file);
   if (IsPattern(file)) throw DosError(kFileNotFound, what);
+  RefuseIfWriteProtected(what);
   Mtools("mdel", {OnDrive(file)}, what);
   SyncImage(what);
 }
@@ -386,6 +378,7 @@ void MtoolsFiles::Rename(const std::string& from, const std::string& to) {
   std::string what = What(from) + " to " + to;
   if (IsPattern(from) || IsPattern(to)) throw DosError(kFileNotFound, what);
   if (!Exists(from)) throw DosError(kFileNotFound, What(from));
+  RefuseIfWriteProtected(what);
   Mtools("mren", {"-D", "o", OnDrive(from), OnDrive(Upper(to))}, what);
   SyncImage(what);
 }

@@ -1,6 +1,8 @@
 // Files on a FAT image or floppy through GNU mtools (mcopy, mdir, mdel,
 // mren): whole files in and out, random access on a local copy, free bytes,
-// and failures as the PC's error codes (platform/mtools_messages.h).
+// and failures as the PC's error codes (platform/mtools_messages.h). mtools
+// is given the drive's image view (platform/drive_images.h), never the
+// user's path itself.
 #pragma once
 
 #include <chrono>
@@ -22,7 +24,9 @@ class MtoolsFiles {
  public:
   // `target` is an Image or MtoolsDrive drive.
   explicit MtoolsFiles(DriveTarget target, std::chrono::milliseconds limit = std::chrono::seconds(20))
-      : target_(std::move(target)), limit_(limit) {}
+      : target_(std::move(target)), limit_(limit) {
+    if (!target_.images) target_.images = std::make_shared<DriveImages>();
+  }
 
   bool Exists(const std::string& file);
   std::string Read(const std::string& file);
@@ -50,6 +54,9 @@ class MtoolsFiles {
   // Writes over an existing file when there is no room for a second copy;
   // false when that is not safe either.
   bool OverwriteInPlace(const std::string& name, const std::string& hostPath, const std::string& what);
+  // A converted image (from another format) is write-protected: DosError
+  // 70, as a write-protected floppy answers.
+  void RefuseIfWriteProtected(const std::string& what);
   // Flushes the image file to its medium after mtools changed it.
   void SyncImage(const std::string& what);
   std::string What(const std::string& file) const;

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ struct Pipe {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& input, std::chrono::milliseconds limit) {
+                         const std::string& input, std::chrono::milliseconds limit, std::uint64_t maxFileBytes) {
   ProcessResult result;
   if (argv.empty()) return result;
 
@@ -48,6 +49,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
@@ -76,8 +78,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
 
+  // posix_spawn has no resource limits of its own: the child inherits the
+  // one set here for the moment of the spawn.
+  rlimit oldFileLimit{};
+  bool fileLimitSet = false;
+  if (maxFileBytes > 0 && getrlimit(RLIMIT_FSIZE, &oldFileLimit) == 0) {
+    rlimit lowered = oldFileLimit;
+    if (lowered.rlim_max == RLIM_INFINITY || lowered.rlim_max > maxFileBytes) lowered.rlim_cur = maxFileBytes;
+    fileLimitSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  if (fileLimitSet) setrlimit(RLIMIT_FSIZE, &oldFileLimit);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,13 @@ struct ProcessResult {
 
 // Runs argv[0] (searched on PATH) with `argv`, the extra environment entries
 // `env` ("NAME=value") added, `input` on standard input, and waits at most
-// `limit`; a child that is still running then is killed.
+// `limit`; a child that is still running then is killed. With
+// `maxFileBytes` the child cannot write a file larger than that (a write
+// beyond fails, or ends it with SIGXFSZ).
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
                          const std::string& input = {},
-                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+                         std::chrono::milliseconds limit = std::chrono::seconds(30),
+                         std::uint64_t maxFileBytes = 0);
 
 }  // namespace korv

@@ -91,13 +91,24 @@ std::string RealMachine::PollKey(int maxWaitMs) {
       int pendingMs = static_cast<int>(pending * 1000.0 + 0.999);
       if (waitMs < 0 || pendingMs < waitMs) waitMs = pendingMs;
     }
-    for (const Terminal::Input& in : t.Read(waitMs)) {
-      double at = Now();
-      switch (in.kind) {
-        case Terminal::Input::Character: decoder_.FeedCharacter(in.character, at); break;
-        case Terminal::Input::KeyCode: decoder_.FeedKeyCode(in.code, at); break;
-        case Terminal::Input::Resized: t.Draw(video_); break;
-      }
+    TakeInput(t, waitMs);
+  }
+}
+
+// A key typed while the terminal is too small is dropped with a beep: it
+// would act on a screen the user cannot see (held back, it would still act
+// on screens that went by unseen).
+void RealMachine::TakeInput(Terminal& t, int waitMs) {
+  for (const Terminal::Input& in : t.Read(waitMs)) {
+    double at = Now();
+    if (in.tooSmall && in.kind != Terminal::Input::Resized) {
+      t.Bell();
+      continue;
+    }
+    switch (in.kind) {
+      case Terminal::Input::Character: decoder_.FeedCharacter(in.character, at); break;
+      case Terminal::Input::KeyCode: decoder_.FeedKeyCode(in.code, at); break;
+      case Terminal::Input::Resized: t.Draw(video_); break;
     }
   }
 }
@@ -126,13 +137,28 @@ double RealMachine::SecondsSinceMidnight() {
 
 double RealMachine::MonotonicSeconds() { return Now(); }
 
+// The wait ends early when the program is asked to end (a signal, the
+// terminal closed). Keys typed meanwhile are kept for the next key reading,
+// as the PC's keyboard buffer kept them; a resize redraws.
 void RealMachine::Sleep(double seconds) {
   Present();
   if (seconds <= 0) return;
-  timespec left{};
-  left.tv_sec = static_cast<time_t>(seconds);
-  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  const double end = Now() + seconds;
+  Terminal& t = terminal();
+  for (;;) {
+    if (t.ok()) {
+      if (int sig = t.TakeEndSignal()) throw EndRequested{sig};
+    }
+    double left = end - Now();
+    if (left <= 0) return;
+    if (!t.ok()) {
+      timespec span{};
+      span.tv_sec = static_cast<time_t>(left);
+      span.tv_nsec = static_cast<long>((left - static_cast<double>(span.tv_sec)) * 1e9);
+      nanosleep(&span, nullptr);
+      continue;
+    }
+    TakeInput(t, static_cast<int>(left * 1000.0 + 0.999));
   }
 }
 

@@ -44,6 +44,9 @@ class RealMachine : public Machine {
 
  private:
   Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
+  // Waits at most `waitMs` (negative: until something comes) for the
+  // keyboard, a resize or a signal; keys go to the decoder.
+  void TakeInput(Terminal& t, int waitMs);
 
   DriveMap drives_;
   std::unique_ptr<HostFileSystem> files_;

@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/private_directory.h"
 
 namespace korv {
 
@@ -75,6 +76,7 @@ void OnEndSignal(int sig) {
     // closed terminal may send SIGHUP more than once; the program still
     // saves and ends.)
     LeaveFullScreenFromSignal();
+    RemovePrivateDirectoriesFromSignal();
     sigaction(sig, &gOldEnd[EndSignalIndex(sig)], nullptr);
     raise(sig);
   } else if (gEndSignal == 0) {
@@ -86,6 +88,7 @@ void OnEndSignal(int sig) {
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
   LeaveFullScreenFromSignal();
+  RemovePrivateDirectoriesFromSignal();
   for (int i = 0; i < 5; ++i)
     if (kFatalSignals[i] == sig) sigaction(sig, &gOldFatal[i], nullptr);
   // A fault repeats when the handler returns and then reaches the old
@@ -437,6 +440,7 @@ std::vector<Terminal::Input> Terminal::Read(int waitMs) {
       in.kind = Input::Character;
       in.character = static_cast<char32_t>(ch);
     }
+    in.tooSmall = !PlaceScreen(LINES, COLS).fits;
     inputs.push_back(in);
   }
   if (gWindowChanged) {

@@ -38,6 +38,9 @@ class Terminal {
     enum Kind { Character, KeyCode, Resized } kind = Character;
     char32_t character = 0;
     int code = 0;
+    // The terminal was too small for the screen when the key came: the
+    // notice was up, and the screen the key would act on was not seen.
+    bool tooSmall = false;
   };
   // Waits at most `waitMs` (negative: until something comes) for the
   // keyboard, a resize or a signal, then returns all input that is there.

@@ -22,6 +22,7 @@
 #include "common/data_files.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
+#include "index/catalogue_lock.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -167,6 +168,17 @@ class Preparation {
     const std::string pointers = FormatEmptyPointers();
 
     std::uint64_t freeBytes = 0;
+    std::unique_ptr<HeldLock> lock;  // held until the files are written
+    try {
+      lock = LockCatalogue(files, table_.drivePrefix);
+    } catch (const CatalogueInUse& inUse) {
+      InUseScreen();
+      machine_.ReportAtExit(table_.programName + ": " + inUse.what() + " (" + table_.targetName +
+                            "). Nothing was written.\n");
+      return kPreparerRefused;
+    } catch (const DosError& error) {
+      return Fail("locking " + LockName(table_.drivePrefix), error, {});
+    }
     try {
       if (HoldsData()) {
         AbortScreen(console_);
@@ -215,6 +227,12 @@ class Preparation {
   }
 
  private:
+  void InUseScreen() {
+    console_.ClearScreen();
+    console_.Locate(12, 14);
+    console_.PrintText("THE CATALOGUE IS IN USE BY ANOTHER PROGRAM: NOTHING WRITTEN", true);
+  }
+
   // True when the record file holds data, or when an update of a catalogue
   // there was cut short and its journal is still waiting to be carried out
   // (the catalogue program would carry it out over the new files).

@@ -39,6 +39,7 @@
 #include "common/data_files.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
+#include "index/catalogue_lock.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -153,6 +154,25 @@ class Transfer {
     machine_.ReportAtExit(std::string("XFERDISK: drive ") + destination_ + " and drive A name the same place (" +
                           source + "); the transfer would overwrite its own source. Nothing was written.\n");
     return true;
+  }
+
+  // The destination's catalogue lock, held to the end of the transfer; false
+  // when another program (a KORVANE3 there) holds it.
+  bool LockDestination(std::unique_ptr<HeldLock>& lock) {
+    const std::string prefix = std::string(1, destination_) + ":";
+    try {
+      lock = Step(destination_, "locking " + LockName(prefix), [&] { return LockCatalogue(files_, prefix); });
+      return true;
+    } catch (const CatalogueInUse& inUse) {
+      console_.ClearScreen();
+      console_.Locate(12, 12, 0);
+      console_.PrintText(std::string("THE CATALOGUE ON DRIVE ") + destination_ + " IS IN USE BY ANOTHER PROGRAM", true);
+      console_.Tab(12);
+      console_.PrintText("NOTHING TRANSFERRED", true);
+      machine_.ReportAtExit("XFERDISK: " + std::string(inUse.what()) + " [" + DriveText(destination_) +
+                            "]. Nothing was written.\n");
+      return false;
+    }
   }
 
   // Reads the destination record file; false when it is missing or empty
@@ -354,8 +374,14 @@ int Transfer::Run() {
   const int capacity = AskCapacity();
   destination_ = AskDestination();
   recordName_ = Name("RFILE.DAT");
+  std::unique_ptr<HeldLock> lock;
   try {
     if (SameFilesAsSource()) return kTransferRefused;
+    // The destination is read once to find that it is there and prepared,
+    // and again under its lock, so that what is compared and written is what
+    // no other program can change any more.
+    if (!ReadDestination()) return kTransferRefused;
+    if (!LockDestination(lock)) return kTransferRefused;
     if (!ReadDestination()) return kTransferRefused;
     ReadSource();
     CopyBlocks();

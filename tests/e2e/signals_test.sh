@@ -122,4 +122,18 @@ signal TERM
 expect_saved "$work/comment"
 head -c $((32 * 4)) "$work/comment/RFILE.DAT" | tail -c 32 | grep -qF "  1EDIT    .COMText editor" \
   || { echo "the description was not written back" >&2; exit 1; }
-echo "signals: saved at the menu, in the add flow and in comment mode"
+# 4. SIGTERM during the title's 4-second wait ends the program at once: the
+#    title is the last screen, the status screen never comes.
+catalogue "$work/title"
+tm kill-server 2>/dev/null || true
+run=$((run + 1))
+tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work/title" \
+  "env TERM=tmux-256color '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"
+wait_for "THE FLOPPY DISK CATALOGUE"
+signal TERM
+if tm capture-pane -p -t korv | grep -qF "DO YOU WISH TO CHANGE CONFIGURATION?"; then
+  echo "SIGTERM in the title wait was acted on only after the wait" >&2
+  exit 1
+fi
+tm capture-pane -p -t korv | grep -qF "THE FLOPPY DISK CATALOGUE" || { echo "title not left on the screen" >&2; exit 1; }
+echo "signals: saved at the menu, in the add flow and in comment mode; the title wait ends on SIGTERM"

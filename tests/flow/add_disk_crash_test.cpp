@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -23,20 +23,9 @@ using test::ScratchDirectory;
 
 // Hands every step to a file system the test owns, so the power-cut wrapper
 // outlives the catalogue whose record file it opened.
-class Forwarding : public FileSystem {
+class Forwarding : public FileSystemWrapper {
  public:
-  explicit Forwarding(FileSystem& to) : to_(to) {}
-  bool Exists(const std::string& n) override { return to_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return to_.ReadWhole(n); }
-  void ReplaceWhole(const std::string& n, std::string_view b) override { to_.ReplaceWhole(n, b); }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return to_.OpenRandom(n); }
-  void Remove(const std::string& n) override { to_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { to_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return to_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return to_.DriveIdentity(d); }
-
- private:
-  FileSystem& to_;
+  using FileSystemWrapper::FileSystemWrapper;
 };
 
 struct DataFiles {
@@ -87,23 +76,27 @@ TEST_P(AddDiskCrashTest, DiskIsWhollyOldOrWhollyNew) {
   ASSERT_GT(writes, 0);
   ASSERT_NE(before, after);
 
-  int old = 0, whole = 0;
+  int old = 0, whole = 0, tried = 0;
   for (long n = 1; n <= writes; ++n) {
-    SCOPED_TRACE("cut after write " + std::to_string(n));
-    Run run = Prepared();
-    run.cutter->CutAfter(n);
-    EXPECT_THROW(run.f->RunFrom({AddDiskDialogue}), PowerCut);
-    // The next start, on the plain file system.
-    run.f->vm.SetFileSystem(nullptr);
-    run.f->RunProgram();
-    EXPECT_EQ(run.f->ScreenText().find("Error ="), std::string::npos) << run.f->ScreenText();
-    DataFiles now = Read(*run.f);
-    EXPECT_TRUE(now == before || now == after);
-    old += now == before;
-    whole += now == after;
+    for (int state = 0, states = 1; state < states; ++state, ++tried) {
+      SCOPED_TRACE("cut after write " + std::to_string(n) + ", crash state " + std::to_string(state));
+      Run run = Prepared();
+      run.cutter->CutAfter(n);
+      run.cutter->LoseUnflushed(state);
+      EXPECT_THROW(run.f->RunFrom({AddDiskDialogue}), PowerCut);
+      states = run.cutter->crashStates();
+      // The next start, on the plain file system.
+      run.f->vm.SetFileSystem(nullptr);
+      run.f->RunProgram();
+      EXPECT_EQ(run.f->ScreenText().find("Error ="), std::string::npos) << run.f->ScreenText();
+      DataFiles now = Read(*run.f);
+      EXPECT_TRUE(now == before || now == after);
+      old += now == before;
+      whole += now == after;
+    }
   }
-  std::printf("%s: %ld crash points, %d left the old state, %d the new one\n", GetParam()[0] ? "re-add" : "new disk",
-              writes, old, whole);
+  std::printf("%s: %ld crash points, %d disk states after them, %d left the old state, %d the new one\n",
+              GetParam()[0] ? "re-add" : "new disk", writes, tried, old, whole);
 }
 
 // "" takes the next number (a new disk 3); "1" adds disk 1 again.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalog/add_disk.h"
+#include "index/disk_block.h"
 #include "catalog/capture.h"
 #include "catalog/error_trap.h"
 #include "tests/support/catalogue_fixture.h"
@@ -322,7 +323,10 @@ TEST_F(AddDiskTest, ABlockThatWouldRunPastTheFileIsRefused) {
     f.data.settings.usedRecords = 4000 - 115;  // room for a block of 112 files
     before = f.data.RecordFileBytes();
   });
-  EXPECT_EQ(f->At(12, 20, 40), "Data file filled!!!   See documentation.");
+  // The file has room, only not for this disk: it says so, not "filled".
+  EXPECT_EQ(f->Row(12), std::string(19, ' ') + "This disk's 113 files do not fit in the 115 records left.");
+  EXPECT_EQ(f->At(14, 20, 41), "Additional data disk must be initialized.");
+  EXPECT_DOUBLE_EQ(f->vm.sleptSeconds(), 4);
   EXPECT_EQ(f->File("RFILE.DAT"), before);
   EXPECT_EQ(f->catalogue().files.settings.lastDiskNumber, 0);
 }
@@ -491,8 +495,8 @@ TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
   EXPECT_EQ(errorScreens, 1);
   EXPECT_EQ(c.files.pointers.firstRecord(1), 1);
   EXPECT_EQ(c.files.pointers.lastRecord(1), 4);
-  EXPECT_EQ(c.files.ReadRecord(1).substr(0, 7), "  1LATE");
-  EXPECT_EQ(c.files.ReadRecord(4), "  1GOT     .IT " + kShade17);
+  EXPECT_EQ(c.files.RecordView(1).substr(0, 7), "  1LATE");
+  EXPECT_EQ(c.files.RecordView(4), "  1GOT     .IT " + kShade17);
 }
 
 // Data-file steps of the add that fail: the files wrapped so a chosen file
@@ -554,7 +558,7 @@ Screen WriteSampleBlock(Catalogue& c) {
   c.buffer[5] = "  7OTHER   .TXT" + Fit("my description", 17);  // as read back
   c.buffer[6] = "  7" + std::string(8, ' ') + ".ABC" + Fit("blank name", 17);
   c.buffer[7] = "  7NOEXT";  // characters past the end count as missing
-  WriteDiskBlock(c, 11, 17);
+  WriteDiskBlock(c.files, c.buffer, 11, 17);
   return {};
 }
 

@@ -9,7 +9,7 @@
 #include "catalog/comment_mode.h"
 #include "catalog/review.h"
 #include "common/update_journal.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/flow/review_fixture.h"
 #include "tests/support/failing_file_system.h"
 
@@ -447,21 +447,27 @@ TEST(Comment, WriteBackAcrossAPowerCutLandsWhole) {
   ASSERT_NE(edited, original);
   ASSERT_GT(writes, 1);
   for (long cut = 1; cut <= writes; ++cut) {
-    SCOPED_TRACE("cut after write " + std::to_string(cut));
-    ReviewRun run(catalogue, [&](WatchedMachine& vm) {
-      auto wrapper = std::make_unique<FaultInjectingFileSystem>(vm.HostFiles());
-      wrapper->CutAfter(cut);
-      vm.SetFileSystem(std::move(wrapper));
-    });
-    DescribeFirstFileOfDisk1(run.vm);
-    EXPECT_THROW(run.Review(), PowerCut);
-    run.Restart();
-    const std::string now = run.RecordFile();
-    EXPECT_TRUE(now == original || now == edited);
-    if (cut == writes) {
-      EXPECT_EQ(now, edited);
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE("cut after write " + std::to_string(cut) + ", crash state " + std::to_string(state));
+      FaultInjectingFileSystem* cutter = nullptr;
+      ReviewRun run(catalogue, [&](WatchedMachine& vm) {
+        auto wrapper = std::make_unique<FaultInjectingFileSystem>(vm.HostFiles());
+        wrapper->CutAfter(cut);
+        wrapper->LoseUnflushed(state);
+        cutter = wrapper.get();
+        vm.SetFileSystem(std::move(wrapper));
+      });
+      DescribeFirstFileOfDisk1(run.vm);
+      EXPECT_THROW(run.Review(), PowerCut);
+      states = cutter->crashStates();
+      run.Restart();
+      const std::string now = run.RecordFile();
+      EXPECT_TRUE(now == original || now == edited);
+      if (cut == writes) {
+        EXPECT_EQ(now, edited);
+      }
+      EXPECT_EQ(run.vm.ReadFile("DSKPRT.DAT"), catalogue.Pointers());
     }
-    EXPECT_EQ(run.vm.ReadFile("DSKPRT.DAT"), catalogue.Pointers());
   }
 }
 

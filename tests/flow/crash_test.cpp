@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/text_rules.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -157,9 +157,11 @@ struct WriterCrash : ::testing::TestWithParam<Writer> {
   void TearDown() override { fs::remove_all(floppy); }
   std::string lastScreen;
 
-  // Runs the writer on a fresh catalogue, cut after write `cut` (0: never).
-  // Returns the writes made and leaves the files in `after`.
-  long Run(long cut, std::map<std::string, std::string>& after, bool& wasCut) {
+  // Runs the writer on a fresh catalogue, cut after write `cut` (0: never),
+  // the disk left in crash state `state` of that cut. Returns the writes
+  // made and leaves the files in `after`; `states` is how many crash
+  // states the cut allows.
+  long Run(long cut, std::map<std::string, std::string>& after, bool& wasCut, int state = 0, int* states = nullptr) {
     const Writer& w = GetParam();
     CatalogueFixture f;
     w.catalogue(f.data);
@@ -167,7 +169,8 @@ struct WriterCrash : ::testing::TestWithParam<Writer> {
     if (w.needsDriveA) f.vm.drives().Set('A', floppy.string());
     FaultInjectingFileSystem cutter(f.vm.HostFiles());
     cutter.CutAfter(cut);
-    auto outer = std::make_unique<FaultInjectingFileSystem>(static_cast<FileSystem&>(cutter));  // only forwards
+    cutter.LoseUnflushed(state);
+    auto outer = std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(cutter));  // owned by the machine
     f.vm.SetFileSystem(std::move(outer));
     w.keys(f.vm);
     wasCut = false;
@@ -180,6 +183,7 @@ struct WriterCrash : ::testing::TestWithParam<Writer> {
     f.EndRun();
     f.vm.SetFileSystem(nullptr);
     after = DirectoryFiles(f);
+    if (states) *states = cutter.crashStates();
     return cutter.writes();
   }
 };
@@ -209,53 +213,57 @@ TEST_P(WriterCrash, EveryCutLeavesTheCatalogueWhole) {
   ASSERT_NE(finished.at("RFILE.DAT") + finished.at("DSKPRT.DAT"), original.File("RFILE.DAT") + original.File("DSKPRT.DAT"))
       << "the writer changed nothing";
 
-  int sawOld = 0, sawNew = 0;
+  int sawOld = 0, sawNew = 0, statesTried = 0;
   for (long n = 1; n <= writes; ++n) {
-    SCOPED_TRACE(std::string(w.name) + ", cut after write " + std::to_string(n) + " of " + std::to_string(writes));
-    std::map<std::string, std::string> left;
-    Run(n, left, cut);
-    EXPECT_TRUE(cut);
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE(std::string(w.name) + ", cut after write " + std::to_string(n) + " of " + std::to_string(writes) +
+                   ", crash state " + std::to_string(state));
+      std::map<std::string, std::string> left;
+      Run(n, left, cut, state, &states);
+      EXPECT_TRUE(cut);
+      ++statesTried;
 
-    // The next start, on what the disk holds.
-    CatalogueFixture g;
-    g.skipDataFiles = true;
-    for (const auto& [name, bytes] : left) g.vm.WriteFile(name, bytes);
-    g.vm.Type(" ");  // the status screen's key
-    RunResult run = g.RunProgram();
-    ASSERT_FALSE(run.ended) << g.ScreenText();
-    EXPECT_EQ(g.Row(5), "              KORVANE MENU OF OPTIONS") << g.ScreenText();
-    g.EndRun();
-    EXPECT_FALSE(g.vm.HasFile("KORVANE.JNL"));
-    EXPECT_FALSE(g.vm.HasFile("RFILE.NEW"));
+      // The next start, on what the disk holds.
+      CatalogueFixture g;
+      g.skipDataFiles = true;
+      for (const auto& [name, bytes] : left) g.vm.WriteFile(name, bytes);
+      g.vm.Type(" ");  // the status screen's key
+      RunResult run = g.RunProgram();
+      ASSERT_FALSE(run.ended) << g.ScreenText();
+      EXPECT_EQ(g.Row(5), "              KORVANE MENU OF OPTIONS") << g.ScreenText();
+      g.EndRun();
+      EXPECT_FALSE(g.vm.HasFile("KORVANE.JNL"));
+      EXPECT_FALSE(g.vm.HasFile("RFILE.NEW"));
 
-    Files files = ReadFiles(g);
-    Snapshot blocks = files.Blocks();
-    for (const std::string& wrong : Disagreements(files)) ADD_FAILURE() << wrong;
-    std::set<int> disks;
-    for (const Snapshot* s : {&oldBlocks, &newBlocks, static_cast<const Snapshot*>(&blocks)})
-      for (const auto& [d, _] : *s) disks.insert(d);
-    bool allOld = true, allNew = true;
-    for (int d : disks) {
-      auto get = [d](const Snapshot& s) { auto it = s.find(d); return it == s.end() ? std::vector<std::string>{} : it->second; };
-      bool isOld = get(blocks) == get(oldBlocks), isNew = get(blocks) == get(newBlocks);
-      EXPECT_TRUE(isOld || isNew) << "disk " << d << " is neither as before nor as after";
-      allOld &= isOld;
-      allNew &= isNew;
+      Files files = ReadFiles(g);
+      Snapshot blocks = files.Blocks();
+      for (const std::string& wrong : Disagreements(files)) ADD_FAILURE() << wrong;
+      std::set<int> disks;
+      for (const Snapshot* s : {&oldBlocks, &newBlocks, static_cast<const Snapshot*>(&blocks)})
+        for (const auto& [d, _] : *s) disks.insert(d);
+      bool allOld = true, allNew = true;
+      for (int d : disks) {
+        auto get = [d](const Snapshot& s) { auto it = s.find(d); return it == s.end() ? std::vector<std::string>{} : it->second; };
+        bool isOld = get(blocks) == get(oldBlocks), isNew = get(blocks) == get(newBlocks);
+        EXPECT_TRUE(isOld || isNew) << "disk " << d << " is neither as before nor as after";
+        allOld &= isOld;
+        allNew &= isNew;
+      }
+      sawOld += allOld;
+      sawNew += allNew && !allOld;
+
+      // A compress afterwards keeps every disk as it is.
+      g.vm.Press(keys::kAltF10);
+      ASSERT_TRUE(g.RunFrom({MainMenu}).ended);
+      g.EndRun();
+      EXPECT_EQ(ReadFiles(g).Blocks(), blocks) << "the compress changed a disk";
     }
-    sawOld += allOld;
-    sawNew += allNew && !allOld;
-
-    // A compress afterwards keeps every disk as it is.
-    g.vm.Press(keys::kAltF10);
-    ASSERT_TRUE(g.RunFrom({MainMenu}).ended);
-    g.EndRun();
-    EXPECT_EQ(ReadFiles(g).Blocks(), blocks) << "the compress changed a disk";
   }
   // Once the update's journal is whole, a cut is carried through at the
   // next start: the cuts before it leave the old state, all later ones the
   // new (where the journal is the first write, every cut leaves the new).
-  std::printf("[ crash    ] %s: %ld crash points tried, %d left the old state, %d the new\n", w.name, writes, sawOld,
-              sawNew);
+  std::printf("[ crash    ] %s: %ld crash points, %d disk states after them, %d left the old state, %d the new\n",
+              w.name, writes, statesTried, sawOld, sawNew);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterCrash, ::testing::ValuesIn(kWriters),

@@ -15,7 +15,7 @@
 #include "catalog/catalogue.h"
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
@@ -45,26 +45,19 @@ std::string Settings(const std::string& date, const std::string& drive, int capa
 
 // Passes everything to the machine's own files; the room on the drive and
 // what happens when a file is replaced can be set by a test.
-class SpyFiles : public FileSystem {
+class SpyFiles : public FileSystemWrapper {
  public:
-  explicit SpyFiles(FileSystem& inner) : inner_(inner) {}
+  explicit SpyFiles(FileSystem& inner) : FileSystemWrapper(inner) {}
   std::uint64_t freeBytes = 0;  // 0: as the drive says
   std::function<void(const std::string&)> onReplace;
 
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
   void ReplaceWhole(const std::string& n, std::string_view b) override {
     if (onReplace) onReplace(n);
-    inner_.ReplaceWhole(n, b);
+    FileSystemWrapper::ReplaceWhole(n, b);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return freeBytes ? freeBytes : inner_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
-
- private:
-  FileSystem& inner_;
+  std::uint64_t FreeBytes(const std::string& n) override {
+    return freeBytes ? freeBytes : FileSystemWrapper::FreeBytes(n);
+  }
 };
 
 // One preparer on a virtual machine whose drive B is a directory.
@@ -462,37 +455,43 @@ TEST(PreparerCrash, EveryCutLeavesTheTargetUnpreparedOrPrepared) {
     const std::string settings = Settings(disk ? "26SEP88" : "30SEP88", disk ? "B" : "A", 4000);
     int asBefore = 0, notInitialised = 0, prepared = 0;
     for (long n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes));
-      PreparerRun run(*table);
-      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-      cutter->CutAfter(n);
-      run.vm.SetFileSystem(std::move(cutter));
-      PressThrough(run, "1");
-      EXPECT_THROW(run.Run(), PowerCut);
-      run.vm.SetFileSystem(nullptr);
-
-      const std::string screen = CatalogueStart(run);
-      if (run.Read("RFILE.DAT").empty()) {
-        if (!run.Has("FIUSE.DAT")) {
-          ++asBefore;
-          EXPECT_EQ(screen, unprepared);
-        } else {
-          ++notInitialised;
-          EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
-          EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
-          EXPECT_NE(screen.find("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION"), std::string::npos) << screen;
-        }
+      for (int state = 0, states = 1; state < states; ++state) {
+        SCOPED_TRACE(table->programName + " cut after write " + std::to_string(n) + " of " + std::to_string(writes) +
+                   ", crash state " + std::to_string(state));
+        PreparerRun run(*table);
+        auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+        cutter->CutAfter(n);
+        cutter->LoseUnflushed(state);
+        FaultInjectingFileSystem* cut = cutter.get();
+        run.vm.SetFileSystem(std::move(cutter));
         PressThrough(run, "1");
-        ASSERT_TRUE(run.Run());
-        EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
-      } else {
-        ++prepared;
-        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-        EXPECT_NE(screen, unprepared);
+        EXPECT_THROW(run.Run(), PowerCut);
+        states = cut->crashStates();
+        run.vm.SetFileSystem(nullptr);
+
+        const std::string screen = CatalogueStart(run);
+        if (run.Read("RFILE.DAT").empty()) {
+          if (!run.Has("FIUSE.DAT")) {
+            ++asBefore;
+            EXPECT_EQ(screen, unprepared);
+          } else {
+            ++notInitialised;
+            EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+            EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+            EXPECT_NE(screen.find("DATA DISK NOT INITIALIZED, SEE DOCUMENTATION"), std::string::npos) << screen;
+          }
+          PressThrough(run, "1");
+          ASSERT_TRUE(run.Run());
+          EXPECT_EQ(run.exitCode, kPreparerDone) << run.vm.report();
+        } else {
+          ++prepared;
+          EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+          EXPECT_NE(screen, unprepared);
+        }
+        EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
+        EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
+        EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
       }
-      EXPECT_EQ(run.Read("FIUSE.DAT"), settings);
-      EXPECT_EQ(run.Read("DSKPRT.DAT"), Pointers999());
-      EXPECT_EQ(run.Read("RFILE.DAT").size(), 4000u * 32);
     }
     std::printf("%s: %ld crash points tried: %d as before, %d not initialised (a rerun prepared them), %d prepared; "
                 "none lost or corrupted anything\n",

@@ -13,7 +13,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv::review_test {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -227,21 +227,26 @@ TEST(ExitAcrossAPowerCut, SettingsAndPointersLandTogether) {
   }
   ASSERT_GT(writes, 1);
   for (long cut = 1; cut <= writes; ++cut) {
-    SCOPED_TRACE(cut);
-    CatalogueFixture f;
-    f.data = data;
-    f.WriteData();
-    auto cutting = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());
-    cutting->CutAfter(cut);
-    f.vm.SetFileSystem(std::move(cutting));
-    EXPECT_THROW(f.RunFrom({DropDiskTwoAndExit}), PowerCut);
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE("cut after write " + std::to_string(cut) + ", crash state " + std::to_string(state));
+      CatalogueFixture f;
+      f.data = data;
+      f.WriteData();
+      auto cutting = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());
+      cutting->CutAfter(cut);
+      cutting->LoseUnflushed(state);
+      FaultInjectingFileSystem* cutter = cutting.get();
+      f.vm.SetFileSystem(std::move(cutting));
+      EXPECT_THROW(f.RunFrom({DropDiskTwoAndExit}), PowerCut);
+      states = cutter->crashStates();
 
-    f.vm.SetFileSystem(nullptr);  // the power is back
-    ASSERT_FALSE(f.RunProgram().ended);
-    const bool settingsNew = f.File("FIUSE.DAT") == after.SettingsBytes();
-    EXPECT_TRUE(settingsNew || f.File("FIUSE.DAT") == data.SettingsBytes());
-    EXPECT_EQ(f.File("DSKPRT.DAT"), settingsNew ? after.PointerBytes() : data.PointerBytes());
-    EXPECT_EQ(f.File("RFILE.DAT"), data.RecordFileBytes());
+      f.vm.SetFileSystem(nullptr);  // the power is back
+      ASSERT_FALSE(f.RunProgram().ended);
+      const bool settingsNew = f.File("FIUSE.DAT") == after.SettingsBytes();
+      EXPECT_TRUE(settingsNew || f.File("FIUSE.DAT") == data.SettingsBytes());
+      EXPECT_EQ(f.File("DSKPRT.DAT"), settingsNew ? after.PointerBytes() : data.PointerBytes());
+      EXPECT_EQ(f.File("RFILE.DAT"), data.RecordFileBytes());
+    }
   }
 }
 

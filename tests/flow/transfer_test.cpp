@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "platform/fault_injecting_file_system.h"
+#include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 #include "transfer/transfer.h"
@@ -191,35 +193,13 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
   return out;
 }
 
-TEST(Transfer, DisksOneAndThreeWithTwoDeleted) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "FIRST", "123456", "disk one", Files(2)});
-  auto two = BlockRecords({2, "SECOND", "1", "", Files(1)});
-  auto three = BlockRecords({3, "THIRD", "99", "", Files(3)});
-  source.Add(1, one);
-  source.AddBlank(two.size());  // disk 2 was deleted: its block is blank
-  source.pointers.push_back({0, 0});
-  source.Add(3, three);
-  run.WriteSource(source);
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  EXPECT_EQ(run.exitCode, kTransferDone);
-  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
-
-  Expected e;
-  e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
-  e.pointers = {{1, 5}, {0, 0}, {7, 12}};
-  e.lastDisk = 3;
-  e.usedRecords = 14;
-  run.ExpectDestination(e);
-}
-
 struct BlockCase {
   std::string name;
   std::vector<std::string> sourceBlock;     // of disk 1
   std::vector<std::string> expectedBlock;   // as copied
 };
+
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
 
 class TransferBlocks : public ::testing::TestWithParam<BlockCase> {};
 
@@ -277,87 +257,167 @@ std::vector<BlockCase> BlockCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, TransferBlocks, ::testing::ValuesIn(BlockCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Also: a single disk whose block has 15 records uses 17 records.
-TEST(Transfer, AnyOtherKeyChoosesDriveB) {
+// Whole copies onto a prepared directory: each case writes the source (and
+// whatever the destination holds besides), names the answers to the two
+// questions and what the destination holds afterwards.
+struct CopyCase {
+  std::string name;
+  std::function<void(TransferRun&, Expected&)> arrange;
+  std::string capacity = "4000";
+  std::string driveKey = "C";
+  std::size_t fileRecords = 4000;  // the destination record file's length afterwards
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
+class TransferCopies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(TransferCopies, LeaveExactlyTheCopy) {
+  const CopyCase& c = GetParam();
   TransferRun run;
-  const std::string floppyB = run.vm.dir() + "/floppy-b";
-  fs::create_directory(floppyB);
-  run.vm.drives().Set('B', floppyB);
-  run.destDir = floppyB;
-  Source source;
-  auto disk = BlockRecords({1, "ONLY", "360000", "", Files(12)});
-  source.Add(1, disk);
-  run.WriteSource(source);
-  run.PrepareDestination(7000);
-  ASSERT_TRUE(run.Run("7000", "x"));
+  Expected e;
+  c.arrange(run, e);
+  ASSERT_TRUE(run.Run(c.capacity, c.driveKey));
   EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({disk, {kBlank, kBlank}});
-  e.pointers = {{1, 15}};
-  e.lastDisk = 1;
-  e.usedRecords = 17;
-  e.capacity = 7000;
-  run.ExpectDestination(e, 7000);
+  EXPECT_EQ(Row(run.vm, 12), "              Transfer complete");
+  run.ExpectDestination(e, c.fileRecords);
 }
 
-TEST(Transfer, BlockLongerThanAHundredAndTwentyIsCopiedWhole) {
-  TransferRun run;
-  Source source;
-  auto big = BlockRecords({5, "BIG", "", "", Files(130)});
-  std::vector<std::string> oldForm = {big[0]};
-  oldForm.insert(oldForm.end(), big.begin() + 3, big.end());  // without comment records: grows by two
-  source.pointers.resize(4, {0, 0});
-  source.Add(5, oldForm);
-  run.WriteSource(source);
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  Expected e;
-  e.records = Concat({big, {kBlank, kBlank}});  // BlockRecords' empty comment is the inserted pair
-  e.pointers = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 133}};
-  e.lastDisk = 5;
-  e.usedRecords = 135;
-  run.ExpectDestination(e);
+std::vector<CopyCase> CopyCases() {
+  return {
+      {"DisksOneAndThreeWithTwoDeleted",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "FIRST", "123456", "disk one", Files(2)});
+         auto two = BlockRecords({2, "SECOND", "1", "", Files(1)});
+         auto three = BlockRecords({3, "THIRD", "99", "", Files(3)});
+         source.Add(1, one);
+         source.AddBlank(two.size());  // disk 2 was deleted: its block is blank
+         source.pointers.push_back({0, 0});
+         source.Add(3, three);
+         run.WriteSource(source);
+         run.PrepareDestination();
+         e.records = Concat({one, {kBlank}, three, {kBlank, kBlank}});
+         e.pointers = {{1, 5}, {0, 0}, {7, 12}};
+         e.lastDisk = 3;
+         e.usedRecords = 14;
+       }},
+      // Also: a single disk whose block has 15 records uses 17 records.
+      {"AnyOtherKeyChoosesDriveB",
+       [](TransferRun& run, Expected& e) {
+         const std::string floppyB = run.vm.dir() + "/floppy-b";
+         fs::create_directory(floppyB);
+         run.vm.drives().Set('B', floppyB);
+         run.destDir = floppyB;
+         Source source;
+         auto disk = BlockRecords({1, "ONLY", "360000", "", Files(12)});
+         source.Add(1, disk);
+         run.WriteSource(source);
+         run.PrepareDestination(7000);
+         e.records = Concat({disk, {kBlank, kBlank}});
+         e.pointers = {{1, 15}};
+         e.lastDisk = 1;
+         e.usedRecords = 17;
+         e.capacity = 7000;
+       },
+       "7000", "x", 7000},
+      {"BlockLongerThanAHundredAndTwentyIsCopiedWhole",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto big = BlockRecords({5, "BIG", "", "", Files(130)});
+         std::vector<std::string> oldForm = {big[0]};
+         oldForm.insert(oldForm.end(), big.begin() + 3, big.end());  // without comment records: grows by two
+         source.pointers.resize(4, {0, 0});
+         source.Add(5, oldForm);
+         run.WriteSource(source);
+         run.PrepareDestination();
+         e.records = Concat({big, {kBlank, kBlank}});  // BlockRecords' empty comment is the inserted pair
+         e.pointers = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 133}};
+         e.lastDisk = 5;
+         e.usedRecords = 135;
+       }},
+      {"DestinationSmallerThanTheCopyGrows",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(4)});
+         source.Add(1, one);
+         run.WriteSource(source);
+         run.PrepareDestination(3);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 7}};
+         e.lastDisk = 1;
+         e.usedRecords = 9;
+         e.capacity = 3;
+       },
+       "3", "C", 9},
+      // An earlier catalogue in the destination leaves nothing behind the new
+      // one (a later compress would bring its records back as disks).
+      {"EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+         source.Add(1, one);
+         run.WriteSource(source);
+         run.PrepareDestination(50);
+         std::string old = ReadHost(run.Dest("RFILE.DAT"));
+         auto stale = BlockRecords({9, "STALE", "", "", Files(2)});
+         for (std::size_t i = 0; i < stale.size(); ++i) old.replace((30 + i) * 32, 32, stale[i]);
+         WriteHost(run.Dest("RFILE.DAT"), old);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 4}};
+         e.lastDisk = 1;
+         e.usedRecords = 6;
+         e.capacity = 50;
+       },
+       "50", "C", 50},
+      // An absent disk (first record 0) whose last record lies far beyond the
+      // source file stretches nothing: the blank tail ends with the source file.
+      {"AbsentDiskWithAHugeLastRecord",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(1)});
+         source.Add(1, one);
+         source.pointers.push_back({0, 2000000000});
+         run.WriteSource(source, 20);
+         run.PrepareDestination(10);
+         e.records = Concat({one, {kBlank, kBlank}});
+         e.pointers = {{1, 4}, {0, 0}};
+         e.lastDisk = 2;
+         e.usedRecords = 6;
+         e.capacity = 10;
+       },
+       "10", "C", 20},
+      {"NoDisksAtAll",
+       [](TransferRun& run, Expected& e) {
+         run.WriteSource(Source{});
+         run.PrepareDestination(10);
+         e.lastDisk = 0;
+         e.usedRecords = 1;
+         e.capacity = 10;
+       },
+       "10", "C", 10},
+      {"SourceOnAFatImage",
+       [](TransferRun& run, Expected& e) {
+         Source source;
+         auto one = BlockRecords({1, "ONE", "", "", Files(2)});
+         auto two = BlockRecords({2, "TWO", "", "", Files(1)});
+         source.Add(1, one);
+         source.Add(2, two);
+         const std::string path = run.vm.dir() + "/old-floppy.img";
+         test::FatImage image(path, test::FatFormat::k360K);
+         image.Add({test::FatFile("DSKPRT.DAT", source.PointerBytes()), test::FatFile("RFILE.DAT", source.RecordBytes())});
+         run.vm.drives().Set('A', image.path());
+         run.PrepareDestination();
+         e.records = Concat({one, {kBlank}, two, {kBlank, kBlank}});
+         e.pointers = {{1, 5}, {7, 10}};
+         e.lastDisk = 2;
+         e.usedRecords = 12;
+       }},
+  };
 }
 
-TEST(Transfer, DestinationSmallerThanTheCopyGrows) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(4)});
-  source.Add(1, one);
-  run.WriteSource(source);
-  run.PrepareDestination(3);
-  ASSERT_TRUE(run.Run("3"));
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 7}};
-  e.lastDisk = 1;
-  e.usedRecords = 9;
-  e.capacity = 3;
-  run.ExpectDestination(e, 9);
-}
-
-// An earlier catalogue in the destination leaves nothing behind the new one
-// (a later compress would bring its records back as disks).
-TEST(Transfer, EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
-  source.Add(1, one);
-  run.WriteSource(source);
-  run.PrepareDestination(50);
-  std::string old = ReadHost(run.Dest("RFILE.DAT"));
-  auto stale = BlockRecords({9, "STALE", "", "", Files(2)});
-  for (std::size_t i = 0; i < stale.size(); ++i) old.replace((30 + i) * 32, 32, stale[i]);
-  WriteHost(run.Dest("RFILE.DAT"), old);
-  ASSERT_TRUE(run.Run("50"));
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 4}};
-  e.lastDisk = 1;
-  e.usedRecords = 6;
-  e.capacity = 50;
-  run.ExpectDestination(e, 50);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, TransferCopies, ::testing::ValuesIn(CopyCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Transfer, QuestionsOnTheScreen) {
   TransferRun run;
@@ -378,29 +438,21 @@ TEST(Transfer, QuestionsOnTheScreen) {
 
 // Passes everything on, noting the screen's row 12 and the cursor when the
 // first file of the destination is written.
-class WatchedFiles : public FileSystem {
+class WatchedFiles : public FileSystemWrapper {
  public:
-  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : inner_(inner), vm_(vm) {}
+  WatchedFiles(FileSystem& inner, VirtualMachine& vm) : FileSystemWrapper(inner), vm_(vm) {}
   std::string rowAtFirstWrite;
   bool cursorAtFirstWrite = true;
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
   void ReplaceWhole(const std::string& n, std::string_view b) override {
     if (!written_) {
       written_ = true;
       rowAtFirstWrite = Row(vm_, 12);
       cursorAtFirstWrite = vm_.Video().cursorVisible;
     }
-    inner_.ReplaceWhole(n, b);
+    FileSystemWrapper::ReplaceWhole(n, b);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& n) override { return inner_.FreeBytes(n); }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   VirtualMachine& vm_;
   bool written_ = false;
 };
@@ -500,27 +552,6 @@ TEST(Transfer, PointersPastTheSourceRecordFileAreRefused) {
   EXPECT_EQ(ReadHost(run.Dest("RFILE.DAT")), std::string(4000 * 32, ' '));
 }
 
-// An absent disk (first record 0) whose last record lies far beyond the
-// source file stretches nothing: the blank tail ends with the source file.
-TEST(Transfer, AbsentDiskWithAHugeLastRecord) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(1)});
-  source.Add(1, one);
-  source.pointers.push_back({0, 2000000000});
-  run.WriteSource(source, 20);
-  run.PrepareDestination(10);
-  ASSERT_TRUE(run.Run("10"));
-  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({one, {kBlank, kBlank}});
-  e.pointers = {{1, 4}, {0, 0}};
-  e.lastDisk = 2;
-  e.usedRecords = 6;
-  e.capacity = 10;
-  run.ExpectDestination(e, 20);
-}
-
 TEST(Transfer, SameFilesAsDriveAAreRefused) {
   TransferRun run;
   Source source;
@@ -536,56 +567,13 @@ TEST(Transfer, SameFilesAsDriveAAreRefused) {
   EXPECT_FALSE(fs::exists(run.sourceDir() + "/KORVANE.JNL"));
 }
 
-TEST(Transfer, NoDisksAtAll) {
-  TransferRun run;
-  Source source;
-  run.WriteSource(source);
-  run.PrepareDestination(10);
-  ASSERT_TRUE(run.Run("10"));
-  EXPECT_EQ(run.exitCode, kTransferDone);
-  Expected e;
-  e.lastDisk = 0;
-  e.usedRecords = 1;
-  e.capacity = 10;
-  run.ExpectDestination(e, 10);
-}
-
-TEST(Transfer, SourceOnAFatImage) {
-  TransferRun run;
-  Source source;
-  auto one = BlockRecords({1, "ONE", "", "", Files(2)});
-  auto two = BlockRecords({2, "TWO", "", "", Files(1)});
-  source.Add(1, one);
-  source.Add(2, two);
-  test::FatImage image(run.vm.dir() + "/old-floppy.img", test::FatFormat::k360K);
-  image.Add({test::FatFile("DSKPRT.DAT", source.PointerBytes()), test::FatFile("RFILE.DAT", source.RecordBytes())});
-  run.vm.drives().Set('A', image.path());
-  run.PrepareDestination();
-  ASSERT_TRUE(run.Run());
-  EXPECT_EQ(run.exitCode, kTransferDone) << run.vm.report();
-  Expected e;
-  e.records = Concat({one, {kBlank}, two, {kBlank, kBlank}});
-  e.pointers = {{1, 5}, {7, 10}};
-  e.lastDisk = 2;
-  e.usedRecords = 12;
-  run.ExpectDestination(e);
-}
-
 // A file system whose drives report `freeBytes` free.
-class CrampedFiles : public FileSystem {
+class CrampedFiles : public FileSystemWrapper {
  public:
-  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : inner_(inner), free_(freeBytes) {}
-  bool Exists(const std::string& n) override { return inner_.Exists(n); }
-  std::string ReadWhole(const std::string& n) override { return inner_.ReadWhole(n); }
-  void ReplaceWhole(const std::string& n, std::string_view b) override { inner_.ReplaceWhole(n, b); }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& n) override { return inner_.OpenRandom(n); }
-  void Remove(const std::string& n) override { inner_.Remove(n); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  CrampedFiles(FileSystem& inner, std::uint64_t freeBytes) : FileSystemWrapper(inner), free_(freeBytes) {}
   std::uint64_t FreeBytes(const std::string&) override { return free_; }
-  std::string DriveIdentity(char d) override { return inner_.DriveIdentity(d); }
 
  private:
-  FileSystem& inner_;
   std::uint64_t free_;
 };
 
@@ -700,40 +688,47 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
     }
     ASSERT_GT(writes, 0);
     int asItWas = 0, finished = 0;
+    int tried = 0;
     for (long n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
-                   std::to_string(n) + " of " + std::to_string(writes));
-      TransferRun run;
-      prepare(run);
-      const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
-      const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
-      const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
-      const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
-      const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
-      auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
-      cutter->CutAfter(n);
-      run.vm.SetFileSystem(std::move(cutter));
-      run.vm.Type("100\rC");
-      EXPECT_THROW(RunTransfer(run.vm), PowerCut);
-      run.vm.SetFileSystem(nullptr);
+      for (int state = 0, states = 1; state < states; ++state, ++tried) {
+        SCOPED_TRACE(std::string(olderCatalogue ? "older catalogue" : "prepared") + ", cut after write " +
+                     std::to_string(n) + " of " + std::to_string(writes) + ", crash state " +
+                     std::to_string(state));
+        TransferRun run;
+        prepare(run);
+        const std::string sourceRecords = ReadHost(run.sourceDir() + "/RFILE.DAT");
+        const std::string sourcePointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+        const std::string oldSettings = ReadHost(run.Dest("FIUSE.DAT"));
+        const std::string oldPointers = ReadHost(run.Dest("DSKPRT.DAT"));
+        const std::string oldRecords = ReadHost(run.Dest("RFILE.DAT"));
+        auto cutter = std::make_unique<FaultInjectingFileSystem>(run.vm.HostFiles());
+        cutter->CutAfter(n);
+        cutter->LoseUnflushed(state);
+        FaultInjectingFileSystem* cut = cutter.get();
+        run.vm.SetFileSystem(std::move(cutter));
+        run.vm.Type("100\rC");
+        EXPECT_THROW(RunTransfer(run.vm), PowerCut);
+        states = cut->crashStates();
+        run.vm.SetFileSystem(nullptr);
 
-      const std::string screen = CatalogueStart(run.vm);
-      EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
-      EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
-      EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
-      if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
-        ++asItWas;
-        EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
-        EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
-      } else {
-        ++finished;
-        run.ExpectDestination(e, 100);
+        const std::string screen = CatalogueStart(run.vm);
+        EXPECT_EQ(screen.find("NOT INITIALIZED"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Insert DATA disk"), std::string::npos) << screen;
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), sourceRecords);
+        EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), sourcePointers);
+        if (ReadHost(run.Dest("DSKPRT.DAT")) == oldPointers) {
+          ++asItWas;
+          EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), oldSettings);
+          EXPECT_TRUE(ReadHost(run.Dest("RFILE.DAT")) == oldRecords);
+        } else {
+          ++finished;
+          run.ExpectDestination(e, 100);
+        }
       }
     }
-    std::printf("XFERDISK onto %s: %ld crash points tried: %d left the destination as it was, %d finished by "
-                "KORVANE3's start; none lost or corrupted anything\n",
-                olderCatalogue ? "an older catalogue" : "prepared files", writes, asItWas, finished);
+    std::printf("XFERDISK onto %s: %ld crash points, %d disk states after them: %d left the destination as it was, "
+                "%d finished by KORVANE3's start; none lost or corrupted anything\n",
+                olderCatalogue ? "an older catalogue" : "prepared files", writes, tried, asItWas, finished);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace {
 

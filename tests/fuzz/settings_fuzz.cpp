@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/data_files.h"
+#include "platform/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korv;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalog/error_trap.h"
+#include "index/open_catalogue.h"
 
 #ifndef KORV_SOURCE_DIR
 #error "KORV_SOURCE_DIR must name the source tree"
@@ -121,6 +122,8 @@ RunResult CatalogueFixture::Run(Catalogue& c, korv::Screen first) {
 }
 
 RunResult CatalogueFixture::RunProgram() {
+  // The last run's program is gone (with its lock) before the next starts.
+  catalogue_.reset();
   catalogue_ = std::make_unique<Catalogue>(vm);
   return Run(*catalogue_, {StartUp});
 }
@@ -132,10 +135,14 @@ Screen LoadAsStartUp(Catalogue& c) {
   Console& con = c.console;
   con.SoftKeysOff();
   con.InstallTrap(c.trap.get());
-  c.files.LoadSettings();
-  c.files.LoadDiskPointers();
+  CatalogueOpening opening;
+  try {
+    OpenCatalogue(c.files, opening);
+  } catch (...) {
+    c.dataFilesLoaded = opening.loaded;
+    throw;
+  }
   c.dataFilesLoaded = true;
-  c.files.OpenRecordFile();
   if (c.files.settings.monitorCode == "CLR") {
     con.SetTextMode(true);
     con.SetColour(14, 1, 1);
@@ -153,6 +160,7 @@ Screen LoadAsStartUp(Catalogue& c) {
 }  // namespace
 
 RunResult CatalogueFixture::RunFrom(korv::Screen first) {
+  catalogue_.reset();
   catalogue_ = std::make_unique<Catalogue>(vm);
   RunResult loaded = Run(*catalogue_, {LoadAsStartUp});
   if (!loaded.ended) return loaded;

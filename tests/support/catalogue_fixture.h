@@ -11,7 +11,7 @@
 
 #include "catalog/catalogue.h"
 #include "common/data_files.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv::test {
 

@@ -36,33 +36,38 @@ bool FailingFileSystem::Exists(const std::string& name) {
     ++failed_;
     return false;
   }
-  return inner_.Exists(name);
+  return target().Exists(name);
 }
 
 std::string FailingFileSystem::ReadWhole(const std::string& name) {
   Step(name);
-  return inner_.ReadWhole(name);
+  return target().ReadWhole(name);
 }
 
 void FailingFileSystem::ReplaceWhole(const std::string& name, std::string_view bytes) {
   Step(name);
-  inner_.ReplaceWhole(name, bytes);
+  target().ReplaceWhole(name, bytes);
+}
+
+void FailingFileSystem::WriteScratch(const std::string& name, std::string_view bytes) {
+  Step(name);
+  target().WriteScratch(name, bytes);
 }
 
 std::unique_ptr<RandomFile> FailingFileSystem::OpenRandom(const std::string& name) {
   Step(name);
-  return inner_.OpenRandom(name);
+  return target().OpenRandom(name);
 }
 
 void FailingFileSystem::Remove(const std::string& name) {
   Step(name);
-  inner_.Remove(name);
+  target().Remove(name);
 }
 
 void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
   Step(from);
   Step(to);
-  inner_.Rename(from, to);
+  target().Rename(from, to);
 }
 
 }  // namespace korv::test

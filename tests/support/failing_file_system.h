@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/dos_error.h"
-#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korv::test {
 
-class FailingFileSystem : public FileSystem {
+class FailingFileSystem : public FileSystemWrapper {
  public:
-  explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
+  using FileSystemWrapper::FileSystemWrapper;
 
   // The next `times` steps on `dosName` (any letter case, with or without a
   // drive) raise `code`. With code 53 the file also looks missing to Exists.
@@ -24,18 +24,14 @@ class FailingFileSystem : public FileSystem {
   bool Exists(const std::string& name) override;
   std::string ReadWhole(const std::string& name) override;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
+  void WriteScratch(const std::string& name, std::string_view bytes) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
-  void CheckWritable(const std::string& name) override { inner_.CheckWritable(name); }
-  void RemoveLeftovers(const std::string& name) override { inner_.RemoveLeftovers(name); }
-  std::uint64_t FreeBytes(const std::string& name) override { return inner_.FreeBytes(name); }
-  std::string DriveIdentity(char drive) override { return inner_.DriveIdentity(drive); }
 
  private:
   // Throws when `name` is the failing file and failures are left.
   void Step(const std::string& name);
-  FileSystem& inner_;
   std::string name_;
   int code_ = 0;
   int times_ = 0;

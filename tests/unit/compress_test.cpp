@@ -1,6 +1,6 @@
 // The compaction of the record file and the rebuild of the pointer table,
 // compared byte for byte on small record files.
-#include "catalog/compress.h"
+#include "index/compress.h"
 
 #include <gtest/gtest.h>
 

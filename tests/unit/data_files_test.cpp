@@ -2,12 +2,14 @@
 // catalogue files' all-or-nothing updates.
 #include "common/data_files.h"
 
+#include "common/console.h"
+
 #include <gtest/gtest.h>
 
 #include "common/update_journal.h"
 #include "platform/dos_error.h"
-#include "platform/fault_injecting_file_system.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/fault_injecting_file_system.h"
+#include "tests/support/virtual_machine.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv {
@@ -241,14 +243,14 @@ TEST_F(CatalogFilesTest, ReadsWritesAndBlanksRecords) {
   ASSERT_TRUE(files.OpenRecordFile());
   EXPECT_EQ(files.RecordCount(), 20);
   files.WriteRecord(3, {"  1", "A", ".TXT", "x"});
-  EXPECT_EQ(files.ReadRecord(3), "  1A       .TXTx                ");
-  EXPECT_EQ(Record(memory["RFILE.DAT"], 3), files.ReadRecord(3));
-  EXPECT_EQ(files.ReadRecord(0), Blanks(32));
-  EXPECT_EQ(files.ReadRecord(500), Blanks(32));
+  EXPECT_EQ(files.RecordView(3), "  1A       .TXTx                ");
+  EXPECT_EQ(Record(memory["RFILE.DAT"], 3), files.RecordView(3));
+  EXPECT_EQ(files.RecordView(0), Blanks(32));
+  EXPECT_EQ(files.RecordView(500), Blanks(32));
 
   files.WriteRecordText(10, std::string(32, 'x'));
   files.BlankRecordRange(10, 9);
-  EXPECT_EQ(files.ReadRecord(10), std::string(32, 'x'));
+  EXPECT_EQ(files.RecordView(10), std::string(32, 'x'));
   files.BlankRecordRange(10, 10);
   EXPECT_EQ(Record(memory["RFILE.DAT"], 10), Blanks(32));
 }
@@ -270,7 +272,7 @@ TEST_F(CatalogFilesTest, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   files.WriteRecordText(2, std::string(32, 'a'));
   files.settings.lastDiskNumber = 1;
   files.SaveSettingsAndPointers();
-  EXPECT_EQ(files.ReadRecord(2), std::string(32, 'a'));
+  EXPECT_EQ(files.RecordView(2), std::string(32, 'a'));
   EXPECT_EQ(Record(memory["RFILE.DAT"], 2), Blanks(32));
   EXPECT_FALSE(memory.Has("FIUSE.DAT"));
   files.CommitUpdate();
@@ -287,7 +289,7 @@ TEST_F(CatalogFilesTest, AbandonedUpdateWritesNothing) {
   files.WriteRecordText(2, std::string(32, 'a'));
   files.ReplaceRecordFile(std::string(32, 'n'));
   files.AbandonUpdate();
-  EXPECT_EQ(files.ReadRecord(2), Blanks(32));
+  EXPECT_EQ(files.RecordView(2), Blanks(32));
   EXPECT_EQ(memory["RFILE.DAT"], std::string(32 * 10, ' '));
   EXPECT_FALSE(memory.Has("RFILE.NEW"));
 }
@@ -313,7 +315,8 @@ TEST_F(CatalogFilesTest, ReplacedRecordFileTakesThePlaceOfTheOld) {
 TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
   const std::string oldRecords = std::string(32 * 6, 'o');
   const std::string oldSettings = FormatSettings(SampleSettings(), SettingsWriter::Catalogue);
-  auto runUpdate = [&](MemoryFileSystem& memory, long cutAfter, bool replace) -> long {
+  int states = 1;
+  auto runUpdate = [&](MemoryFileSystem& memory, long cutAfter, bool replace, int state = 0) -> long {
     VirtualMachine vm;
     auto fault = std::make_unique<FaultInjectingFileSystem>(memory);
     FaultInjectingFileSystem* counter = fault.get();
@@ -323,6 +326,7 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
     files.OpenRecordFile();
     files.settings = SampleSettings();
     counter->CutAfter(cutAfter);
+    counter->LoseUnflushed(state);
     try {
       files.BeginUpdate();
       if (replace) files.ReplaceRecordFile(std::string(32 * 4, 'n'));
@@ -333,6 +337,7 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
       files.CommitUpdate();
     } catch (const PowerCut&) {
     }
+    states = counter->crashStates();
     return counter->writes();
   };
   for (bool replace : {false, true}) {
@@ -345,22 +350,26 @@ TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
     ASSERT_NE(newRecords, oldRecords);
     ASSERT_GT(total, 2);
     for (long cut = 1; cut <= total; ++cut) {
-      MemoryFileSystem memory;
-      memory["RFILE.DAT"] = oldRecords;
-      memory["FIUSE.DAT"] = oldSettings;
-      runUpdate(memory, cut, replace);
-      VirtualMachine vm;
-      vm.SetFileSystem(std::make_unique<FaultInjectingFileSystem>(memory));
-      Console console(vm);
-      CatalogFiles files(console);
-      files.RecoverInterruptedUpdate();
-      files.OpenRecordFile();
-      files.LoadSettings();
-      bool isOld = memory["RFILE.DAT"] == oldRecords && memory["FIUSE.DAT"] == oldSettings;
-      bool isNew = memory["RFILE.DAT"] == newRecords && memory["FIUSE.DAT"] == newSettings;
-      EXPECT_TRUE(isOld || isNew) << "replace " << replace << " cut after write " << cut << " of " << total;
-      EXPECT_FALSE(memory.Has(JournalName(""))) << cut;
-      EXPECT_FALSE(memory.Has("RFILE.NEW")) << cut;
+      for (int state = 0; state < states; ++state) {
+        MemoryFileSystem memory;
+        memory["RFILE.DAT"] = oldRecords;
+        memory["FIUSE.DAT"] = oldSettings;
+        runUpdate(memory, cut, replace, state);
+        VirtualMachine vm;
+        vm.SetFileSystem(std::make_unique<FaultInjectingFileSystem>(memory));
+        Console console(vm);
+        CatalogFiles files(console);
+        files.RecoverInterruptedUpdate();
+        files.OpenRecordFile();
+        files.LoadSettings();
+        bool isOld = memory["RFILE.DAT"] == oldRecords && memory["FIUSE.DAT"] == oldSettings;
+        bool isNew = memory["RFILE.DAT"] == newRecords && memory["FIUSE.DAT"] == newSettings;
+        EXPECT_TRUE(isOld || isNew) << "replace " << replace << " cut after write " << cut << " of " << total
+                                    << " crash state " << state;
+        EXPECT_FALSE(memory.Has(JournalName(""))) << cut;
+        EXPECT_FALSE(memory.Has("RFILE.NEW")) << cut;
+      }
+      states = 1;
     }
   }
 }
@@ -404,7 +413,7 @@ TEST(CatalogFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   files.SaveSettingsAndPointers();
   fs->failures = 1;
   EXPECT_THROW(files.CommitUpdate(), int);
-  EXPECT_EQ(files.ReadRecord(1), std::string(32, 'a'));  // the update stands in memory
+  EXPECT_EQ(files.RecordView(1), std::string(32, 'a'));  // the update stands in memory
   EXPECT_FALSE(memory.Has("FIUSE.DAT"));
   files.LoadSettings();  // the next file step carries it out first
   EXPECT_TRUE(memory.Has("FIUSE.DAT"));

@@ -10,7 +10,7 @@
 
 #include "common/console.h"
 #include "platform/host_printer.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {

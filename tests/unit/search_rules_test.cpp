@@ -1,6 +1,6 @@
 // The search's rules: from the typed entry to the search text, and which
 // records match it, on records laid out as the add flow stores them.
-#include "catalog/search.h"
+#include "index/search_rules.h"
 
 #include <gtest/gtest.h>
 

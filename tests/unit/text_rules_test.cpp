@@ -1,17 +1,75 @@
-// The shared text rules.
+// The shared text rules: 1-based cuts, trimming, the lines of a DOS text,
+// numeric values, upper-casing and fitting.
 #include "common/text_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace korv {
 namespace {
 
 TEST(TextRules, Mid) {
-  EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
-  EXPECT_EQ(Mid("abcdef", 5, 10), "ef");
-  EXPECT_EQ(Mid("abcdef", 7, 1), "");
-  EXPECT_EQ(Mid("", 1, 3), "");
-  EXPECT_EQ(Mid("abc", 0, 2), "");
+  struct Case { const char* text; int start, length; const char* part; };
+  const Case cases[] = {{"abcdef", 2, 3, "bcd"}, {"abcdef", 5, 10, "ef"}, {"abcdef", 6, 1, "f"},
+                        {"abcdef", 7, 1, ""},    {"", 1, 3, ""},          {"abc", 0, 2, ""},
+                        {"abc", -1, 2, ""},      {"abc", 1, 0, ""},       {"abc", 2, -1, ""}};
+  for (const Case& c : cases) EXPECT_EQ(Mid(c.text, c.start, c.length), c.part) << c.text << " " << c.start;
+}
+
+TEST(TextRules, PositionsIsAViewOfTheSameCut) {
+  struct Case { const char* text; std::size_t first, count; const char* part; };
+  const Case cases[] = {{"  1DISK", 1, 3, "  1"}, {"  1DISK", 4, 4, "DISK"}, {"  1DISK", 4, 40, "DISK"},
+                        {"  1DISK", 8, 1, ""},    {"  1DISK", 0, 3, ""},     {"", 1, 1, ""}};
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    const std::string_view view = Positions(text, c.first, c.count);
+    EXPECT_EQ(view, c.part) << c.text << " " << c.first;
+    if (!view.empty()) {
+      EXPECT_EQ(view.data(), text.data() + c.first - 1) << "a view, not a copy";
+    }
+  }
+}
+
+TEST(TextRules, LastCharacters) {
+  struct Case { const char* text; std::size_t count; const char* part; };
+  const Case cases[] = {{"abcdef", 2, "ef"}, {"abcdef", 6, "abcdef"}, {"abc", 17, "abc"}, {"abc", 0, ""}, {"", 3, ""}};
+  for (const Case& c : cases) EXPECT_EQ(LastCharacters(c.text, c.count), c.part) << c.text << " " << c.count;
+}
+
+TEST(TextRules, TrimDropsBlanksAndTabsAtBothEnds) {
+  struct Case { const char* text; const char* trimmed; };
+  const Case cases[] = {{"  a b  ", "a b"}, {"\ta\t", "a"}, {"   ", ""}, {"", ""},
+                        {"a", "a"},         {"\xff" "a ", "\xff" "a"}, {" \r ", "\r"}};
+  for (const Case& c : cases) EXPECT_EQ(Trim(c.text), c.trimmed) << '[' << c.text << ']';
+}
+
+TEST(TextRules, AllBlanks) {
+  struct Case { const char* text; bool blanks; };
+  const Case cases[] = {{"", true}, {"   ", true}, {" a ", false}, {"\t", false}, {"\xff", false}};
+  for (const Case& c : cases) EXPECT_EQ(AllBlanks(c.text), c.blanks) << '[' << c.text << ']';
+}
+
+TEST(TextRules, TextLines) {
+  using Lines = std::vector<std::string_view>;
+  struct Case { const char* what; std::string bytes; Lines lines; };
+  const Case cases[] = {
+      {"CRLF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"mixed", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"last line without an end", "a\r\nb", {"a", "b"}},
+      {"empty lines kept", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
+      {"one empty line", "\r\n", {""}},
+      {"nothing", "", {}},
+      {"^Z ends the text", "a\r\nb\r\n\x1a" "c\r\n", {"a", "b"}},
+      {"^Z inside a line", "ab\x1a" "cd\r\n", {"ab"}},
+      {"^Z first", "\x1a" "a\r\n", {}},
+      {"a CR inside a line stays", "a\rb\r\n", {"a\rb"}},
+      {"only the last CR goes", "a\r\r\n", {"a\r"}},
+      {"blanks kept", "  a  \r\n", {"  a  "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextLines(c.bytes), c.lines) << c.what;
 }
 
 TEST(TextRules, ValueOfText) {
@@ -22,12 +80,18 @@ TEST(TextRules, ValueOfText) {
 }
 
 TEST(TextRules, UpperCaseTouchesOnlyAtoZ) {
-  EXPECT_EQ(UpperCase("abz AZ {}\x81"), "ABZ AZ {}\x81");
+  EXPECT_EQ(UpperCase("abz AZ {}`@\x81\x84\xe1"), "ABZ AZ {}`@\x81\x84\xe1");
+  for (int ch = 0; ch < 256; ++ch) {
+    const char c = static_cast<char>(ch);
+    const char expected = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : c;
+    EXPECT_EQ(UpperCaseLetter(c), expected) << ch;
+  }
 }
 
 TEST(TextRules, Fit) {
-  EXPECT_EQ(Fit("ab", 4), "ab  ");
-  EXPECT_EQ(Fit("abcdef", 4), "abcd");
+  struct Case { const char* text; std::size_t width; const char* fitted; };
+  const Case cases[] = {{"ab", 4, "ab  "}, {"abcdef", 4, "abcd"}, {"", 2, "  "}, {"abc", 0, ""}};
+  for (const Case& c : cases) EXPECT_EQ(Fit(c.text, c.width), c.fitted) << c.text;
 }
 
 }  // namespace

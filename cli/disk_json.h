@@ -1,0 +1,24 @@
+// The JSON forms of the catalogue (the schema is in the README): a disk
+// with or without its files, a file, the catalogue as a whole. Texts are
+// UTF-8 and meant (no 176 shading, no 255 padding, blanks trimmed).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "index/catalogue_snapshot.h"
+#include "index/disk.h"
+
+namespace korv::cli {
+
+nlohmann::json FileJson(const DiskFileEntry& file);
+// number, volume, freeBytes (a number, or null when the disk has none),
+// comment, fileCount, firstRecord, lastRecord; with `withFiles` the files.
+nlohmann::json DiskJson(const Disk& disk, bool withFiles);
+// {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed", "disks": [...]}.
+nlohmann::json CatalogueJson(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks);
+
+// JSON text as the tool prints it: indented by two, one line end after it.
+std::string JsonText(const nlohmann::json& value);
+
+}  // namespace korv::cli

@@ -1,0 +1,50 @@
+// korvane export: the whole catalogue as CSV, JSON or a self-contained HTML
+// page, to the standard output or, whole or not at all, to a file.
+#include "cli/catalogue_csv.h"
+#include "cli/command.h"
+#include "cli/disk_json.h"
+#include "cli/html_page.h"
+
+namespace korv::cli {
+
+namespace {
+
+struct ExportOptions {
+  std::string format;
+  std::string output;
+};
+
+// Without --format the form is that of the output file's extension.
+std::string FormatOf(const ExportOptions& options) {
+  if (!options.format.empty()) return options.format;
+  std::string::size_type dot = options.output.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : options.output.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "csv" || extension == "json" || extension == "html") return extension;
+  if (extension == "htm") return "html";
+  throw ToolFailure(kExitUsage, "export: --format csv, json or html is needed\nRun with --help for more information.");
+}
+
+int RunExport(const ExportOptions& options, Tool& tool) {
+  std::string format = FormatOf(options);
+  CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  std::vector<Disk> disks = DisksOf(catalogue);
+  if (format == "csv") tool.Emit(CatalogueCsv(disks), options.output);
+  if (format == "json") tool.Emit(JsonText(CatalogueJson(catalogue, disks)), options.output);
+  if (format == "html") tool.Emit(HtmlPage(catalogue, disks), options.output);
+  return kExitOk;
+}
+
+}  // namespace
+
+Command AddExportCommand(CLI::App& korvane) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* exporter = korvane.add_subcommand("export", "the whole catalogue as CSV, JSON or one HTML page");
+  exporter->add_option("--format", options->format, "csv, json or html (default: from the -o file's extension)")
+      ->check(CLI::IsMember({"csv", "json", "html"}));
+  exporter->add_option("-o,--output", options->output, "write to FILE (whole or not at all) instead of the standard output")
+      ->type_name("FILE");
+  return {exporter, [options](Tool& tool) { return RunExport(*options, tool); }};
+}
+
+}  // namespace korv::cli

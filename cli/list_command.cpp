@@ -1,0 +1,82 @@
+// korvane list: one line per disk (number, volume, free bytes, file count,
+// comment), in number or volume order.
+#include <algorithm>
+
+#include "cli/command.h"
+#include "cli/csv_form.h"
+#include "cli/disk_json.h"
+#include "cli/output_form.h"
+#include "cli/shown_text.h"
+
+namespace korv::cli {
+
+namespace {
+
+struct ListOptions {
+  std::string sort = "number";
+  FormFlags flags;
+};
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void SortByVolume(std::vector<Disk>& disks) {
+  std::stable_sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
+    return UpperAscii(MeantText(a.volume)) < UpperAscii(MeantText(b.volume));
+  });
+}
+
+// "  1  VOLUME NAME OF TWENTY  123456    3  comment"
+std::string TextList(const std::vector<Disk>& disks) {
+  std::string out;
+  for (const Disk& disk : disks) {
+    AppendLine(out, RightCp437(std::to_string(disk.number), 3) + "  " + PadCp437(MeantText(disk.volume), 20) +
+                        "  " + RightCp437(MeantText(disk.freeBytes), 6) + "  " +
+                        RightCp437(std::to_string(disk.files.size()), 3) + "  " + MeantText(disk.comment));
+  }
+  return out;
+}
+
+std::string CsvList(const std::vector<Disk>& disks) {
+  std::string out;
+  AppendCsvRow(out, {"disk", "volume", "free_bytes", "files", "comment"});
+  for (const Disk& disk : disks) {
+    AppendCsvRow(out, {std::to_string(disk.number), Shown(disk.volume), Shown(disk.freeBytes),
+                       std::to_string(disk.files.size()), Shown(disk.comment)});
+  }
+  return out;
+}
+
+std::string JsonList(const std::vector<Disk>& disks) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Disk& disk : disks) list.push_back(DiskJson(disk, false));
+  return JsonText(list);
+}
+
+int RunList(const ListOptions& options, Tool& tool) {
+  std::vector<Disk> disks = DisksOf(tool.ReadCatalogue());
+  if (options.sort == "volume") SortByVolume(disks);
+  switch (options.flags.form()) {
+    case OutputForm::Json: tool.Emit(JsonList(disks)); break;
+    case OutputForm::Csv: tool.Emit(CsvList(disks)); break;
+    case OutputForm::Text: tool.Emit(TextList(disks)); break;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command AddListCommand(CLI::App& korvane) {
+  auto options = std::make_shared<ListOptions>();
+  CLI::App* list = korvane.add_subcommand("list", "one line per disk: number, volume, free bytes, files, comment");
+  list->add_option("--sort", options->sort, "order of the disks")
+      ->check(CLI::IsMember({"number", "volume"}))
+      ->capture_default_str();
+  AddFormFlags(list, options->flags);
+  return {list, [options](Tool& tool) { return RunList(*options, tool); }};
+}
+
+}  // namespace korv::cli

@@ -1,0 +1,75 @@
+// The frame of the tool: one parser with a subcommand per command.
+#include "cli/run_tool.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "cli/command.h"
+#include "platform/dos_error.h"
+
+namespace korv::cli {
+
+namespace {
+
+constexpr const char* kVersion = "korvane 1.0";
+
+std::vector<Command> AddCommands(CLI::App& korvane) {
+  std::vector<Command> commands;
+#define KORV_ADD_COMMAND(Name) commands.push_back(Add##Name##Command(korvane));
+  KORV_TOOL_COMMANDS(KORV_ADD_COMMAND)
+#undef KORV_ADD_COMMAND
+  return commands;
+}
+
+// -C: later relative paths (an -o FILE) are taken from there, as git does.
+std::string EnterCatalogueDirectory(const std::string& dir) {
+  std::error_code error;
+  if (!dir.empty()) std::filesystem::current_path(dir, error);
+  if (error) throw ToolFailure(kExitUnreadable, "cannot read the catalogue in " + dir + ": " + error.message());
+  std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? dir : here.string();
+}
+
+int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::ostream& err) {
+  int status = korvane.exit(e, out, err);
+  return status == 0 ? kExitOk : kExitUsage;
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App korvane("korvane: lists, shows, finds, exports and checks a KORVANE catalogue", "korvane");
+  korvane.set_version_flag("--version", kVersion);
+  std::string dir;
+  korvane.add_option("-C,--catalogue", dir, "the catalogue directory (default: the current directory)")
+      ->type_name("DIR");
+  korvane.require_subcommand(1);
+  korvane.fallthrough();
+  std::vector<Command> commands = AddCommands(korvane);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    korvane.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return Usage(korvane, e, out, err);
+  }
+  auto chosen = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.parser->parsed(); });
+  if (chosen == commands.end()) return kExitUsage;
+  try {
+    Tool tool{out, err, EnterCatalogueDirectory(dir)};
+    return chosen->run(tool);
+  } catch (const ToolFailure& e) {
+    err << "korvane: " << e.what() << '\n';
+    return e.status;
+  } catch (const DosError& e) {
+    err << "korvane: " << e.what() << '\n';
+    return kExitUnreadable;
+  } catch (const std::exception& e) {
+    err << "korvane: " << e.what() << '\n';
+    return kExitNothingOrProblem;
+  }
+}
+
+}  // namespace korv::cli

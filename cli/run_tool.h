@@ -1,0 +1,15 @@
+// The whole of `korvane` behind main: parses the command line, changes to
+// the catalogue directory (-C, as git -C does), runs the chosen command and
+// turns every failure into its line on `err` and its exit status.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korv::cli {
+
+// `args` without the program name.
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace korv::cli

@@ -1,0 +1,59 @@
+// korvane show N...: each disk whole: its header, its comment, and every
+// file with its description.
+#include "cli/command.h"
+#include "cli/disk_json.h"
+#include "cli/output_form.h"
+#include "cli/shown_text.h"
+
+namespace korv::cli {
+
+namespace {
+
+struct ShowOptions {
+  std::vector<int> numbers;
+  FormFlags flags;
+};
+
+void AppendDisk(std::string& out, const Disk& disk) {
+  AppendLine(out, "Disk " + std::to_string(disk.number) + ": " + MeantText(disk.volume));
+  std::string freeBytes = MeantText(disk.freeBytes);
+  AppendLine(out, "Free bytes: " + (freeBytes.empty() ? std::string("unknown") : freeBytes));
+  AppendLine(out, "Files: " + std::to_string(disk.files.size()));
+  AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
+  AppendLine(out, "Comment: " + MeantText(disk.comment));
+  if (!disk.files.empty()) out += '\n';
+  for (const DiskFileEntry& file : disk.files)
+    AppendLine(out, "  " + PadCp437(FileNameCp437(file), 12) + "  " + MeantText(file.description));
+}
+
+int RunShow(const ShowOptions& options, Tool& tool) {
+  CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  std::string text;
+  nlohmann::json list = nlohmann::json::array();
+  int status = kExitOk;
+  for (int number : options.numbers) {
+    std::optional<Disk> disk = DiskOf(catalogue, number);
+    if (!disk) {
+      tool.err << "korvane: disk " << number << " is not in the catalogue\n";
+      status = kExitNothingOrProblem;
+      continue;
+    }
+    if (!text.empty()) text += '\n';
+    AppendDisk(text, *disk);
+    list.push_back(DiskJson(*disk, true));
+  }
+  tool.Emit(options.flags.json ? JsonText(list) : text);
+  return status;
+}
+
+}  // namespace
+
+Command AddShowCommand(CLI::App& korvane) {
+  auto options = std::make_shared<ShowOptions>();
+  CLI::App* show = korvane.add_subcommand("show", "each disk whole: header, comment, files with descriptions");
+  show->add_option("number", options->numbers, "disk numbers")->required()->check(CLI::Range(1, 999));
+  AddFormFlags(show, options->flags, false);
+  return {show, [options](Tool& tool) { return RunShow(*options, tool); }};
+}
+
+}  // namespace korv::cli

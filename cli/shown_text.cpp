@@ -1,0 +1,88 @@
+// Stored fields as shown text.
+#include "cli/shown_text.h"
+
+#include "platform/cp437.h"
+
+namespace korv::cli {
+
+namespace {
+
+std::string TrimBlanks(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  std::size_t begin = 0;
+  while (begin < end && text[begin] == ' ') ++begin;
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::string MeantCp437(std::string_view stored) { return MeantText(stored); }
+
+std::string NamePart(const DiskFileEntry& file) { return TrimBlanks(file.name); }
+std::string ExtensionPart(const DiskFileEntry& file) { return TrimBlanks(file.extension); }
+
+std::string FileNameCp437(const DiskFileEntry& file) {
+  std::string name = NamePart(file);
+  std::string extension = ExtensionPart(file);
+  if (!extension.empty()) name += "." + extension;
+  return name;
+}
+
+std::string Shown(std::string_view stored) { return Cp437ToUtf8(MeantText(stored)); }
+std::string ShownFileName(const DiskFileEntry& file) { return Cp437ToUtf8(FileNameCp437(file)); }
+
+std::string PadCp437(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string RightCp437(std::string_view text, std::size_t width) {
+  if (text.size() >= width) return std::string(text);
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+long FreeBytesValue(const Disk& disk) {
+  std::string text = MeantText(disk.freeBytes);
+  if (text.empty()) return -1;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) return std::nullopt;
+    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+void AppendShown(std::string& out, std::string_view cp437) {
+  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+}
+
+void AppendLine(std::string& out, std::string_view cp437Line) {
+  std::size_t end = cp437Line.size();
+  while (end > 0 && cp437Line[end - 1] == ' ') --end;
+  AppendShown(out, cp437Line.substr(0, end));
+  out += '\n';
+}
+
+}  // namespace korv::cli

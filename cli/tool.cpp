@@ -1,0 +1,30 @@
+// Reading the catalogue and emitting a command's output.
+#include "cli/tool.h"
+
+#include "cli/output_file.h"
+#include "platform/dos_error.h"
+#include "platform/drive_map.h"
+#include "platform/host_file_system.h"
+
+namespace korv::cli {
+
+CatalogueSnapshot Tool::ReadCatalogue() const {
+  // The catalogue's names are bare DOS names, found in the current
+  // directory whatever their letter case; drives A to E play no part.
+  DriveMap drives;
+  HostFileSystem files(drives);
+  try {
+    return korv::ReadCatalogue(files);
+  } catch (const DosError& e) {
+    throw ToolFailure(kExitUnreadable, "cannot read the catalogue in " + catalogueDir + ": " + e.what());
+  }
+}
+
+void Tool::Emit(std::string_view bytes, const std::string& path) const {
+  if (!path.empty() && path != "-") return WriteOutputFile(path, bytes);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw ToolFailure(kExitNothingOrProblem, "cannot write the standard output");
+}
+
+}  // namespace korv::cli

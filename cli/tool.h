@@ -1,0 +1,38 @@
+// What every command of `korvane` works with: the streams it writes to, the
+// catalogue in the current directory (after -C), and where its output goes.
+// A command that cannot go on throws ToolFailure; the frame prints its one
+// line and ends with its status.
+#pragma once
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cli/exit_status.h"
+#include "index/catalogue_snapshot.h"
+
+namespace korv::cli {
+
+struct ToolFailure : std::runtime_error {
+  ToolFailure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+struct Tool {
+  std::ostream& out;
+  std::ostream& err;
+  std::string catalogueDir;  // the directory the catalogue is read in, for messages
+
+  // The catalogue of the current directory, read without the lock. A
+  // missing or damaged file raises ToolFailure with kExitUnreadable and a
+  // line naming the directory and the file.
+  CatalogueSnapshot ReadCatalogue() const;
+
+  // Writes a command's whole output: to the standard output when `path` is
+  // empty or "-", else to the file `path`, which then holds either all of it
+  // or what it held before (see output_file.h).
+  void Emit(std::string_view bytes, const std::string& path = {}) const;
+};
+
+}  // namespace korv::cli

@@ -1,0 +1,38 @@
+// The fixed measures of the catalogue, named once: the record and its
+// fill characters, the range of disk and record numbers, the unwritten
+// description, and the 79-character rows the screens draw.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/data_files.h"  // kRecordSize, kShade, kHardBlank
+
+namespace korv {
+
+// A disk number is three digits in its records, so 1..999 can be told apart.
+constexpr int kHighestDiskNumber = 999;
+// Record numbers and the other numbers of the files are 16-bit integers.
+constexpr int kLargestRecordNumber = 32767;
+
+// A record nothing has been written into.
+inline const std::string kBlankRecord(kRecordSize, ' ');
+// A file's description before one is written: 17 shade characters.
+constexpr std::size_t kDescriptionLength = 17;
+inline const std::string kUnwrittenDescription(kDescriptionLength, static_cast<char>(kShade));
+
+// A stored comment as the printed outputs show it: its fill characters (the
+// 255 padding of a typed comment, the 176 shading of an unwritten one) as
+// blanks.
+std::string CommentAsPrinted(std::string_view stored);
+
+// The screens' full-width rows: 79 characters, so that the last column of
+// the 80-column screen is never written and nothing scrolls.
+constexpr std::size_t kRowWidth = 79;
+inline const std::string kBlankRow(kRowWidth, ' ');
+inline const std::string kDoubleRule(kRowWidth, '\xCD');  // ═
+inline const std::string kSingleRule(kRowWidth, '\xC4');  // ─
+inline const std::string kTripleRule(kRowWidth, '\xF0');  // ≡
+
+}  // namespace korv

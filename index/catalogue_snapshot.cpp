@@ -1,0 +1,147 @@
+// Reading a catalogue whole without the lock: the three data files read, an
+// update in progress (a whole journal beside them) applied in memory, and
+// the reading repeated until two readings agree, so that a writer carrying
+// out an update meanwhile is never seen half-way.
+#include "index/catalogue_snapshot.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/update_journal.h"
+#include "index/disk_block.h"
+#include "platform/dos_error.h"
+
+namespace korv {
+
+namespace {
+
+const std::string kBlankRecord(kRecordSize, ' ');
+constexpr int kReadingsTried = 20;  // a writer that never rests is not waited for longer
+
+// The files as one reading found them, before anything is parsed.
+struct Reading {
+  std::optional<std::string> journal;
+  std::string settings;
+  std::string pointers;
+  std::string records;
+  bool operator==(const Reading&) const = default;
+};
+
+std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& name) {
+  if (!files.Exists(name)) return std::nullopt;
+  try {
+    return files.ReadWhole(name);
+  } catch (const DosError& error) {
+    if (error.code() == kFileNotFound) return std::nullopt;  // removed since Exists
+    throw;
+  }
+}
+
+// The data files as they stand once the update of `journal` is carried out:
+// the renamed record file (when it is still under its temporary name), the
+// record writes, the whole files.
+void ApplyJournal(FileSystem& files, const UpdateJournal& journal, const std::string& prefix, Reading& r) {
+  const std::string recordsName = prefix + "RFILE.DAT";
+  for (const JournalRename& rename : journal.renames) {
+    if (rename.to != recordsName) continue;
+    if (std::optional<std::string> renamed = ReadIfThere(files, rename.from)) r.records = std::move(*renamed);
+  }
+  for (const JournalRecordWrite& write : journal.records) {
+    std::size_t offset = static_cast<std::size_t>(write.record - 1) * kRecordSize;
+    std::size_t wholeEnd = r.records.size() / kRecordSize * kRecordSize;
+    if (offset > wholeEnd) {
+      r.records.resize(wholeEnd);
+      r.records.resize(offset, ' ');
+    }
+    if (r.records.size() < offset + kRecordSize) r.records.resize(offset + kRecordSize, ' ');
+    r.records.replace(offset, kRecordSize, write.bytes);
+  }
+  for (const JournalFileWrite& file : journal.files) {
+    if (file.name == prefix + "FIUSE.DAT") r.settings = file.bytes;
+    if (file.name == prefix + "DSKPRT.DAT") r.pointers = file.bytes;
+  }
+}
+
+// One reading: the journal before and after the data files. A journal that
+// appears, changes or goes while the files are read makes the reading void
+// (nullopt): an update was carried out meanwhile.
+std::optional<Reading> ReadOnce(FileSystem& files, const std::string& prefix) {
+  Reading r;
+  r.journal = ReadIfThere(files, JournalName(prefix));
+  try {
+    r.settings = files.ReadWhole(prefix + "FIUSE.DAT");
+    r.pointers = files.ReadWhole(prefix + "DSKPRT.DAT");
+    r.records = files.ReadWhole(prefix + "RFILE.DAT");
+  } catch (const DosError& error) {
+    // A file replaced at this moment is briefly missing only if a writer is
+    // at work: that shows in the journal. Otherwise the file is missing.
+    if (ReadIfThere(files, JournalName(prefix)) != r.journal || r.journal) return std::nullopt;
+    throw;
+  }
+  if (ReadIfThere(files, JournalName(prefix)) != r.journal) return std::nullopt;
+  return r;
+}
+
+CatalogueSnapshot Parse(FileSystem& files, const std::string& prefix, Reading r) {
+  if (r.journal) {
+    // Only a whole journal is an update that counts as made; a journal cut
+    // short never began, and the files are as they were.
+    if (std::optional<UpdateJournal> journal = DecodeJournal(*r.journal)) ApplyJournal(files, *journal, prefix, r);
+  }
+  CatalogueSnapshot snapshot;
+  snapshot.settings = ParseSettings(r.settings);
+  ParsePointers(r.pointers, snapshot.pointers);
+  if (r.records.empty()) throw DosError(kReadPastEnd, prefix + "RFILE.DAT is empty: the catalogue was never prepared");
+  snapshot.recordFile = std::move(r.records);
+  return snapshot;
+}
+
+}  // namespace
+
+std::string_view CatalogueSnapshot::Record(int n) const {
+  if (n < 1) return kBlankRecord;
+  std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+  if (offset + kRecordSize > recordFile.size()) return kBlankRecord;
+  return std::string_view(recordFile).substr(offset, kRecordSize);
+}
+
+int CatalogueSnapshot::RecordCount() const { return static_cast<int>(recordFile.size() / kRecordSize); }
+
+CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefix) {
+  // Two readings that agree (data files and journal alike) saw no writer at
+  // work in between; the second is taken.
+  std::optional<Reading> previous;
+  for (int attempt = 0; attempt < kReadingsTried; ++attempt) {
+    std::optional<Reading> reading = ReadOnce(files, drivePrefix);
+    if (!reading) {
+      previous.reset();
+      continue;
+    }
+    if (previous && *previous == *reading) return Parse(files, drivePrefix, std::move(*reading));
+    previous = std::move(reading);
+  }
+  throw DosError(kDeviceIoError, drivePrefix + "FIUSE.DAT, DSKPRT.DAT and RFILE.DAT keep changing while they are read");
+}
+
+std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue) {
+  std::vector<Disk> disks;
+  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+  for (int d = 1; d <= kMaxDiskNumber; ++d) {
+    if (d > lastDisk) break;
+    if (std::optional<Disk> disk = DiskOf(catalogue, d)) disks.push_back(std::move(*disk));
+  }
+  return disks;
+}
+
+std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
+  if (number < 1 || number > std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber)) return std::nullopt;
+  if (!catalogue.pointers.InIndex(number)) return std::nullopt;
+  RecordReader recordAt = [&catalogue](int n) { return catalogue.Record(n); };
+  int last = TrustedBlockEnd(catalogue.pointers, number, catalogue.RecordCount(), recordAt);
+  if (last == 0) return std::nullopt;  // the range does not start at the disk's header
+  Disk disk = DiskFromBlock(number, catalogue.pointers.firstRecord(number), last, recordAt);
+  disk.lastRecord = catalogue.pointers.lastRecord(number);
+  return disk;
+}
+
+}  // namespace korv

@@ -1,0 +1,29 @@
+// The scoped update guard.
+#include "index/catalogue_update.h"
+
+namespace korv {
+
+CatalogueUpdate::CatalogueUpdate(CatalogFiles& files)
+    : files_(files), settings_(files.settings), pointers_(files.pointers) {
+  files_.BeginUpdate();
+}
+
+CatalogueUpdate::~CatalogueUpdate() {
+  if (committing_) return;
+  // The collected writes are dropped first; removing a record file already
+  // written for the update may fail (the machine is going down), which must
+  // not escape a destructor that runs while an error unwinds.
+  try {
+    if (files_.updating()) files_.AbandonUpdate();
+  } catch (...) {
+  }
+  files_.settings = settings_;
+  files_.pointers = pointers_;
+}
+
+void CatalogueUpdate::Commit() {
+  committing_ = true;
+  files_.CommitUpdate();
+}
+
+}  // namespace korv

@@ -1,0 +1,140 @@
+// Reading the captured DIR listing: its lines as text items, the volume line,
+// and the file lines and free-bytes line that make a disk's file records. The
+// parser goes by fixed line lengths and key words, as the MS-DOS 3.x listing
+// lays them out.
+#include <algorithm>
+#include <vector>
+
+#include "index/listing_parse.h"
+#include "common/text_rules.h"
+
+namespace korv {
+
+namespace {
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// One line as a text item: leading blanks skipped, trailing blanks removed.
+// (A comma would end a text item of the data files; DOS short names hold
+// none, and a whole line is kept so a stray one cannot shift the lines.)
+std::string TextItem(std::string_view line) {
+  std::size_t b = 0, e = line.size();
+  while (b < e && IsBlank(line[b])) ++b;
+  while (e > b && IsBlank(line[e - 1])) --e;
+  return std::string(line.substr(b, e - b));
+}
+
+// The file's lines, CRLF or LF alone; a DOS end-of-file mark ends the text.
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  if (std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(TextItem(line));
+    at = next;
+  }
+  return lines;
+}
+
+// Position (from 1) of the first occurrence of `word`, 0 when there is none.
+int Position(std::string_view text, std::string_view word) {
+  std::size_t p = text.find(word);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+bool IsFreeBytesLine(std::string_view line) {
+  return line.size() < kFileLineLength && Position(line, "byte") != 0;
+}
+
+}  // namespace
+
+bool IsFileLine(std::string_view line) {
+  return line.size() == kFileLineLength && !AllBlanks(line.substr(0, 8));
+}
+
+void ReadListingLines(std::string_view bytes, CaptureResults& r) {
+  for (auto& line : r.listingLines) line.clear();
+  r.lineCount = 0;
+  r.filesLeftOut = 0;
+  std::vector<std::string> lines = SplitLines(bytes);
+
+  int fileLines = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) fileLines += IsFileLine(lines[i]);
+  if (lines.size() <= static_cast<std::size_t>(kBufferEntries) && fileLines <= kMaxFileRecords) {
+    for (const auto& line : lines) r.listingLines[++r.lineCount] = line;
+    return;
+  }
+
+  // Too long: keep what the parser reads. Lines 1 and 2 stay where they are
+  // (the volume line is line 2); after them only file lines, up to what one
+  // block holds, and the last free-bytes line, in file order. That is at most
+  // 2 + 117 + 1 = 120 lines.
+  std::size_t lastFreeBytes = lines.size();
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    if (IsFreeBytesLine(lines[i])) lastFreeBytes = i;
+  int kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    bool file = i >= 1 && IsFileLine(line);
+    if (file && kept == kMaxFileRecords) {
+      ++r.filesLeftOut;
+      continue;
+    }
+    if (i >= 2 && !file && i != lastFreeBytes) continue;
+    kept += file;
+    r.listingLines[++r.lineCount] = line;
+  }
+}
+
+void ParseVolumeLine(CaptureResults& r) {
+  const std::string& line = r.listingLines[2];
+  int start = 0;
+  r.separator = " is ";
+  if (int p = Position(line, "is"); p != 0) start = p + 3;
+  if (int q = Position(line, "has"); q != 0) {
+    start = q + 4;
+    r.separator = " has ";
+  }
+  if (start == 0) {
+    // No label start on this line: shown as a disk without a label.
+    r.separator = " has ";
+    r.defaultVolume = "NO LABEL";
+    return;
+  }
+  r.defaultVolume = UpperCase(Mid(line, start, 11));
+}
+
+int ParseListing(CaptureResults& r, const std::string& diskNumberText, RecordBuffer& buffer) {
+  r.fileRecords = 0;
+  r.nextFree = 4;
+  r.freeBytes.clear();
+  const std::string emptyDescription(17, static_cast<char>(kShade));
+  int count = std::min(r.lineCount, kBufferEntries);
+  for (int i = 2; i <= count; ++i) {
+    const std::string& line = r.listingLines[i];
+    if (IsFileLine(line)) {
+      if (r.nextFree > kBufferEntries) continue;  // the block is full
+      buffer[r.nextFree] = diskNumberText + line.substr(0, 12) + emptyDescription;
+      ++r.nextFree;
+      ++r.fileRecords;
+    } else if (IsFreeBytesLine(line)) {
+      // The six characters that end two positions before "byte"; a line
+      // that starts too early for six gives what there is.
+      int from = Position(line, "byte") - 7;
+      int length = 6;
+      if (from < 1) {
+        length += from - 1;
+        from = 1;
+      }
+      r.freeBytes = Mid(line, from, length);
+    }
+  }
+  return r.fileRecords;
+}
+
+}  // namespace korv

@@ -1,0 +1,271 @@
+// The search rules: entry preparation, the matching rules of the six kinds,
+// the result lines, and the scan of every disk's block in disk-number order.
+#include "index/search_rules.h"
+
+#include <algorithm>
+
+#include "index/catalogue_snapshot.h"
+
+namespace korv {
+
+namespace {
+
+const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
+
+// Positions `first` to first + count - 1 (from 1) of a record; fewer where the
+// record is shorter.
+std::string_view Positions(std::string_view record, std::size_t first, std::size_t count) {
+  if (first < 1 || first > record.size()) return {};
+  return record.substr(first - 1, count);
+}
+
+// Only the letters a to z are upper-cased; a table makes it one load.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return table;
+}();
+
+// Copies `text` upper-cased to `out`, which has room for it; returns the end.
+char* UpperInto(std::string_view text, char* out) {
+  for (char ch : text) *out++ = SearchUpper(ch);
+  return out;
+}
+
+// The three file rules, each on a file record.
+bool NameMatches(const SearchText& search, std::string_view record) {
+  const std::string& s = search.text;
+  std::string_view name = Positions(record, 4, 8);
+  if (!search.wildcard) {
+    if (name.size() != s.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (name[i] != s[i]) return false;
+    return true;
+  }
+  if (name.size() < s.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (SearchUpper(name[i]) != s[i]) return false;
+  return true;
+}
+
+bool ExtensionMatches(const SearchText& search, std::string_view record) {
+  std::string_view extension = Positions(record, 13, 3);
+  const std::string& s = search.text;
+  if (extension.size() != s.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (extension[i] != s[i]) return false;
+  return true;
+}
+
+// The records a scan of disk d looks at: its pointer range, at most a
+// buffer's worth. False when the disk is not in the index.
+bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
+  first = pointers.firstRecord(d);
+  last = pointers.lastRecord(d);
+  if (first == 0 || last == 0) return false;
+  if (first < 1) return false;  // a damaged pointer: no such record
+  last = std::min(last, first + kBufferEntries - 1);
+  return true;
+}
+
+// F1: the disk's first three records are copied (the reader's view lasts
+// only until its next call); the disk is examined once its third record has
+// been read. Returns what onHit returned, true when there was no hit.
+bool ScanVolume(int d, int first, int last, const SearchText& search,
+                const std::function<std::string_view(int)>& recordAt,
+                const std::function<bool(const SearchHit&)>& onHit) {
+  std::array<std::string, 3> copy;
+  for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
+    copy[static_cast<std::size_t>(k)].assign(recordAt(r));
+    if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
+  }
+  if (last - first < 2 || !MatchesDisk(search, copy[0], copy[1], copy[2])) return true;
+  return onHit(SearchHit{d, first, copy[0], copy[1], copy[2]});
+}
+
+template <class Rule>
+bool ScanFilesWith(int d, int first, int last, const std::function<std::string_view(int)>& recordAt,
+                   const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
+  for (int r = first; r <= last; ++r) {
+    std::string_view record = recordAt(r);
+    if (EndsDiskScan(record)) return true;
+    if (!IsFileRecord(record) || !rule(record)) continue;
+    if (!onHit(SearchHit{d, r, record, {}, {}})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char SearchUpper(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
+
+KeywordFinder::KeywordFinder(std::string_view upper) : key_(upper) {
+  shift_.fill(key_.size());
+  for (std::size_t j = 0; j + 1 < key_.size(); ++j) shift_[static_cast<unsigned char>(key_[j])] = key_.size() - 1 - j;
+}
+
+bool KeywordFinder::In(std::string_view text) const {
+  const std::size_t m = key_.size();
+  if (m == 0) return true;
+  if (m > text.size()) return false;
+  for (std::size_t i = 0; i + m <= text.size();) {
+    char last = SearchUpper(text[i + m - 1]);
+    if (last == key_[m - 1]) {
+      std::size_t j = 0;
+      while (j + 1 < m && SearchUpper(text[i + j]) == key_[j]) ++j;
+      if (j + 1 == m) return true;
+    }
+    i += shift_[static_cast<unsigned char>(last)];
+  }
+  return false;
+}
+
+bool IsKeywordKind(SearchKind kind) {
+  return kind == SearchKind::VolumeComment || kind == SearchKind::DescriptionKeyword;
+}
+
+bool IsNameKind(SearchKind kind) { return kind == SearchKind::FileName || kind == SearchKind::FileNamePrinted; }
+
+int SearchFieldWidth(SearchKind kind) {
+  if (IsKeywordKind(kind)) return 17;
+  return IsNameKind(kind) ? 8 : 3;
+}
+
+bool SearchPrints(SearchKind kind) {
+  return kind == SearchKind::FileNamePrinted || kind == SearchKind::ExtensionPrinted;
+}
+
+SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
+  SearchText search;
+  std::string& s = search.text;
+  s.assign(entry);                        // 1. the entry as typed
+  bool keyword = IsKeywordKind(kind);
+  if (keyword) s += '*';                  // 2. keywords always match anywhere
+  search.wildcard = !s.empty() && s.back() == '*';  // 3.
+  std::size_t width = static_cast<std::size_t>(SearchFieldWidth(kind));
+  if (!keyword && s.size() > width) s.resize(width);  // 4. the asterisk counts
+  for (char& ch : s) ch = SearchUpper(ch);            // 5.
+  if (search.wildcard) {
+    s.pop_back();  // 6. the asterisk, or whatever step 4 left last
+  } else {
+    std::size_t padTo = IsNameKind(kind) ? 8 : 3;  // 7.
+    if (s.size() < padTo) s.resize(padTo, ' ');
+  }
+  return search;
+}
+
+bool EndsDiskScan(std::string_view record) {
+  if (record.size() >= 11) return record.substr(3, 8) == std::string_view("        ");
+  std::string_view name = Positions(record, 4, 8);
+  return std::all_of(name.begin(), name.end(), [](char ch) { return ch == ' '; });
+}
+
+bool IsFileRecord(std::string_view record) { return record.size() >= 12 && record[11] == '.'; }
+
+bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record) {
+  if (!IsFileRecord(record)) return false;
+  switch (kind) {
+    case SearchKind::FileName:
+    case SearchKind::FileNamePrinted:
+      return NameMatches(search, record);
+    case SearchKind::Extension:
+    case SearchKind::ExtensionPrinted:
+      return ExtensionMatches(search, record);
+    case SearchKind::DescriptionKeyword:
+      return KeywordFinder(search.text).In(Positions(record, 16, 17));
+    case SearchKind::VolumeComment:
+      break;
+  }
+  return false;
+}
+
+bool MatchesDisk(const SearchText& search, std::string_view header, std::string_view comment1,
+                 std::string_view comment2) {
+  // The volume name and the comment are searched as one text, so a keyword
+  // may straddle the end of the name and the start of the comment.
+  std::array<char, 20 + 32 + 32> text;
+  char* end = UpperInto(Positions(header, 4, 20), text.data());
+  end = UpperInto(comment1.substr(0, 32), end);
+  end = UpperInto(comment2.substr(0, 32), end);
+  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data())).find(search.text) !=
+         std::string_view::npos;
+}
+
+std::string ScreenFileLine(std::string_view record) {
+  std::string line = "   ";
+  line.reserve(40);
+  line.append(Positions(record, 1, 3)).append("  ").append(Positions(record, 4, 12)).append("   ");
+  line.append(Positions(record, 16, 17));
+  return line;
+}
+
+std::string PrinterFileLine(std::string_view record) {
+  std::string line(Positions(record, 1, 3));
+  line.reserve(37);
+  line.append("  ").append(Positions(record, 4, 12)).append("   ");
+  std::string_view description = Positions(record, 16, 17);
+  if (description != kUnwrittenDescription) line.append(description);
+  return line;
+}
+
+std::string ScreenVolumeLine(std::string_view header) {
+  std::string line = "   ";
+  line.append(Positions(header, 1, 3)).append("  ").append(Positions(header, 4, 20));
+  return line;
+}
+
+std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2) {
+  std::string line(8, ' ');
+  line.append(comment1.substr(0, 32)).append(comment2.substr(0, 32));
+  return line;
+}
+
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<bool(const SearchHit&)>& onHit) {
+  const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
+  // The rule of the kind is chosen once for the whole scan.
+  KeywordFinder finder(search.text);
+  for (int d = 1; d <= lastDisk; ++d) {
+    int first = 0, last = 0;
+    if (!ScanRange(pointers, d, first, last)) continue;
+    bool goOn = true;
+    switch (kind) {
+      case SearchKind::VolumeComment:
+        goOn = ScanVolume(d, first, last, search, recordAt, onHit);
+        break;
+      case SearchKind::FileName:
+      case SearchKind::FileNamePrinted:
+        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+                             [&search](std::string_view record) { return NameMatches(search, record); });
+        break;
+      case SearchKind::Extension:
+      case SearchKind::ExtensionPrinted:
+        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+                             [&search](std::string_view record) { return ExtensionMatches(search, record); });
+        break;
+      case SearchKind::DescriptionKeyword:
+        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+                             [&finder](std::string_view record) { return finder.In(Positions(record, 16, 17)); });
+        break;
+    }
+    if (!goOn) return false;
+  }
+  return true;
+}
+
+std::vector<SearchMatch> SearchCatalogue(const CatalogueSnapshot& catalogue, SearchKind kind, const SearchText& search) {
+  std::vector<SearchMatch> matches;
+  ScanForMatches(
+      kind, search, catalogue.settings.lastDiskNumber, catalogue.pointers,
+      [&catalogue](int n) { return catalogue.Record(n); },
+      [&matches](const SearchHit& hit) {
+        SearchMatch match{hit.disk, hit.recordNumber, std::string(hit.record), {}};
+        match.comment.append(hit.comment1.substr(0, 32)).append(hit.comment2.substr(0, 32));
+        matches.push_back(std::move(match));
+        return true;
+      });
+  return matches;
+}
+
+}  // namespace korv

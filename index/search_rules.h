@@ -1,0 +1,121 @@
+// The rules of the search (F4, and the tool's find): the six kinds of search,
+// the preparation of the typed entry into the search text, the rules by which
+// a record matches, the result lines, and the scan of the catalogue that
+// finds the matches in the order the search shows them. Plain functions of
+// texts, so that every reader of the catalogue searches alike.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/data_files.h"
+
+namespace korv {
+
+struct CatalogueSnapshot;
+
+// The function key pressed on the search sub-menu.
+enum class SearchKind : int {
+  VolumeComment = 1,      // F1: keyword in the volume name or the comment
+  FileName = 2,           // F2: file name, to the screen
+  FileNamePrinted = 3,    // F3: file name, to the printer
+  Extension = 4,          // F4: extension, to the screen
+  ExtensionPrinted = 5,   // F5: extension, to the printer
+  DescriptionKeyword = 6  // F6: keyword in the file description
+};
+
+// The width of the entry field: 17 for the keywords, 8 for file names, 3 for
+// extensions. For names and extensions the entry is also cut to it.
+int SearchFieldWidth(SearchKind kind);
+bool SearchPrints(SearchKind kind);
+// F1 and F6: the entry is a keyword found anywhere.
+bool IsKeywordKind(SearchKind kind);
+// F2 and F3.
+bool IsNameKind(SearchKind kind);
+
+struct SearchText {
+  std::string text;       // the prepared search text
+  bool wildcard = false;  // the entry (after the keyword "*") ended in "*"
+};
+
+// The seven steps from the entry as typed to the search text.
+SearchText PrepareSearchText(SearchKind kind, std::string_view entry);
+
+// The scan of a disk stops at the first record whose positions 4 to 11 are
+// eight blanks; that record is not examined.
+bool EndsDiskScan(std::string_view record);
+// A file record has "." in position 12.
+bool IsFileRecord(std::string_view record);
+
+// Only the letters a to z are upper-cased (as the search compares).
+char SearchUpper(char ch);
+
+// Whether a keyword (already upper case) occurs in a text upper-cased; an
+// empty keyword occurs everywhere. Compared in place, without a copy; the
+// keyword's shift table (Horspool) is made once for a whole scan, so most
+// texts are passed over in a few steps.
+class KeywordFinder {
+ public:
+  explicit KeywordFinder(std::string_view upper);
+  bool In(std::string_view text) const;
+
+ private:
+  std::string key_;
+  std::array<std::size_t, 256> shift_{};
+};
+
+// F2 to F6: whether a record of a disk's block is listed.
+bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record);
+// F1: whether a disk is listed, on its header record and two comment records.
+bool MatchesDisk(const SearchText& search, std::string_view header, std::string_view comment1,
+                 std::string_view comment2);
+
+// The result lines. On the screen a file line is three blanks, the disk
+// number, two blanks, name and extension, three blanks and the description.
+std::string ScreenFileLine(std::string_view record);
+// On the printer the same from column 11 (the caller tabs there), with a
+// description still unwritten (17 characters 176) printed as nothing.
+std::string PrinterFileLine(std::string_view record);
+// F1: the disk number and the volume name, then the 64-character comment.
+std::string ScreenVolumeLine(std::string_view header);
+std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2);
+
+// One match as the scan meets it. For F1 `record` is the disk's header record
+// and the comment records follow; for F2 to F6 it is the matching file
+// record and the comment views are empty. The views are valid only during
+// the call that receives them.
+struct SearchHit {
+  int disk = 0;
+  int recordNumber = 0;
+  std::string_view record;
+  std::string_view comment1;
+  std::string_view comment2;
+};
+
+// The scan of every disk's block in disk-number order (disks 1 to
+// lastDiskNumber in the index), as the search screen runs it: a block longer
+// than a buffer is scanned only as far as a buffer holds, the scan of a block
+// stops at the first record with a blank name field, F1 examines a disk once
+// its three first records are read. `recordAt` gives record n (from 1) as 32
+// bytes, valid until its next call. `onHit` returns false to stop the scan
+// (the user's M at a page prompt); the scan then returns false.
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<bool(const SearchHit&)>& onHit);
+
+// One match of a search over a catalogue, owning its texts.
+struct SearchMatch {
+  int disk = 0;
+  int recordNumber = 0;  // the file record, or the header record for F1
+  std::string record;    // its 32 bytes
+  std::string comment;   // F1: the 64 bytes of the two comment records
+};
+
+// Every match of the search over the catalogue, in the order F4 shows them.
+std::vector<SearchMatch> SearchCatalogue(const CatalogueSnapshot& catalogue, SearchKind kind, const SearchText& search);
+
+}  // namespace korv

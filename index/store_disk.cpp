@@ -1,0 +1,106 @@
+// Storing a disk: room rules, carry-over, and the block appended as one update.
+#include "index/store_disk.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "common/text_rules.h"
+#include "index/catalogue_update.h"
+#include "index/disk_block.h"
+
+namespace korv {
+
+namespace {
+
+const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
+
+RecordBuffer BlockOf(const NewDisk& disk) {
+  RecordBuffer block;
+  block[1] = DiskNumberText(disk.number) + Fit(disk.volume, 20) + disk.freeBytes + "   ";
+  std::string comment = Fit(disk.comment, 64);
+  block[2] = comment.substr(0, 32);
+  block[3] = comment.substr(32, 32);
+  int k = 4;
+  for (const std::string& file : disk.files) {
+    if (k > kBufferEntries) break;
+    block[k++] = file;
+  }
+  return block;
+}
+
+int FileCount(const NewDisk& disk) {
+  return std::min(static_cast<int>(disk.files.size()), kBufferEntries - 3);
+}
+
+}  // namespace
+
+bool DiskNumberInRange(int number) { return number >= kLowestDiskNumber && number <= kHighestDiskNumber; }
+
+// From record 1 when a damaged settings file gives a negative count.
+int FirstFreeRecord(const SettingsRecord& settings) { return std::max(settings.usedRecords, 0) + 1; }
+
+bool HasRoomForADisk(const SettingsRecord& settings) {
+  return settings.usedRecords + kRoomReserve <= settings.recordCapacity;
+}
+
+int RecordsLeft(const SettingsRecord& settings) {
+  return std::max(0, std::min(settings.recordCapacity, kLargestRecordNumber) - std::max(settings.usedRecords, 0));
+}
+
+bool BlockFits(const SettingsRecord& settings, int fileCount) { return fileCount + 3 <= RecordsLeft(settings); }
+
+std::optional<Disk> DiskOnFile(CatalogFiles& files, int number) {
+  if (number < 1 || number > std::min(files.settings.lastDiskNumber, kMaxDiskNumber)) return std::nullopt;
+  if (!files.pointers.InIndex(number)) return std::nullopt;
+  int last = TrustedBlockEnd(files, number);
+  if (last == 0) return std::nullopt;
+  return DiskFromBlock(number, files.pointers.firstRecord(number), last,
+                       [&files](int n) { return files.RecordView(n); });
+}
+
+int CarryOverDescriptions(const Disk& old, NewDisk& disk) {
+  std::map<std::string, std::string> written;  // NAME + EXT -> description
+  for (const DiskFileEntry& file : old.files) written.emplace(file.name + file.extension, file.description);
+  int carried = 0;
+  for (std::string& entry : disk.files) {
+    auto it = written.find(Mid(entry, 4, 8) + Mid(entry, 13, 3));
+    if (it == written.end()) continue;
+    entry = Mid(entry, 1, 15) + Fit(it->second, 17);
+    if (it->second != kUnwrittenDescription) ++carried;
+  }
+  return carried;
+}
+
+std::optional<std::string> StoredComment(const Disk& old) {
+  if (old.comment.size() != 64) return std::nullopt;
+  return old.comment;
+}
+
+int StoreDisk(CatalogFiles& files, const NewDisk& disk) {
+  if (!files.updating()) throw std::logic_error("StoreDisk outside an update");
+  SettingsRecord& s = files.settings;
+  const int n = disk.number;
+  if (s.lastDiskNumber >= n) {
+    int oldFirst = files.pointers.firstRecord(n);
+    int oldLast = TrustedBlockEnd(files, n);
+    if (oldFirst != 0 && oldLast != 0) files.BlankRecordRange(oldFirst, oldLast);
+  }
+  const int first = FirstFreeRecord(s);
+  const int last = first + 2 + FileCount(disk);
+  files.pointers.Set(n, first, last);
+  WriteDiskBlock(files, BlockOf(disk), first, last);
+  if (n > s.lastDiskNumber) s.lastDiskNumber = n;
+  if (last > s.usedRecords) s.usedRecords = last;
+  files.SaveSettingsAndPointers();
+  return first;
+}
+
+int StoreDiskNow(CatalogFiles& files, const NewDisk& disk) {
+  CatalogueUpdate update(files);
+  int first = StoreDisk(files, disk);
+  update.Commit();
+  return first;
+}
+
+}  // namespace korv

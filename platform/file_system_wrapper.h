@@ -1,0 +1,39 @@
+// A FileSystem that forwards every call to another one. A wrapper that
+// changes a few operations (fault injection, failures on one file, counting)
+// derives from it and overrides only those, so an operation added to
+// FileSystem later reaches the wrapped file system without being forgotten.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace korv {
+
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  // A copy would share the target while keeping its own state apart:
+  // wrapping one wrapper in another goes through the FileSystem& constructor.
+  FileSystemWrapper(const FileSystemWrapper&) = delete;
+  FileSystemWrapper& operator=(const FileSystemWrapper&) = delete;
+
+  FileSystem& target() { return target_; }
+
+  bool Exists(const std::string& name) override { return target_.Exists(name); }
+  std::string ReadWhole(const std::string& name) override { return target_.ReadWhole(name); }
+  void ReplaceWhole(const std::string& name, std::string_view bytes) override { target_.ReplaceWhole(name, bytes); }
+  void WriteScratch(const std::string& name, std::string_view bytes) override { target_.WriteScratch(name, bytes); }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
+  void Remove(const std::string& name) override { target_.Remove(name); }
+  void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
+  std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
+  std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }
+
+ private:
+  FileSystem& target_;
+};
+
+}  // namespace korv

@@ -1,0 +1,111 @@
+// Archives and compressed files through libarchive, from memory. A bare
+// compressed stream (an image.gz) is libarchive's "raw" format: one member.
+#include "platform/image_unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/image_formats.h"
+
+namespace korv {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// With `bareStreams` a compressed stream that is no archive (image.gz) is
+// read as an archive of one member.
+ArchivePtr OpenInMemory(std::string_view bytes, bool bareStreams) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return nullptr;
+  archive_read_support_filter_all(a.get());
+  archive_read_support_format_all(a.get());
+  if (bareStreams) archive_read_support_format_raw(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+enum class MemberRead { Whole, TooLarge, Failed };
+
+// Reads the current member's data into `out`, at most `maxBytes`.
+MemberRead ReadMember(archive* a, std::uint64_t maxBytes, std::string& out, std::string& problem) {
+  out.clear();
+  char buffer[65536];
+  for (;;) {
+    la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) return MemberRead::Whole;
+    if (n < 0) {
+      const char* text = archive_error_string(a);
+      problem = text ? text : "damaged archive";
+      return MemberRead::Failed;
+    }
+    if (out.size() + static_cast<std::uint64_t>(n) > maxBytes) return MemberRead::TooLarge;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+[[noreturn]] void Refuse(const std::string& what, const std::string& reason) {
+  throw DosError(kMediaError, what + " (" + reason + ")");
+}
+
+}  // namespace
+
+UnpackedImage UnpackOneImage(std::string_view archiveBytes, const std::string& what) {
+  ArchivePtr a = OpenInMemory(archiveBytes, true);
+  if (!a) Refuse(what, "not an archive that can be read");
+  std::vector<UnpackedImage> images;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+      const char* text = archive_error_string(a.get());
+      Refuse(what, std::string("damaged archive: ") + (text ? text : "unreadable"));
+    }
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* path = archive_entry_pathname(entry);
+    std::string name = path ? path : "";
+    if (archive_entry_is_encrypted(entry)) Refuse(what, name + " is encrypted");
+    std::string bytes, problem;
+    switch (ReadMember(a.get(), kMaxUnpackedImageBytes, bytes, problem)) {
+      case MemberRead::Whole: break;
+      case MemberRead::TooLarge: Refuse(what, name + " is too large for a floppy image");
+      case MemberRead::Failed: Refuse(what, "damaged archive: " + problem);
+    }
+    // The one member of a bare compressed stream is an image whatever it
+    // looks like: mtools judges it.
+    bool bare = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
+    if (bare || LooksLikeFloppyImage(name, bytes)) images.push_back({bare ? std::string() : name, std::move(bytes)});
+    if (images.size() > 1) Refuse(what, "more than one disk image in the archive");
+  }
+  if (images.empty()) Refuse(what, "no disk image in the archive");
+  return std::move(images.front());
+}
+
+bool ForEachArchiveMember(std::string_view archiveBytes, std::uint64_t maxBytes,
+                          const std::function<bool(const std::string&, const std::string&)>& visit) {
+  ArchivePtr a = OpenInMemory(archiveBytes, false);
+  if (!a) return false;
+  archive_entry* entry = nullptr;
+  bool any = false;
+  for (;;) {
+    int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) return true;
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return any;
+    any = true;
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry)) continue;
+    const char* path = archive_entry_pathname(entry);
+    std::string bytes, problem;
+    if (ReadMember(a.get(), maxBytes, bytes, problem) != MemberRead::Whole) continue;
+    if (!visit(path ? path : "", bytes)) return true;
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,150 @@
+// `korvane` on bad input: a directory without data files, damaged files,
+// a wrong command line, an output file that cannot be written. Each gets
+// one clear line on standard error and its exit status, and no output file
+// is left half-written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/fat_images.h"
+#include "tests/support/korvane_run.h"
+
+namespace korv {
+namespace {
+
+using test::RunKorvane;
+using test::ScratchDirectory;
+
+test::CatalogueData OneDisk() {
+  test::CatalogueData data;
+  data.AddDisk({1, "ONE", "1000", "a disk", {{"A", "TXT"}}});
+  return data;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+int EntriesIn(const std::string& dir) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithStatusThree) {
+  struct Case {
+    const char* what;
+    std::string settings, pointers, records;
+    const char* file;
+  };
+  test::CatalogueData data = OneDisk();
+  const Case cases[] = {
+      {"no data files", {}, {}, {}, "FIUSE.DAT"},
+      {"settings cut inside its lines", "01JAN89\r\nA\r\n1\r\n", data.PointerBytes(), data.RecordFileBytes(),
+       "FIUSE.DAT"},
+      {"no pointer file", data.SettingsBytes(), {}, data.RecordFileBytes(), "DSKPRT.DAT"},
+      {"record file never prepared", data.SettingsBytes(), data.PointerBytes(), "", "RFILE.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    if (!c.settings.empty()) WriteBytes(dir / "FIUSE.DAT", c.settings);
+    if (!c.pointers.empty()) WriteBytes(dir / "DSKPRT.DAT", c.pointers);
+    if (!c.settings.empty()) WriteBytes(dir / "RFILE.DAT", c.records);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"find", "--name", "a"}, {"check"}, {"export", "--format", "json"}}) {
+      test::ToolRun r = RunKorvane(dir.path(), args);
+      EXPECT_EQ(r.status, 3) << args[0];
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find("korvane: cannot read the catalogue in " + dir.path()), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
+  ScratchDirectory dir;
+  test::ToolRun r = RunKorvane(dir / "nowhere", {"list"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(Lines(r.err), 1);
+  EXPECT_NE(r.err.find(dir / "nowhere"), std::string::npos) << r.err;
+}
+
+TEST(CliBadInput, WrongCommandLinesAreUsageErrors) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  const std::vector<std::vector<std::string>> cases = {
+      {"list", "--bogus"}, {"frobnicate"}, {}, {"list", "--sort", "size"}, {"show"}, {"show", "1000"},
+      {"show", "x"},       {"export", "--format", "xml"}, {"export"}, {"export", "-o", "catalogue.txt"},
+  };
+  for (const auto& args : cases) {
+    test::ToolRun r = RunKorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]) << " " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
+  for (const char* command : {"list", "show", "find", "export", "dupes", "check"}) {
+    test::ToolRun r = test::RunKorvaneHere({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.out.find(std::string("korvane ") + command), std::string::npos) << r.out;
+  }
+  test::ToolRun top = test::RunKorvaneHere({"--help"});
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("-C,--catalogue DIR"), std::string::npos);
+  test::ToolRun version = test::RunKorvaneHere({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("korvane ", 0), 0u);
+}
+
+TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  test::ToolRun r = RunKorvane(dir.path(), {"export", "--format", "html", "-o", dir / "missing/out.html"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Lines(r.err), 1);
+  EXPECT_NE(r.err.find(dir / "missing/out.html"), std::string::npos) << r.err;
+  EXPECT_EQ(EntriesIn(dir.path()), 3);
+}
+
+TEST(CliBadInput, OutputFileIsReplacedWholeOrKept) {
+  ScratchDirectory dir, out;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  WriteBytes(out / "catalogue.csv", "old contents\n");
+  // A relative -o is taken from the catalogue directory, as with git -C.
+  test::ToolRun written = RunKorvane(dir.path(), {"export", "-o", "catalogue.csv"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(ReadBytes(dir / "catalogue.csv").substr(0, 5), "disk,");
+  EXPECT_EQ(EntriesIn(dir.path()), 4);  // no temporary file left behind
+
+  // The catalogue unreadable: the old file stays as it was.
+  std::filesystem::remove(dir / "RFILE.DAT");
+  test::ToolRun failed = RunKorvane(dir.path(), {"export", "-o", out / "catalogue.csv"});
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(ReadBytes(out / "catalogue.csv"), "old contents\n");
+  EXPECT_EQ(EntriesIn(out.path()), 1);
+}
+
+TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  std::filesystem::create_directory(dir / "out.json");
+  test::ToolRun r = RunKorvane(dir.path(), {"export", "--format", "json", "-o", "out.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("out.json"), std::string::npos);
+  EXPECT_EQ(EntriesIn(dir.path()), 4);
+}
+
+}  // namespace
+}  // namespace korv
