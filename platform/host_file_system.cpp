@@ -329,10 +329,15 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
-  std::string bytes;
-  char buffer[65536];
+  // Read straight into a string of the file's size (one more byte shows
+  // the end), so a large record file is neither copied nor grown in steps.
+  struct stat st {};
+  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string bytes(expected + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -340,9 +345,10 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
       ThrowErrno(err, what);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
   close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 
