@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {
