@@ -4,6 +4,7 @@
 #include "catalog/capture.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "catalog/error_trap.h"
 #include "common/text_rules.h"
@@ -48,6 +49,23 @@ void ShowFileList(Console& con, const DriveListing& listing) {
 
 std::string DirCommandLine(char drive) { return std::string("DIR ") + drive + ": > FILEDAT"; }
 
+// The lines a listing of a floppy without visible files has: its volume line
+// and its summary, as the DIR command writes them. A labelled floppy whose
+// only files are hidden (or an empty labelled one) keeps its label and its
+// free bytes so.
+std::string ListingWithoutFiles(const DriveListing& listing) {
+  std::string label = listing.label.value_or("");
+  for (char& ch : label) {
+    if (ch == '\r' || ch == '\n' || ch == '\x1a') ch = '_';
+  }
+  std::string out = std::string("\r\n Volume in drive ") + listing.drive;
+  out += listing.label ? " is " + Fit(label, 11) : std::string(" has no label");
+  out += "\r\n        0 File(s) ";
+  std::string free = WriteForm(static_cast<long>(std::min<std::uint64_t>(listing.freeBytes, 999999999)));
+  out += std::string(free.size() < 9 ? 9 - free.size() : 0, ' ') + free + " bytes free\r\n";
+  return out;
+}
+
 }  // namespace
 
 char ReadDriveLetter(const SettingsRecord& settings) {
@@ -68,10 +86,14 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
   c.trap->ArmDirectoryTrap();
   Console& con = c.console;
   con.ClearScreen();
+  std::optional<DriveListing> withoutFiles;  // the drive read, and nothing visible on it
   try {
     CaptureInProgress capturing(*c.trap);
     con.Run([&] {
-      ShowFileList(con, c.machine.ListDrive(drive));
+      DriveListing listing = c.machine.ListDrive(drive);
+      withoutFiles.reset();
+      if (listing.entries.empty()) withoutFiles = listing;
+      ShowFileList(con, listing);
       c.machine.RunCommand(DirCommandLine(drive));
     });
     std::string bytes = con.Run([&] { return c.machine.Files().ReadWhole("FILEDAT"); });
@@ -82,6 +104,10 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
     r.filesLeftOut = 0;
     r.separator = " has ";
     r.defaultVolume = "NO LABEL";
+    if (withoutFiles) {
+      ReadListingLines(ListingWithoutFiles(*withoutFiles), r);
+      ParseVolumeLine(r);
+    }
     return CaptureOutcome::NoVisibleFiles;
   }
   ParseVolumeLine(r);

@@ -203,6 +203,14 @@ std::string Console::ReadEntryLine() {
   v.cursorVisible = true;
   v.Touch();
   LineEditor editor(v, CurrentAttribute(foreground_, background_));
+  // Esc clears the entry: it is read at once, not held back for a function
+  // key that may follow. The other screens get the Alt prefix back however
+  // the entry ends (a request to end leaves it in the middle).
+  struct EscAtOnce {
+    Machine& machine;
+    explicit EscAtOnce(Machine& m) : machine(m) { machine.ReadLoneEscAtOnce(true); }
+    ~EscAtOnce() { machine.ReadLoneEscAtOnce(false); }
+  } escAtOnce(machine_);
   for (;;) {
     LineEditor::Result result = editor.Apply(WaitKey());
     if (result == LineEditor::Result::Finished) break;

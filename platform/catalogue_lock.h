@@ -1,7 +1,9 @@
 // An exclusive advisory lock on a file of the host (flock): held for as long
 // as the lock object lives, and released by the kernel when the process
 // dies, so a crashed holder never leaves a stale lock. The holder writes its
-// process id into the lock file, so that one refused can name it.
+// process id into the lock file, so that one refused can name it, and
+// removes the lock file at its end (a killed holder leaves it behind, with
+// no lock on it).
 #pragma once
 
 #include <memory>

@@ -66,6 +66,11 @@ class Machine {
   // Keyboard: the next reading, waiting at most `maxWaitMs` (a negative value
   // waits for ever). Presents the screen first. Never spins.
   virtual std::string PollKey(int maxWaitMs) = 0;
+  // In a typed entry Esc means something by itself (it clears the entry):
+  // there a lone ESC is read at once. Elsewhere it waits a moment for a
+  // function key, so that ESC then F10 is ALT F10 where the desktop keeps
+  // Alt+F10 for itself.
+  virtual void ReadLoneEscAtOnce(bool atOnce) = 0;
 
   // Speaker.
   virtual void Beep() = 0;

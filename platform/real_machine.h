@@ -29,6 +29,7 @@ class RealMachine : public Machine {
 
   void Present() override;
   std::string PollKey(int maxWaitMs) override;
+  void ReadLoneEscAtOnce(bool atOnce) override { decoder_.ReadLoneEscAtOnce(atOnce); }
   void Beep() override;
   void Tone(int hertz, int ticks) override;
   std::string SystemDate() override;

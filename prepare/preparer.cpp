@@ -13,13 +13,13 @@
 // data disk and the preparer would refuse to run again.)
 #include "prepare/preparer.h"
 
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "index/catalogue_lock.h"
@@ -94,7 +94,7 @@ namespace {
 constexpr std::uint64_t kAllocationUnit = 4096;
 
 bool IsAbortKey(const std::string& key) {
-  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A';
+  return key.size() == 1 && UpperCaseLetter(key[0]) == 'A';
 }
 
 void PrintLines(Console& console, const std::vector<PreparerLine>& lines) {
@@ -254,7 +254,7 @@ class Preparation {
     s.lastDateUsed = table_.lastDateUsed;
     s.readDrive = table_.readDrive;
     s.lastDiskNumber = 0;
-    s.printerCode = "MX-80";
+    s.printerCode = PrinterCode(PrinterKind::Mx80);
     s.monitorCode = "BW";
     s.usedRecords = 0;
     s.recordCapacity = capacity_;

@@ -28,15 +28,16 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/catalogue_layout.h"
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "index/catalogue_lock.h"
@@ -46,13 +47,11 @@ namespace korv {
 
 namespace {
 
-constexpr int kHighestDisk = 999;  // disk numbers that records can tell apart
 constexpr std::size_t kWriteChunkRecords = 4096;  // records in one write
 
 // A run that ends on an error: the report is already made.
 struct TransferFailure {};
 
-const std::string kBlankRecord(kRecordSize, ' ');
 const std::string kEmptyComment(kRecordSize, static_cast<char>(kShade));
 
 // A record text made exactly 32 characters (the four fields run together).
@@ -112,7 +111,7 @@ class Transfer {
     console_.Tab(15);
     console_.PrintText("PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E", false);
     std::string key = console_.WaitKey();
-    char letter = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : 0;
+    char letter = key.size() == 1 ? UpperCaseLetter(key[0]) : 0;
     return (letter >= 'B' && letter <= 'E') ? letter : 'B';
   }
 
@@ -194,7 +193,7 @@ class Transfer {
     std::string pointerBytes = Step('A', "reading A:DSKPRT.DAT", [&] { return files_.ReadWhole("A:DSKPRT.DAT"); });
     Step('A', "reading A:DSKPRT.DAT", [&] { ParsePointers(pointerBytes, source_); });
     sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return files_.ReadWhole("A:RFILE.DAT"); });
-    for (int disk = 1; disk <= kHighestDisk; ++disk) {
+    for (int disk = 1; disk <= kHighestDiskNumber; ++disk) {
       int last = source_.lastRecord(disk);
       highestRecord_ = std::max(highestRecord_, last);
       if (last > 0) highestDisk_ = disk;
@@ -291,7 +290,7 @@ class Transfer {
     s.lastDateUsed = "27SEP88";
     s.readDrive = "A";
     s.lastDiskNumber = highestDisk_;
-    s.printerCode = "MX-80";
+    s.printerCode = PrinterCode(PrinterKind::Mx80);
     s.monitorCode = "BW";
     s.usedRecords = nextRecord_;
     s.recordCapacity = capacity;

@@ -53,9 +53,10 @@ before=$(bells)
 send F5
 send 2
 send Enter
+# (tmux may report bells that come close together as one alert)
 deadline=$((SECONDS + 10))
-until (($(bells) >= before + 3)) || ((SECONDS >= deadline)); do sleep 0.1; done
-(($(bells) >= before + 3)) || fail "the keys typed under the notice were not refused with a beep ($(bells) bells)"
+until (($(bells) > before)) || ((SECONDS >= deadline)); do sleep 0.1; done
+(($(bells) > before)) || fail "the keys typed under the notice were not refused with a beep"
 tm resize-window -t korv -x 80 -y 25
 wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "the main menu did not come back"
 pane | grep -qF "DELETE DISK FROM INVENTORY" && fail "a key typed under the notice reached the hidden screen"
@@ -87,7 +88,11 @@ send Home IC 3
 wait_for "? 35" || fail "Ins and an overtyped digit"
 send Enter
 wait_for "Disk not found!" || fail "the edited entry was not 35"
-send F10 2>/dev/null || true
+# Keys typed during the notice's wait are kept: 0 leaves the delete screen.
+send 0 Enter
+wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "0 did not leave the delete screen"
+send F10
+wait_for "PROGRAM-ENDED-0" || fail "F10 did not end the program"
 
 if ((failures > 0)); then
   echo "small_terminal_test: $failures failed"

@@ -71,6 +71,11 @@ class VirtualMachine : public Machine {
   // Machine.
   void Present() override {}
   std::string PollKey(int maxWaitMs) override;
+  void ReadLoneEscAtOnce(bool atOnce) override { escAtOnce_ = atOnce; }
+  // Whether a lone ESC is read at once now, and how many key polls were
+  // made while it was.
+  bool escAtOnce() const { return escAtOnce_; }
+  int escAtOncePolls() const { return escAtOncePolls_; }
   void Beep() override { ++beeps_; }
   void Tone(int hertz, int ticks) override { tones_.emplace_back(hertz, ticks); }
   std::string SystemDate() override;
@@ -116,6 +121,8 @@ class VirtualMachine : public Machine {
   CapturePrinter printer_;
   std::deque<Reading> script_;
   int timedKeyPolls_ = 0;
+  bool escAtOnce_ = false;
+  int escAtOncePolls_ = 0;
   int year_ = 1989, month_ = 1, day_ = 5;
   double time_ = 12 * 3600.0;
   double monotonic_ = 1000.0;

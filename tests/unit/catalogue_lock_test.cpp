@@ -91,7 +91,10 @@ TEST_F(CatalogueLockTest, HeldHereTheOtherProcessIsRefused) {
     pid_t child = HoldingChild(answer);
     EXPECT_EQ(answer, 'n');
     Kill(child);
+    EXPECT_TRUE(fs::exists(dir_ + "/KORVANE.LCK"));
   }
+  // The lock file goes with the lock: nothing is left beside the data files.
+  EXPECT_FALSE(fs::exists(dir_ + "/KORVANE.LCK"));
   // Released here, the other process gets it.
   char answer = 0;
   pid_t child = HoldingChild(answer);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "platform/virtual_machine.h"
+#include "tests/support/virtual_machine.h"
 
 namespace korv {
 namespace {
@@ -175,6 +175,21 @@ TEST_F(EntryTest, RefusedKeysBeepAndTheScreenShapeComesBack) {
   EXPECT_EQ(vm.Video().cursorStart, 1);
   EXPECT_EQ(vm.Video().cursorStop, 13);
   EXPECT_EQ(con.row(), 6);
+}
+
+// Esc clears an entry at once: while the entry reads keys a lone ESC is
+// not held back for a function key; afterwards it is again.
+TEST_F(EntryTest, EscIsReadAtOnceOnlyWhileAnEntryReadsKeys) {
+  Press({"ab\r"});
+  EXPECT_EQ(con.InputLine(""), "ab");
+  EXPECT_EQ(vm.escAtOncePolls(), 3);
+  EXPECT_FALSE(vm.escAtOnce());
+  vm.Press("x");
+  con.WaitKey();
+  EXPECT_EQ(vm.escAtOncePolls(), 3);
+  vm.Signal(15);
+  EXPECT_THROW(con.InputLine(""), EndRequested);
+  EXPECT_FALSE(vm.escAtOnce()) << "an entry ended by a request to end";
 }
 
 }  // namespace
