@@ -31,6 +31,9 @@ class FileSystemWrapper : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }
+  std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder& holder) override {
+    return target_.TryLock(name, holder);
+  }
 
  private:
   FileSystem& target_;
