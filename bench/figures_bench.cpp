@@ -1,54 +1,78 @@
-// The in-process performance figures, each measured beside its baseline in
-// the same run: the features run on the virtual machine (fake clock, so
-// waits cost nothing and only the work is timed) over a real data directory
-// on the host, against the plain file operation that bounds them.
+// The in-process performance figures, each measured beside its floor in the
+// same run: the features run on the virtual machine (fake clock, so waits
+// cost nothing and only the work is timed) over a real data directory on
+// the host, against the least work that could give the same result.
 //
-// Each figure is a pair of benchmarks named "<figure>/measured" and
-// "<figure>/baseline"; after the run the table of ratios is printed.
+// Each figure is a pair of Google benchmarks, "<figure>/measured" and
+// "<figure>/baseline", run for kRepetitions repetitions in random
+// interleaved order; the medians and spreads of the repetitions are printed
+// as FIGURE rows (bench/figure_rows.h). The flush counts come from a run on
+// the power-cut file system, which counts flushes as the host makes them.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/figure_rows.h"
 #include "catalog/catalogue.h"
+#include "platform/host_drives.h"
 #include "platform/process.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
+#include "tests/support/fault_injecting_file_system.h"
 
 namespace korv::bench {
 namespace {
 
 using test::CatalogueData;
 using test::CatalogueFixture;
-using test::DiskFile;
 using test::DiskSpec;
 
+constexpr int kRepetitions = 7;
 constexpr int kFullCapacity = 15000;
+constexpr int kDisks = 130;
+constexpr int kFilesPerDisk = 112;
+// The disk whose files all have the extension EXE.
+constexpr int kExeDisk = 7;
 
 // 130 disks of 112 files: 14950 records of a 15000-record file.
-void FullCatalogue(CatalogueData& data, int disks = 130, int files = 112) {
+void FullCatalogue(CatalogueData& data) {
   data.settings.recordCapacity = kFullCapacity;
-  for (int d = 1; d <= disks; ++d) {
+  for (int d = 1; d <= kDisks; ++d) {
     DiskSpec disk{.number = d, .volume = "VOLUME " + std::to_string(d), .freeBytes = " 12345",
                   .comment = "Comment of disk " + std::to_string(d), .files = {}};
-    for (int f = 1; f <= files; ++f) {
-      disk.files.push_back({"FILE" + std::to_string(f), f % 3 ? "TXT" : "COM",
-                            f % 5 ? std::string(17, '\xB0') : "described file   "});
+    for (int f = 1; f <= kFilesPerDisk; ++f) {
+      std::string ext = d == kExeDisk ? "EXE" : f % 3 ? "TXT" : "COM";
+      disk.files.push_back({"FILE" + std::to_string(f), ext, f % 5 ? std::string(17, '\xB0') : "described file   "});
     }
     data.AddDisk(disk);
   }
 }
 
-// One sequential read of a file into memory (from the page cache).
+// Makes what a fixture wrote durable, so that a timed step does not pay
+// for flushing the fixture's own files.
+void FlushDirectory(const std::string& dir) {
+  for (const char* name : {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT"}) {
+    int fd = ::open((dir + "/" + name).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fsync(fd);
+    ::close(fd);
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::string ReadOnce(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   std::string bytes;
@@ -58,17 +82,36 @@ std::string ReadOnce(const std::string& path) {
   return bytes;
 }
 
+void WriteFile(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // ------------------------------------------------------------------ search
 
 struct SearchKind {
   const char* name;
   std::string keys;  // after F4: the kind's key, the entry, the printer question
+  int pageKeys;      // keys for the screen's "PRESS ANY KEY" pages
+  bool volumeRecords;  // reads only the header and comment records
+  bool manyHits;
 };
 
+// No hit (the whole scan, the entry and the end prompt), then searches that
+// find every file of one disk and every record (result lines, paging and
+// the printer timed too).
 const SearchKind kSearchKinds[] = {
-    {"volume_comment", keys::F(1) + "NOWHERE\r"}, {"name_screen", keys::F(2) + "ZZZ*\r"},
-    {"name_printer", keys::F(3) + "ZZZ*\r\r"},    {"ext_screen", keys::F(4) + "QQQ\r"},
-    {"ext_printer", keys::F(5) + "QQQ\r\r"},      {"keyword", keys::F(6) + "NOWHERE\r"},
+    {"volume/comment, no hit", keys::F(1) + "NOWHERE\r", 0, true, false},
+    {"file name, no hit, screen", keys::F(2) + "ZZZ*\r", 0, false, false},
+    {"file name, no hit, printer", keys::F(3) + "ZZZ*\r\r", 0, false, false},
+    {"extension, no hit, screen", keys::F(4) + "QQQ\r", 0, false, false},
+    {"extension, no hit, printer", keys::F(5) + "QQQ\r\r", 0, false, false},
+    {"description keyword, no hit", keys::F(6) + "NOWHERE\r", 0, false, false},
+    {"extension, every file of a disk, screen", keys::F(4) + "EXE\r", kFilesPerDisk / 15, false, true},
+    {"file name, every record, printer", keys::F(3) + "FILE*\r\r", 0, false, true},
+    {"file name, every record, screen", keys::F(2) + "FILE*\r", kDisks * kFilesPerDisk / 15, false, true},
 };
 
 void SearchMeasured(benchmark::State& state) {
@@ -79,59 +122,78 @@ void SearchMeasured(benchmark::State& state) {
   for (auto _ : state) {
     f.vm.Press(kind.keys.substr(0, 2));
     f.vm.Type(kind.keys.substr(2));
+    for (int k = 0; k < kind.pageKeys; ++k) f.vm.Type(" ");
     f.Continue({SearchMenu});  // runs to the end prompt, where the script ends
   }
-  state.SetLabel(kind.name);
+  if (f.Row(23).find("FOUND FILES SHOWN") == std::string::npos) state.SkipWithError("the search did not end");
 }
 
+// The floor: the records are in memory after start-up; a scan of the same
+// bytes (memchr), and for searches that find records, each hit's fields
+// copied into a result line.
 void SearchBaseline(benchmark::State& state) {
+  const SearchKind& kind = kSearchKinds[state.range(0)];
   CatalogueFixture f;
   FullCatalogue(f.data);
   f.WriteData();
-  const std::string path = f.vm.dir() + "/RFILE.DAT";
+  const std::string records = ReadOnce(f.vm.dir() + "/RFILE.DAT");
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // byte ranges scanned
+  if (kind.volumeRecords) {
+    for (int d = 1; d <= kDisks; ++d)
+      ranges.emplace_back(static_cast<std::size_t>(f.data.pointers.firstRecord(d) - 1) * 32, 3 * 32);
+  } else {
+    ranges.emplace_back(0, static_cast<std::size_t>(kDisks) * (kFilesPerDisk + 3) * 32);
+  }
+  int hits = 0;
+  if (kind.manyHits) hits = kind.pageKeys == kFilesPerDisk / 15 ? kFilesPerDisk : kDisks * kFilesPerDisk;
+  std::array<char, 80> line{};
   for (auto _ : state) {
-    std::string bytes = ReadOnce(path);
-    const void* hit = std::memchr(bytes.data(), '\x01', bytes.size());
-    benchmark::DoNotOptimize(hit);
+    for (auto [from, length] : ranges) benchmark::DoNotOptimize(std::memchr(records.data() + from, '\x01', length));
+    for (int h = 0; h < hits; ++h) {
+      const char* record = records.data() + static_cast<std::size_t>(h % (kDisks * kFilesPerDisk)) * 32;
+      std::memcpy(line.data() + 2, record, 3);
+      std::memcpy(line.data() + 8, record + 3, 8);
+      std::memcpy(line.data() + 17, record + 11, 4);
+      std::memcpy(line.data() + 24, record + 15, 17);
+      benchmark::DoNotOptimize(line);
+    }
   }
 }
 
 // ---------------------------------------------------------------- compress
 
 // The full catalogue with every other disk deleted (blank blocks, pointers 0).
-void HalfDeleted(CatalogueFixture& f) {
-  FullCatalogue(f.data);
-  for (int d = 2; d <= 130; d += 2) {
-    int first = f.data.pointers.firstRecord(d), last = f.data.pointers.lastRecord(d);
-    for (int n = first; n <= last; ++n) f.data.records[static_cast<std::size_t>(n - 1)] = std::string(32, ' ');
-    f.data.pointers.Set(d, 0, 0);
+void HalfDeleted(CatalogueData& data) {
+  FullCatalogue(data);
+  for (int d = 2; d <= kDisks; d += 2) {
+    int first = data.pointers.firstRecord(d), last = data.pointers.lastRecord(d);
+    for (int n = first; n <= last; ++n) data.records[static_cast<std::size_t>(n - 1)] = std::string(32, ' ');
+    data.pointers.Set(d, 0, 0);
   }
 }
 
 void CompressMeasured(benchmark::State& state) {
-  CatalogueFixture f;
-  HalfDeleted(f);
   for (auto _ : state) {
     state.PauseTiming();
-    f.WriteData();
-    f.RunFrom({MainMenu});
+    auto f = std::make_unique<CatalogueFixture>();
+    HalfDeleted(f->data);
+    f->RunFrom({MainMenu});
+    FlushDirectory(f->vm.dir());
     state.ResumeTiming();
-    f.Continue({CompressAndExit});
+    f->Continue({CompressAndExit});
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
   }
 }
 
+// Read the file, write it to another, flush that once.
 void CompressBaseline(benchmark::State& state) {
   CatalogueFixture f;
-  HalfDeleted(f);
+  HalfDeleted(f.data);
   f.WriteData();
   const std::string from = f.vm.dir() + "/RFILE.DAT", to = f.vm.dir() + "/COPY.DAT";
-  for (auto _ : state) {
-    std::string bytes = ReadOnce(from);
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-    ::fsync(fd);  // the compress leaves its file durable; so does the copy
-    ::close(fd);
-  }
+  for (auto _ : state) WriteFile(to, ReadOnce(from));
 }
 
 // ----------------------------------------------------------------- prepare
@@ -159,12 +221,7 @@ void PrepareBaseline(benchmark::State& state) {
   test::ScratchDirectory dir;
   const std::string blanks(32 * kFullCapacity, ' ');
   const std::string path = dir / "BLANKS.DAT";
-  for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(::write(fd, blanks.data(), blanks.size()));
-    ::fsync(fd);
-    ::close(fd);
-  }
+  for (auto _ : state) WriteFile(path, blanks);
 }
 
 // --------------------------------------------------------------- add disk
@@ -178,29 +235,69 @@ struct ImageFixture {
   }
 };
 
+ImageFixture& Image() {
+  static ImageFixture image;
+  return image;
+}
+
+// An empty catalogue at the main menu, drive A on the image, the keys of one
+// disk queued (insert prompt, the offered number, volume and comment kept).
+std::unique_ptr<CatalogueFixture> AddDiskReady() {
+  auto f = std::make_unique<CatalogueFixture>();
+  f->data.settings.recordCapacity = kFullCapacity;
+  f->vm.drives().Set('A', Image().image);
+  f->RunFrom({MainMenu});
+  FlushDirectory(f->vm.dir());
+  f->vm.Type(" \r\r\r");
+  return f;
+}
+
 void AddDiskMeasured(benchmark::State& state) {
-  ImageFixture image;
   for (auto _ : state) {
     state.PauseTiming();
-    CatalogueFixture f;
-    f.data.settings.recordCapacity = kFullCapacity;
-    f.vm.drives().Set('A', image.image);
-    f.RunFrom({MainMenu});
-    // Insert prompt, the offered number, the volume name and comment kept.
-    f.vm.Type(" \r\r\r");
+    auto f = AddDiskReady();
     state.ResumeTiming();
-    f.Continue({AddDiskDialogue});  // ends at the next insert prompt
+    f->Continue({AddDiskDialogue});  // ends at the next insert prompt
     state.PauseTiming();
-    if (f.catalogue().files.settings.usedRecords != 115) state.SkipWithError("the disk was not added");
+    if (f->catalogue().files.settings.usedRecords != 115) state.SkipWithError("the disk was not added");
+    f.reset();
     state.ResumeTiming();
   }
 }
 
+// What an add must do at the least: read the floppy once with mdir (run as
+// the program runs it), then put the same bytes into the three files with
+// one flush each (no journal, not atomic: the least durable commit).
+struct LeastDurableCommit {
+  test::ScratchDirectory dir;
+  std::string block, settings, pointers;
+  LeastDurableCommit() {
+    auto f = AddDiskReady();
+    f->Continue({AddDiskDialogue});
+    block = f->File("RFILE.DAT").substr(0, 115 * 32);
+    settings = f->File("FIUSE.DAT");
+    pointers = f->File("DSKPRT.DAT");
+    f.reset();
+    WriteFile(dir / "RFILE.DAT", std::string(32 * kFullCapacity, ' '));
+    WriteFile(dir / "FIUSE.DAT", settings);
+    WriteFile(dir / "DSKPRT.DAT", pointers);
+  }
+  void Commit() {
+    for (const auto& [name, bytes] : {std::pair{"RFILE.DAT", &block}, {"FIUSE.DAT", &settings}, {"DSKPRT.DAT", &pointers}}) {
+      int fd = ::open((dir / name).c_str(), O_WRONLY);
+      benchmark::DoNotOptimize(::pwrite(fd, bytes->data(), bytes->size(), 0));
+      ::fdatasync(fd);
+      ::close(fd);
+    }
+  }
+};
+
 void AddDiskBaseline(benchmark::State& state) {
-  ImageFixture image;
+  LeastDurableCommit commit;
   for (auto _ : state) {
-    ProcessResult r = RunProcess({"mdir", "-i", image.image, "::"}, {"LC_ALL=C", "MTOOLS_SKIP_CHECK=1"});
+    ProcessResult r = RunProcess({"mdir", "-i", Image().image, "::"}, MdirEnvironment());
     benchmark::DoNotOptimize(r.out);
+    commit.Commit();
   }
 }
 
@@ -224,10 +321,12 @@ void StartUpBaseline(benchmark::State& state) {
 
 // ------------------------------------------------------------ volume lists
 
+int VolumeNumber(int d) { return (d * 7919) % 1000; }
+
 void VolumeListsMeasured(benchmark::State& state) {
   CatalogueFixture f;
   f.data.settings.recordCapacity = kFullCapacity;
-  for (int d = 1; d <= 999; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string((d * 7919) % 1000)});
+  for (int d = 1; d <= 999; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string(VolumeNumber(d))});
   f.RunFrom({MainMenu});
   for (auto _ : state) {
     // Alphabetical on the screen: the wait the user sees, from the key to
@@ -237,46 +336,80 @@ void VolumeListsMeasured(benchmark::State& state) {
   }
 }
 
+// The floor: the table of 999 volume names built from the records in
+// memory, and its keys sorted.
 void VolumeListsBaseline(benchmark::State& state) {
   CatalogueFixture f;
   f.data.settings.recordCapacity = kFullCapacity;
-  for (int d = 1; d <= 999; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string(d)});
+  for (int d = 1; d <= 999; ++d) f.data.AddDisk({.number = d, .volume = "VOL" + std::to_string(VolumeNumber(d))});
   f.WriteData();
+  const std::string records = ReadOnce(f.vm.dir() + "/RFILE.DAT");
   for (auto _ : state) {
-    std::string bytes = ReadOnce(f.vm.dir() + "/RFILE.DAT");
-    std::vector<std::string> table(1001);
-    for (int d = 1; d <= 999; ++d) table[static_cast<std::size_t>(d)] = bytes.substr(static_cast<std::size_t>(d - 1) * 3 * 32, 32);
-    benchmark::DoNotOptimize(table);
+    std::vector<std::array<char, 20>> keys(999);
+    for (int d = 1; d <= 999; ++d)
+      std::memcpy(keys[static_cast<std::size_t>(d - 1)].data(), records.data() + static_cast<std::size_t>(d - 1) * 3 * 32 + 3, 20);
+    std::sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys);
   }
 }
 
-BENCHMARK(SearchMeasured)->Name("search/measured")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchBaseline)->Name("search/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(CompressMeasured)->Name("compress/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK(CompressBaseline)->Name("compress/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(PrepareMeasured)->Name("prepare/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK(PrepareBaseline)->Name("prepare/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(AddDiskMeasured)->Name("add_disk/measured")->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(AddDiskBaseline)->Name("add_disk/baseline")->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(StartUpMeasured)->Name("start_up/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK(StartUpBaseline)->Name("start_up/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(VolumeListsMeasured)->Name("volume_lists/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK(VolumeListsBaseline)->Name("volume_lists/baseline")->Unit(benchmark::kMillisecond);
+// --------------------------------------------------------------- flushes
 
-// Collects each run's time per iteration by name while the console shows them.
+// The flushes from the key that starts an add (or a compress) to the saved
+// files, counted on the power-cut file system.
+long FlushesOfAnAdd() {
+  auto f = AddDiskReady();
+  FaultInjectingFileSystem counter(f->vm.HostFiles());
+  f->vm.SetFileSystem(std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(counter)));
+  f->Continue({AddDiskDialogue});
+  long flushes = counter.flushes();
+  f->EndRun();
+  return flushes;
+}
+
+long FlushesOfACompress() {
+  CatalogueFixture f;
+  HalfDeleted(f.data);
+  f.RunFrom({MainMenu});
+  FaultInjectingFileSystem counter(f.vm.HostFiles());
+  f.vm.SetFileSystem(std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(counter)));
+  f.Continue({CompressAndExit});
+  f.EndRun();
+  return counter.flushes();
+}
+
+#define KORV_FIGURE(fn, name) \
+  BENCHMARK(fn)->Name(name)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.1)
+
+KORV_FIGURE(SearchMeasured, "search/measured")->DenseRange(0, std::size(kSearchKinds) - 1);
+KORV_FIGURE(SearchBaseline, "search/baseline")->DenseRange(0, std::size(kSearchKinds) - 1);
+KORV_FIGURE(CompressMeasured, "compress/measured");
+KORV_FIGURE(CompressBaseline, "compress/baseline");
+KORV_FIGURE(PrepareMeasured, "prepare/measured");
+KORV_FIGURE(PrepareBaseline, "prepare/baseline");
+KORV_FIGURE(AddDiskMeasured, "add_disk/measured");
+KORV_FIGURE(AddDiskBaseline, "add_disk/baseline");
+KORV_FIGURE(StartUpMeasured, "start_up/measured");
+KORV_FIGURE(StartUpBaseline, "start_up/baseline");
+KORV_FIGURE(VolumeListsMeasured, "volume_lists/measured");
+KORV_FIGURE(VolumeListsBaseline, "volume_lists/baseline");
+
+// Collects each repetition's time per iteration by name, while the console
+// shows the runs as they end.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, std::vector<double>> seconds;
   std::map<std::string, std::string> errors;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
+      if (run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       if (run.error_occurred) errors[name] = run.error_message;
-      else seconds[name] = run.GetAdjustedRealTime() * TimeUnitSeconds(run.time_unit);
+      else seconds[name].push_back(run.GetAdjustedRealTime() * UnitSeconds(run.time_unit));
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  static double TimeUnitSeconds(benchmark::TimeUnit unit) {
+  static double UnitSeconds(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kNanosecond: return 1e-9;
       case benchmark::kMicrosecond: return 1e-6;
@@ -284,52 +417,56 @@ class Collector : public benchmark::ConsoleReporter {
       default: return 1.0;
     }
   }
+  // The repetitions of `name` in milliseconds.
+  Summary Of(const std::string& name) const {
+    auto it = seconds.find(name);
+    if (it == seconds.end()) return {};
+    std::vector<double> ms;
+    for (double s : it->second) ms.push_back(s * 1e3);
+    return Summarise(ms);
+  }
 };
 
-void PrintTable(const Collector& c) {
-  struct Figure { std::string label, measured, baseline; double target; };
-  std::vector<Figure> figures;
-  for (int k = 0; k < 6; ++k) {
-    figures.push_back({std::string("search, ") + kSearchKinds[k].name,
-                       "search/measured/" + std::to_string(k), "search/baseline", 3});
+void PrintRows(const Collector& c) {
+  for (std::size_t k = 0; k < std::size(kSearchKinds); ++k) {
+    std::string arg = "/" + std::to_string(k);
+    RatioRow(std::string("search of 15000 records, ") + kSearchKinds[k].name, c.Of("search/measured" + arg),
+             c.Of("search/baseline" + arg), "ms", 5,
+             kSearchKinds[k].manyHits ? "memchr of the records in memory + each hit's line copied"
+                                      : "memchr of the same bytes in memory");
   }
-  figures.push_back({"compress, 15000 records, half deleted", "compress/measured", "compress/baseline", 5});
-  figures.push_back({"FIXDPREP fill, 15000 records", "prepare/measured", "prepare/baseline", 3});
-  figures.push_back({"add a disk of 112 files from an image", "add_disk/measured", "add_disk/baseline", 1.5});
-  figures.push_back({"start-up on a full catalogue", "start_up/measured", "start_up/baseline", 3});
-  figures.push_back({"volume lists, alphabetical, 999 disks", "volume_lists/measured", "volume_lists/baseline", 3});
-  // A run's name is its key, or its key followed by "/" and arguments.
-  auto find = [&](const std::string& key, double& out, std::string& error) {
-    auto matches = [&](const std::string& name) { return name == key || name.rfind(key + "/", 0) == 0; };
-    for (const auto& [name, s] : c.seconds)
-      if (matches(name)) return out = s, true;
-    for (const auto& [name, message] : c.errors)
-      if (matches(name)) error = message;
-    return false;
-  };
-  std::printf("\n%-42s %12s %12s %8s %7s  %s\n", "figure", "measured", "baseline", "ratio", "target", "met");
-  for (const Figure& fig : figures) {
-    double m = 0, b = 0;
-    std::string error;
-    bool haveM = find(fig.measured, m, error), haveB = find(fig.baseline, b, error);
-    if (!haveM || !haveB || b <= 0) {
-      std::printf("%-42s %12s %12s %8s %6.1fx  not measured %s\n", fig.label.c_str(), "-", "-", "-", fig.target, error.c_str());
-      continue;
-    }
-    double ratio = m / b;
-    std::printf("%-42s %10.3fms %10.3fms %7.2fx %6.1fx  %s\n", fig.label.c_str(), m * 1e3, b * 1e3, ratio, fig.target,
-                ratio <= fig.target ? "yes" : "NO");
-  }
+  RatioRow("compress, 15000 records, half deleted", c.Of("compress/measured"), c.Of("compress/baseline"), "ms", 3,
+           "read, write and one fsync of the file");
+  RatioRow("FIXDPREP fill, 15000 records", c.Of("prepare/measured"), c.Of("prepare/baseline"), "ms", 3,
+           "write 480 KB and fsync");
+  RatioRow("add a disk of 112 files from an image, key to saved files", c.Of("add_disk/measured"),
+           c.Of("add_disk/baseline"), "ms", 1.5,
+           "one mdir run + the bytes into the 3 files, one fdatasync each");
+  RatioRow("start-up on a full catalogue, in-process", c.Of("start_up/measured"), c.Of("start_up/baseline"), "ms", 3,
+           "read the three files");
+  RatioRow("volume lists, alphabetical, 999 disks, to the first page", c.Of("volume_lists/measured"),
+           c.Of("volume_lists/baseline"), "ms", 3, "build the table from memory and sort its 999 keys");
+  LimitRow("flushes on the critical path of an add", Summarise({static_cast<double>(FlushesOfAnAdd())}), "", 4,
+           "file and directory flushes");
+  LimitRow("flushes on the critical path of a compress and exit", Summarise({static_cast<double>(FlushesOfACompress())}),
+           "", 6, "file and directory flushes");
+  for (const auto& [name, message] : c.errors) std::fprintf(stderr, "korv_bench: %s: %s\n", name.c_str(), message.c_str());
 }
 
 }  // namespace
 }  // namespace korv::bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of the measured side and its baseline run interleaved, in
+  // random order.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   korv::bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  korv::bench::PrintTable(collector);
+  korv::bench::PrintRows(collector);
   benchmark::Shutdown();
-  return 0;
+  return collector.errors.empty() ? 0 : 1;
 }

@@ -48,6 +48,23 @@ void ShowFileList(Console& con, const DriveListing& listing) {
 
 std::string DirCommandLine(char drive) { return std::string("DIR ") + drive + ": > FILEDAT"; }
 
+// The lines a listing of a floppy without visible files has: its volume line
+// and its summary, as the DIR command writes them. A labelled floppy whose
+// only files are hidden (or an empty labelled one) keeps its label and its
+// free bytes so.
+std::string ListingWithoutFiles(const DriveListing& listing) {
+  std::string label = listing.label.value_or("");
+  for (char& ch : label) {
+    if (ch == '\r' || ch == '\n' || ch == '\x1a') ch = '_';
+  }
+  std::string out = std::string("\r\n Volume in drive ") + listing.drive;
+  out += listing.label ? " is " + Fit(label, 11) : std::string(" has no label");
+  out += "\r\n        0 File(s) ";
+  std::string free = WriteForm(static_cast<long>(std::min<std::uint64_t>(listing.freeBytes, 999999999)));
+  out += std::string(free.size() < 9 ? 9 - free.size() : 0, ' ') + free + " bytes free\r\n";
+  return out;
+}
+
 }  // namespace
 
 char ReadDriveLetter(const SettingsRecord& settings) {
@@ -68,10 +85,15 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
   c.trap->ArmDirectoryTrap();
   Console& con = c.console;
   con.ClearScreen();
+  DriveListing listed;          // the drive as it was read last
+  bool nothingVisible = false;  // ... and nothing on it is visible
   try {
     CaptureInProgress capturing(*c.trap);
     con.Run([&] {
-      ShowFileList(con, c.machine.ListDrive(drive));
+      nothingVisible = false;
+      listed = c.machine.ListDrive(drive);
+      nothingVisible = listed.entries.empty();
+      ShowFileList(con, listed);
       c.machine.RunCommand(DirCommandLine(drive));
     });
     std::string bytes = con.Run([&] { return c.machine.Files().ReadWhole("FILEDAT"); });
@@ -82,6 +104,10 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
     r.filesLeftOut = 0;
     r.separator = " has ";
     r.defaultVolume = "NO LABEL";
+    if (nothingVisible) {
+      ReadListingLines(ListingWithoutFiles(listed), r);
+      ParseVolumeLine(r);
+    }
     return CaptureOutcome::NoVisibleFiles;
   }
   ParseVolumeLine(r);

@@ -57,6 +57,8 @@ int RunScreens(Catalogue& c, Screen s) {
   } catch (const EndRequested&) {
     EndOnRequest(c);
   }
+  // The run is over: another program may have the catalogue now.
+  c.lock.reset();
   return c.exitCode;
 }
 

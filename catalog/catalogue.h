@@ -75,6 +75,9 @@ struct Catalogue {
   bool dataFilesLoaded = false;
 
   int exitCode = 0;
+
+  // The catalogue lock, held from start-up to the end of the run.
+  std::unique_ptr<HeldLock> lock;
 };
 
 // The whole program on `machine`; returns the exit status.

@@ -2,10 +2,11 @@
 // drive, drive size, printer, monitor), each storing its setting in memory
 // the moment its key is accepted. It ends at the status screen; M on the
 // first three screens leaves for the menu, keeping the earlier choices.
-#include <cctype>
 #include <string>
 
 #include "catalog/catalogue.h"
+#include "common/printer_kind.h"
+#include "common/text_rules.h"
 
 namespace korv {
 
@@ -19,7 +20,7 @@ Screen MonitorScreen(Catalogue& c);
 // extended key comes back as its two bytes, so it matches no letter.
 std::string NextKey(Console& con) {
   std::string key = con.WaitKey();
-  if (key.size() == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  if (key.size() == 1) key[0] = UpperCaseLetter(key[0]);
   return key;
 }
 
@@ -93,9 +94,12 @@ Screen PrinterScreen(Catalogue& c) {
   con.PrintText("Press key for selection", false);
   for (;;) {
     std::string key = NextKey(con);
-    const char* code = key == "I" ? "MX-80" : key == "S" ? "DIABLO" : key == "A" ? "ANY" : nullptr;
-    if (code) {
-      c.files.settings.printerCode = code;
+    const PrinterKind kind = key == "I"   ? PrinterKind::Mx80
+                             : key == "S" ? PrinterKind::Diablo
+                             : key == "A" ? PrinterKind::Any
+                                          : PrinterKind::Unknown;
+    if (kind != PrinterKind::Unknown) {
+      c.files.settings.printerCode = PrinterCode(kind);
       return {MonitorScreen};
     }
     if (key == "M") return {MainMenu};

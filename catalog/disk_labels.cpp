@@ -7,8 +7,8 @@
 #include "catalog/catalogue.h"
 #include "common/catalogue_layout.h"
 #include "common/printer_kind.h"
-#include "index/disk_block.h"
 #include "common/text_rules.h"
+#include "index/disk_block.h"
 
 namespace korv {
 
@@ -39,9 +39,7 @@ LabelTexts BuildTexts(Catalogue& c, const RecordBuffer& block, int entries, Prin
   t.disk = Mid(header, 1, 3);
   t.volume = Mid(header, 4, 20);
   t.free = "Free:" + Mid(header, 24, 6);
-  t.comment = block[2] + block[3];
-  for (char& ch : t.comment)
-    if (static_cast<unsigned char>(ch) == kHardBlank || static_cast<unsigned char>(ch) == kShade) ch = ' ';
+  t.comment = CommentAsPrinted(block[2] + block[3]);
   t.date = c.console.MakeDateText();
   t.slots.assign(kSlots + 1, std::string(8, ' '));
   for (int k = 4; k <= entries && t.names < kSlots; ++k) {

@@ -3,8 +3,10 @@
 // trap that is in force from the first floppy listing on.
 #include "catalog/error_trap.h"
 
-#include <cctype>
 #include <string>
+
+#include "common/catalogue_layout.h"
+#include "common/text_rules.h"
 
 namespace korv {
 
@@ -50,9 +52,9 @@ void CatalogueTrap::DriveErrorHandler(const DosError& error) {
   con.Tab(20);
   con.PrintText("OR PRESS `A' TO ABORT", true);
   std::string key = con.WaitKey();
-  if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A') throw AbandonToMenu{};
+  if (key.size() == 1 && UpperCaseLetter(key[0]) == 'A') throw AbandonToMenu{};
   con.Locate(12, 1, 0);
-  for (int row = 0; row < 3; ++row) con.PrintText(std::string(79, ' '), true);
+  for (int row = 0; row < 3; ++row) con.PrintText(kBlankRow, true);
   con.Locate(3, 1, 0);
 }
 

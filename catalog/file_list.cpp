@@ -6,8 +6,8 @@
 #include "catalog/catalogue.h"
 #include "common/catalogue_layout.h"
 #include "common/printer_kind.h"
-#include "index/disk_block.h"
 #include "common/text_rules.h"
+#include "index/disk_block.h"
 
 namespace korv {
 
@@ -17,12 +17,7 @@ constexpr int kPageLines = 66;
 constexpr int kLastLine = 61;
 
 // The comment of a block with its fill characters (255, 176) made blanks.
-std::string PlainComment(const RecordBuffer& block) {
-  std::string comment = block[2] + block[3];
-  for (char& ch : comment)
-    if (static_cast<unsigned char>(ch) == kHardBlank || static_cast<unsigned char>(ch) == kShade) ch = ' ';
-  return comment;
-}
+std::string PlainComment(const RecordBuffer& block) { return CommentAsPrinted(block[2] + block[3]); }
 
 struct Report {
   Catalogue& c;

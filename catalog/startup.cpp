@@ -5,6 +5,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
 namespace korv {
@@ -16,6 +17,7 @@ constexpr const char* kTitleFile = "korv3-0.ttl";
 // Exit statuses of the two ways start-up ends the program.
 constexpr int kExitNotInitialised = 1;
 constexpr int kExitNoTitleFile = 2;
+constexpr int kExitInUse = 4;
 
 // Prints the text line by line, each with a line end. Lines end with CR LF
 // or LF alone; a last line without an end is printed too. A DOS end-of-file
@@ -58,10 +60,52 @@ Screen NotInitialised(Catalogue& c) {
   return {};
 }
 
+// A journal that no update of this catalogue makes was set aside unused;
+// the user is told once, and the report stays after the end.
+void ShowRejectedJournal(Catalogue& c) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Locate(10, 5, 0);
+  con.PrintText("THE UPDATE JOURNAL KORVANE.JNL IS NOT AN UPDATE OF THIS CATALOGUE.", true);
+  con.Tab(5);
+  con.PrintText("NOTHING OF IT WAS CARRIED OUT; IT IS KEPT AS KORVANE.BAD.", true);
+  con.Tab(5);
+  con.PrintText("PRESS ANY KEY TO CONTINUE", false);
+  c.machine.ReportAtExit("KORVANE3: " + c.files.rejectedJournal() +
+                         "; nothing of it was carried out, it is kept as KORVANE.BAD.\n");
+  con.WaitKey();
+}
+
+// Another program holds the catalogue: said on a clear screen, which stays
+// after the program has ended; not a file is touched.
+Screen InUse(Catalogue& c, const LockHolder& holder) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Locate(10, 10, 0);
+  con.PrintText("THE CATALOGUE IS IN USE BY ANOTHER PROGRAM", true);
+  con.Locate(12, 10, 0);
+  con.PrintText(holder.place.empty() ? "in this directory" : "in " + holder.place, true);
+  if (holder.pid > 0) {
+    con.Locate(14, 10, 0);
+    con.PrintText("held by process " + WriteForm(holder.pid), true);
+  }
+  con.Locate(16, 10, 0);
+  con.PrintText("Only one program at a time may change it. Nothing was written.", true);
+  c.exitCode = kExitInUse;
+  return {};
+}
+
 }  // namespace
 
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
+  // One writer at a time: the lock is taken before any data file is read,
+  // and held for the whole run.
+  try {
+    c.lock = LockCatalogue(c.machine.Files());
+  } catch (const CatalogueInUse& inUse) {
+    return InUse(c, inUse.holder());
+  }
   con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
@@ -75,6 +119,8 @@ Screen StartUp(Catalogue& c) {
   con.WaitSeconds(4);
 
   con.InstallTrap(c.trap.get());
+  // Printer bytes never go into the catalogue's own files.
+  c.machine.Printer().KeepOff(CatalogueFileNames(c.files.drivePrefix()));
   // An update cut short by a crash or a power cut is carried out first, so
   // the files loaded below are whole.
   CatalogueOpening opening;
@@ -84,6 +130,7 @@ Screen StartUp(Catalogue& c) {
     c.dataFilesLoaded = opening.loaded;
     throw;
   }
+  if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 

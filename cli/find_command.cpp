@@ -3,9 +3,6 @@
 // extension or description keyword; and --glob, shell wildcards over
 // NAME.EXT. One line per match; exit 0 when something matched, 1 when
 // nothing did (grep's convention).
-#include <algorithm>
-#include <map>
-
 #include "cli/command.h"
 #include "cli/csv_form.h"
 #include "cli/disk_json.h"
@@ -39,37 +36,16 @@ struct Found {
   std::string comment;  // for a disk
 };
 
-// The disks a result names, each read once.
-class DiskCache {
- public:
-  explicit DiskCache(const CatalogueSnapshot& catalogue) : catalogue_(catalogue) {}
-  const std::optional<Disk>& Get(int number) {
-    auto it = disks_.find(number);
-    if (it == disks_.end()) it = disks_.emplace(number, DiskOf(catalogue_, number)).first;
-    return it->second;
-  }
-
- private:
-  const CatalogueSnapshot& catalogue_;
-  std::map<int, std::optional<Disk>> disks_;
-};
-
-// The volume of the disk whose block the match is in: the disk's value, or,
-// for a block the index does not bear out, its first record read as a header.
-std::string VolumeOf(DiskCache& disks, const CatalogueSnapshot& catalogue, int number) {
-  if (const std::optional<Disk>& disk = disks.Get(number)) return disk->volume;
-  return std::string(HeaderVolume(catalogue.Record(catalogue.pointers.firstRecord(number))));
+// The volume of the disk whose block the match is in, from the block's
+// first record.
+std::string VolumeOf(const CatalogueSnapshot& catalogue, int disk) {
+  return std::string(HeaderVolume(catalogue.Record(catalogue.pointers.firstRecord(disk))));
 }
 
-// The file of a matching record: the disk's entry for it, or, for a record
-// the disk's file list does not hold (F4 examines every record of a block
-// up to the first blank name, its comment records too), the record's fields.
-DiskFileEntry FileOf(DiskCache& disks, const SearchMatch& match) {
-  if (const std::optional<Disk>& disk = disks.Get(match.disk)) {
-    auto it = std::lower_bound(disk->files.begin(), disk->files.end(), match.recordNumber,
-                               [](const DiskFileEntry& f, int record) { return f.record < record; });
-    if (it != disk->files.end() && it->record == match.recordNumber) return *it;
-  }
+// The file of a matching record as the search shows it: the record's own
+// fields. (F4 examines every record of a block up to the first blank name,
+// so a comment record that reads as a file is a match too.)
+DiskFileEntry FileOf(const SearchMatch& match) {
   CatalogRecord record = CatalogRecord::FromText(match.record);
   std::string extension = record.extension.empty() ? "" : record.extension.substr(1);
   return DiskFileEntry{match.recordNumber, record.fileName, extension, record.description};
@@ -77,16 +53,15 @@ DiskFileEntry FileOf(DiskCache& disks, const SearchMatch& match) {
 
 std::vector<Found> SearchF4(const CatalogueSnapshot& catalogue, SearchKind kind, const std::string& entry) {
   std::vector<Found> found;
-  DiskCache disks(catalogue);
   for (const SearchMatch& match : SearchCatalogue(catalogue, kind, PrepareSearchText(kind, entry))) {
     Found f;
     f.disk = match.disk;
     f.record = match.recordNumber;
     f.volume = kind == SearchKind::VolumeComment ? std::string(HeaderVolume(match.record))
-                                                 : VolumeOf(disks, catalogue, match.disk);
+                                                 : VolumeOf(catalogue, match.disk);
     f.isDisk = kind == SearchKind::VolumeComment;
     if (f.isDisk) f.comment = match.comment;
-    else f.file = FileOf(disks, match);
+    else f.file = FileOf(match);
     found.push_back(std::move(f));
   }
   return found;

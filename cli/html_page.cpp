@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include "cli/shown_text.h"
 #include "platform/cp437.h"
@@ -107,11 +108,14 @@ struct ExtensionCount {
 };
 
 std::vector<ExtensionCount> CommonExtensions(const std::vector<Disk>& disks, std::size_t most) {
-  std::map<std::string, int> counts;
+  // Counted by the stored field first (short texts, hashed), then trimmed.
+  std::unordered_map<std::string, int> counts;
   for (const Disk& disk : disks)
-    for (const DiskFileEntry& file : disk.files) ++counts[ExtensionPart(file)];
+    for (const DiskFileEntry& file : disk.files) ++counts[file.extension];
+  std::map<std::string, int> trimmed;
+  for (const auto& [stored, files] : counts) trimmed[ExtensionPart(DiskFileEntry{0, {}, stored, {}})] += files;
   std::vector<ExtensionCount> list;
-  for (const auto& [extension, files] : counts) list.push_back({extension, files});
+  for (const auto& [extension, files] : trimmed) list.push_back({extension, files});
   std::stable_sort(list.begin(), list.end(),
                    [](const ExtensionCount& a, const ExtensionCount& b) { return a.files > b.files; });
   if (list.size() > most) list.resize(most);
@@ -188,7 +192,11 @@ void AppendDisk(std::string& out, const Disk& disk) {
 
 void AppendHtmlText(std::string& out, std::string_view cp437) {
   const std::array<std::string, 256>& glyphs = HtmlGlyphs();
-  for (char c : cp437) out += glyphs[static_cast<std::uint8_t>(c)];
+  for (char c : cp437) {
+    bool plain = c >= ' ' && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
+    if (plain) out += c;
+    else out += glyphs[static_cast<std::uint8_t>(c)];
+  }
 }
 
 std::string ChartSvg(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks) {
@@ -203,7 +211,7 @@ std::string HtmlPage(const CatalogueSnapshot& catalogue, const std::vector<Disk>
   std::size_t files = 0;
   for (const Disk& disk : disks) files += disk.files.size();
   std::string out;
-  out.reserve(4096 + disks.size() * 300 + files * 64);
+  out.reserve(8192 + disks.size() * 200 + files * 48);
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "

@@ -48,7 +48,69 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The bytes in a temporary file beside `path`, flushed; its name, or a
+// ToolFailure naming `path`.
+std::string WriteTemporary(const std::string& path, std::string_view bytes) {
+  std::string temporary;
+  int fd = OpenTemporary(path, temporary);
+  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (written) return temporary;
+  unlink(temporary.c_str());
+  Fail(path, err);
+}
+
+// Gives the temporary file its name unless the name is taken: 0, EEXIST or
+// the error. A rename that refuses to replace; where the file system cannot
+// do that, a hard link.
+int NameWithoutReplacing(const std::string& temporary, const std::string& path) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (link(temporary.c_str(), path.c_str()) != 0) return errno;
+  unlink(temporary.c_str());
+  return 0;
+}
+
 }  // namespace
+
+std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::string& stem,
+                                             const std::string& extension, const std::vector<std::string>& files) {
+  auto nameOf = [&](const std::string& s, std::size_t k) {
+    std::string name = files.size() == 1 ? s : s + "-" + std::to_string(k + 1);
+    return (std::filesystem::path(dir) / (name + "." + extension)).string();
+  };
+  std::vector<std::string> temporaries;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    try {
+      temporaries.push_back(WriteTemporary(nameOf(stem, k), files[k]));
+    } catch (...) {
+      for (const std::string& t : temporaries) unlink(t.c_str());
+      throw;
+    }
+  }
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    std::string s = attempt == 1 ? stem : stem + "_" + std::to_string(attempt);
+    std::vector<std::string> named;
+    int err = 0;
+    for (std::size_t k = 0; k < files.size() && err == 0; ++k) {
+      err = NameWithoutReplacing(temporaries[k], nameOf(s, k));
+      if (err == 0) named.push_back(nameOf(s, k));
+    }
+    if (err == 0) return named;
+    // Taken or failed: the set goes back to its temporary names.
+    for (std::size_t k = 0; k < named.size(); ++k) std::rename(named[k].c_str(), temporaries[k].c_str());
+    if (err != EEXIST) {
+      for (const std::string& t : temporaries) unlink(t.c_str());
+      Fail(nameOf(s, named.size()), err);
+    }
+  }
+  for (const std::string& t : temporaries) unlink(t.c_str());
+  Fail(nameOf(stem, 0), EEXIST);
+}
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
   if (path.empty()) Fail(path, ENOENT);

@@ -6,9 +6,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korv::cli {
 
 void WriteOutputFile(const std::string& path, std::string_view bytes);
+
+// New files in `dir` that never replace one already there: `stem.extension`
+// for one file, `stem-1.extension`, `stem-2.extension`... for several; when a
+// name is taken, the stem gets "_2", "_3"... Each file appears whole (a
+// temporary file linked to its name); a failure leaves none of the set and
+// raises ToolFailure. Returns the paths written.
+std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::string& stem,
+                                             const std::string& extension, const std::vector<std::string>& files);
 
 }  // namespace korv::cli

@@ -1,6 +1,8 @@
 // Stored fields as shown text.
 #include "cli/shown_text.h"
 
+#include <array>
+
 #include "platform/cp437.h"
 
 namespace korv::cli {
@@ -13,6 +15,16 @@ std::string TrimBlanks(std::string_view text) {
   std::size_t begin = 0;
   while (begin < end && text[begin] == ' ') ++begin;
   return std::string(text.substr(begin, end - begin));
+}
+
+// The UTF-8 of every CP437 byte, made once from the code's one table.
+const std::array<std::string, 256>& Utf8Glyphs() {
+  static const std::array<std::string, 256> glyphs = [] {
+    std::array<std::string, 256> table;
+    for (int b = 0; b < 256; ++b) AppendUtf8(table[b], Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    return table;
+  }();
+  return glyphs;
 }
 
 }  // namespace
@@ -29,8 +41,17 @@ std::string FileNameCp437(const DiskFileEntry& file) {
   return name;
 }
 
-std::string Shown(std::string_view stored) { return Cp437ToUtf8(MeantText(stored)); }
-std::string ShownFileName(const DiskFileEntry& file) { return Cp437ToUtf8(FileNameCp437(file)); }
+std::string Shown(std::string_view stored) {
+  std::string out;
+  AppendShown(out, MeantText(stored));
+  return out;
+}
+
+std::string ShownFileName(const DiskFileEntry& file) {
+  std::string out;
+  AppendShown(out, FileNameCp437(file));
+  return out;
+}
 
 std::string PadCp437(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
@@ -75,7 +96,11 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
 }
 
 void AppendShown(std::string& out, std::string_view cp437) {
-  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  const std::array<std::string, 256>& glyphs = Utf8Glyphs();
+  for (char c : cp437) {
+    if (c >= ' ' && c < 0x7F) out += c;
+    else out += glyphs[static_cast<std::uint8_t>(c)];
+  }
 }
 
 void AppendLine(std::string& out, std::string_view cp437Line) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/data_files.h"  // kRecordSize, kShade, kHardBlank
 
@@ -20,6 +21,11 @@ inline const std::string kBlankRecord(kRecordSize, ' ');
 // A file's description before one is written: 17 shade characters.
 constexpr std::size_t kDescriptionLength = 17;
 inline const std::string kUnwrittenDescription(kDescriptionLength, static_cast<char>(kShade));
+
+// A stored comment as the printed outputs show it: its fill characters (the
+// 255 padding of a typed comment, the 176 shading of an unwritten one) as
+// blanks.
+std::string CommentAsPrinted(std::string_view stored);
 
 // The screens' full-width rows: 79 characters, so that the last column of
 // the 80-column screen is never written and nothing scrolls.

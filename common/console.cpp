@@ -5,7 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
+
+#include "common/line_editor.h"
 
 namespace korv {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kCols = VideoBuffer::kCols;
 constexpr int kRows = VideoBuffer::kRows;
-constexpr std::size_t kMaxEntry = 255;  // the longest typed line, as on the PC
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
@@ -198,49 +198,29 @@ std::string Console::WaitKey() {
 
 std::string Console::ReadEntryLine() {
   VideoBuffer& v = machine_.Video();
-  std::string line;
-  // Where each echoed character stands, so Backspace can take it back even
-  // when the entry has run on into the next row or scrolled the screen.
-  std::vector<std::pair<int, int>> cells;
-  bool wasVisible = v.cursorVisible;
+  const bool wasVisible = v.cursorVisible;
+  const int shapeStart = v.cursorStart, shapeStop = v.cursorStop;
   v.cursorVisible = true;
   v.Touch();
-  auto erase = [&] {
-    auto [r, c] = cells.back();
-    cells.pop_back();
-    line.pop_back();
-    v.MoveCursor(r, c);
-    v.At(r, c) = Cell{' ', CurrentAttribute(foreground_, background_)};
-  };
+  LineEditor editor(v, CurrentAttribute(foreground_, background_));
+  // Esc clears the entry: it is read at once, not held back for a function
+  // key that may follow. The other screens get the Alt prefix back however
+  // the entry ends (a request to end leaves it in the middle).
+  struct EscAtOnce {
+    Machine& machine;
+    explicit EscAtOnce(Machine& m) : machine(m) { machine.ReadLoneEscAtOnce(true); }
+    ~EscAtOnce() { machine.ReadLoneEscAtOnce(false); }
+  } escAtOnce(machine_);
   for (;;) {
-    std::string key = WaitKey();
-    if (key.size() != 1) continue;  // extended keys do nothing in an entry
-    unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (ch == '\r') break;
-    if (ch == '\b') {
-      if (line.empty()) Beep();
-      else erase();
-      continue;
-    }
-    if (ch == 27) {  // Esc clears the entry
-      while (!line.empty()) erase();
-      continue;
-    }
-    if (ch < 32 || line.size() >= kMaxEntry) {
-      Beep();
-      continue;
-    }
-    if (v.pendingWrap() && v.cursorRow() == kRows) {
-      for (auto& cell : cells) --cell.first;
-    }
-    if (v.pendingWrap()) v.LineEnd(CurrentAttribute(foreground_, background_));
-    cells.emplace_back(v.cursorRow(), v.cursorCol());
-    line.push_back(static_cast<char>(ch));
-    Emit(std::string(1, static_cast<char>(ch)));
+    LineEditor::Result result = editor.Apply(WaitKey());
+    if (result == LineEditor::Result::Finished) break;
+    if (result == LineEditor::Result::Refused) Beep();
   }
   v.cursorVisible = wasVisible;
+  v.cursorStart = shapeStart;
+  v.cursorStop = shapeStop;
   v.LineEnd(CurrentAttribute(foreground_, background_));
-  return line;
+  return editor.text();
 }
 
 int Console::InputInteger(std::string_view prompt) {

@@ -124,7 +124,8 @@ int ParseListing(CaptureResults& r, const std::string& diskNumberText, RecordBuf
       ++r.fileRecords;
     } else if (IsFreeBytesLine(line)) {
       // The six characters that end two positions before "byte"; a line
-      // that starts too early for six gives what there is.
+      // that starts too early for six gives what there is. A seven-digit
+      // figure keeps its last six: why, at NewDisk::freeBytes.
       int from = Position(line, "byte") - 7;
       int length = 6;
       if (from < 1) {

@@ -23,13 +23,19 @@ struct NewDisk {
   int number = 0;
   std::string volume;     // cut or blank-padded to 20 when stored
   // The free-bytes text of the listing: its last six digits, or empty when
-  // the listing had no free-bytes line. Six, not seven: positions 24 to 29
-  // of the header are read as the figure by every reader (the review, comment
-  // mode, labels, the printed list, the volume lists' "######", XFERDISK and
-  // the old programs), and comment mode rebuilds the header from those six
-  // characters, so a seventh digit in position 30 would be shown by no reader,
-  // dropped by every write-back, and read by the old programs as a figure ten
-  // times too small.
+  // the listing had no free-bytes line. Six, not seven, although a 1.44M
+  // floppy has more free bytes than six digits hold. Every reader takes the
+  // figure from positions 24 to 29 of the header: the review ("FREE BYTES:"
+  // then six characters, then " FILES:"), comment mode (which also rebuilds
+  // the header from those six characters, so a write-back would drop a
+  // seventh), the labels ("Free:" and six characters in fixed label
+  // columns), the printed file list, the volume lists (the value of 24 to 29,
+  // shown "######" on the screen, where seven digits print as "%" and the
+  // number), XFERDISK's copy, and the old DOS programs. A seventh digit in
+  // position 30 would be seen by none of them, lost by the first comment
+  // write-back, and seven digits in 24 to 30 would be read everywhere as
+  // their first six, a figure ten times too small ("145715" for 1457152),
+  // worse than the last six of today. So the figure keeps its last six.
   std::string freeBytes;
   std::string comment;    // the 64 stored characters
   // The file entries as the listing parser builds them: disk number (3),

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/catalogue_lock.h"
+
 namespace korv {
 
 // A file opened for random access, as the record file is.
@@ -48,11 +50,29 @@ class FileSystem {
     ReplaceWhole(toDosName, ReadWhole(fromDosName));
     Remove(fromDosName);
   }
+  // Raises DosError 70 when `dosName` is there and this user may not
+  // replace it (write-protected, another user's, or a symbolic link, which
+  // is never followed), or when it is missing and cannot be made. Writers
+  // ask before they change anything, so a refusal leaves every file as it was.
+  virtual void CheckWritable(const std::string& /*dosName*/) {}
+  // Removes what a replacement of `dosName` cut short by a crash left behind
+  // (its temporary files).
+  virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
   // Free bytes on the drive of `dosName` (its directory or image).
   virtual std::uint64_t FreeBytes(const std::string& dosName) = 0;
   // A host path naming the same place as `dosName`'s drive, used to tell
   // whether two drives are the same (for XFERDISK).
   virtual std::string DriveIdentity(char drive) = 0;
+  // Takes the exclusive lock `dosName` names on its drive without waiting
+  // (see catalogue_lock.h): nullptr when another process holds it, with
+  // the place and the holder's pid in `holder` when known. A file system
+  // that no other process sees (one in memory) grants every lock.
+  virtual std::unique_ptr<HeldLock> TryLock(const std::string& dosName, LockHolder& holder);
 };
+
+inline std::unique_ptr<HeldLock> FileSystem::TryLock(const std::string&, LockHolder& holder) {
+  holder = LockHolder{};
+  return std::make_unique<HeldLock>();
+}
 
 }  // namespace korv

@@ -34,11 +34,6 @@ namespace fs = std::filesystem;
 // mdir's layout pinned whatever the user's mtools set-up says: English
 // messages, names as UTF-8 of code page 437 (so every byte of a short name
 // comes back), four-digit years, the 24-hour clock, no lower-casing.
-const std::vector<std::string> kMtoolsEnvironment = {
-    "LC_ALL=C.UTF-8",           "MTOOLS_SKIP_CHECK=1",           "DEFAULT_CODEPAGE=437",
-    "MTOOLS_DATE_STRING=yyyy-mm-dd", "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOWER_CASE=0",
-    "MTOOLS_DOTTED_DIR=0",
-};
 
 std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
 
@@ -127,7 +122,7 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   } else {
     argv.push_back(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(target.letter)))) + ":");
   }
-  ProcessResult run = RunProcess(argv, kMtoolsEnvironment, {}, limit);
+  ProcessResult run = RunProcess(argv, MdirEnvironment(), {}, limit);
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
   if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " (" + run.err + ")");
@@ -243,6 +238,18 @@ std::string MediumStamp(const DriveTarget& target) {
 }
 
 }  // namespace
+
+// mdir's layout pinned whatever the user's mtools set-up says: English
+// messages, names as UTF-8 of code page 437 (so every byte of a short name
+// comes back), four-digit years, the 24-hour clock, no lower-casing.
+const std::vector<std::string>& MdirEnvironment() {
+  static const std::vector<std::string> environment = {
+      "LC_ALL=C.UTF-8",           "MTOOLS_SKIP_CHECK=1",           "DEFAULT_CODEPAGE=437",
+      "MTOOLS_DATE_STRING=yyyy-mm-dd", "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOWER_CASE=0",
+      "MTOOLS_DOTTED_DIR=0",
+  };
+  return environment;
+}
 
 DriveListing HostDrives::ReadDrive(char drive, std::string* stamp) {
   if (drive < 'A' || drive > 'E') throw DosError(kDriveNotReady, "drive " + DriveName(drive) + " (no such drive)");

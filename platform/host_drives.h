@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/drive_listing.h"
 #include "platform/drive_map.h"
@@ -47,6 +48,9 @@ class HostDrives {
   std::optional<Reading> lastReading_;
   int readings_ = 0;
 };
+
+// The environment mdir runs in (a fixed layout whatever mtools' set-up).
+const std::vector<std::string>& MdirEnvironment();
 
 // The MS-DOS 3.x listing of a drive, CRLF line ends, as "DIR X:" prints it.
 std::string FormatDirListing(const DriveListing& listing);

@@ -23,8 +23,14 @@ class HostFileSystem : public FileSystem {
   void Remove(const std::string& dosName) override;
   // rename(2) on a directory drive; on an image, mtools' own rename.
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
+  void CheckWritable(const std::string& dosName) override;
+  void RemoveLeftovers(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
+  // A lock file on a directory drive; on an image, the image file itself
+  // (nothing is written into it); an mtools drive letter has no host file
+  // to lock and grants the lock.
+  std::unique_ptr<HeldLock> TryLock(const std::string& dosName, LockHolder& holder) override;
 
   // Limit for one mtools run; a run that takes longer counts as not ready.
   std::chrono::milliseconds mtoolsLimit{20000};

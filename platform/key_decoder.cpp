@@ -310,14 +310,14 @@ void KeyDecoder::CompleteSequence(const std::string& reading) {
     return;
   }
   prefixEsc_ = false;
-  double window = IsPlainFunctionKey(reading) ? kAltPrefixWindow : kSequenceGap;
+  double window = IsPlainFunctionKey(reading) ? loneEscWait_ : kSequenceGap;
   EmitAltOrPlain(reading, seqStart_ - prefixAt_ < window);
 }
 
 void KeyDecoder::Expire(double now) {
   if (seq_.empty()) return;
   if (seq_.size() == 1) {
-    if (now - seqStart_ >= kAltPrefixWindow) FlushLoneEsc();
+    if (now - seqStart_ >= loneEscWait_) FlushLoneEsc();
     return;
   }
   if (now - seqLast_ >= kSequenceGap) FlushPartial();
@@ -397,7 +397,7 @@ void KeyDecoder::FeedKeyCode(int code, double now) {
       Emit(keys::kEsc);
       return;
     }
-    double window = IsPlainFunctionKey(reading) ? kAltPrefixWindow : kSequenceGap;
+    double window = IsPlainFunctionKey(reading) ? loneEscWait_ : kSequenceGap;
     EmitAltOrPlain(reading, now - seqStart_ < window);
     return;
   }
@@ -449,7 +449,7 @@ std::optional<DecodedKey> KeyDecoder::Next(double now) {
 
 double KeyDecoder::SecondsUntilResolved(double now) const {
   if (seq_.empty()) return -1;
-  double at = seq_.size() == 1 ? seqStart_ + kAltPrefixWindow : seqLast_ + kSequenceGap;
+  double at = seq_.size() == 1 ? seqStart_ + loneEscWait_ : seqLast_ + kSequenceGap;
   return at > now ? at - now : 0;
 }
 

@@ -53,6 +53,12 @@ class KeyDecoder {
   // lone ESC is read as Esc when the time has passed.
   static constexpr double kAltPrefixWindow = 1.0;
 
+  // Where Esc means something by itself (a typed entry, which it clears),
+  // a lone ESC is read as soon as it cannot be the start of a sequence
+  // (kSequenceGap) instead of waiting the Alt prefix window for a function
+  // key. ESC and a function key sent at once are still its Alt form.
+  void ReadLoneEscAtOnce(bool atOnce) { loneEscWait_ = atOnce ? kSequenceGap : kAltPrefixWindow; }
+
   // Input at time `now` (seconds on any steady clock).
   void FeedCharacter(char32_t ch, double now);
   void FeedKeyCode(int code, double now);
@@ -74,6 +80,7 @@ class KeyDecoder {
   void FlushPartial();
   void CompleteSequence(const std::string& reading);
 
+  double loneEscWait_ = kAltPrefixWindow;  // how long a lone ESC waits for a function key
   std::string seq_;  // an escape sequence in progress, from its ESC
   double seqStart_ = 0;
   double seqLast_ = 0;

@@ -1,6 +1,18 @@
-// Machine: the seam between the system and the operating system. The real
-// machine talks to Linux and the terminal; the virtual machine lives in
-// memory for tests. Everything above this interface knows nothing of Linux.
+// Machine: the seam between the system and the operating system, the one
+// way the programs reach the screen, keyboard, speaker, clock, files,
+// printer port, drives and command interpreter. Everything above this
+// interface knows nothing of Linux. Two machines implement it:
+// - RealMachine talks to Linux: the terminal (ncursesw), the host's files
+//   and drives (directories, FAT images through mtools), the printer
+//   destination of KORVANE_PRINTER, the real clock.
+// - VirtualMachine is the test double of the unit and flow tests: the same
+//   video buffer, a keyboard fed from a script of keys (a program that waits
+//   for a key when the script has run out ends the run with
+//   ScriptExhausted), a fake clock whose waits return at once and are
+//   recorded, a speaker that counts beeps and records tones, a printer
+//   captured as bytes (raising a printer fault on request), the reports at
+//   exit collected, and real host files in a scratch directory of its own,
+//   with drives that point at fixtures.
 #pragma once
 
 #include <string>
@@ -54,6 +66,11 @@ class Machine {
   // Keyboard: the next reading, waiting at most `maxWaitMs` (a negative value
   // waits for ever). Presents the screen first. Never spins.
   virtual std::string PollKey(int maxWaitMs) = 0;
+  // In a typed entry Esc means something by itself (it clears the entry):
+  // there a lone ESC is read at once. Elsewhere it waits a moment for a
+  // function key, so that ESC then F10 is ALT F10 where the desktop keeps
+  // Alt+F10 for itself.
+  virtual void ReadLoneEscAtOnce(bool atOnce) = 0;
 
   // Speaker.
   virtual void Beep() = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/program_files.h"
@@ -33,8 +34,9 @@ double Now() {
 
 }  // namespace
 
-RealMachine::RealMachine()
-    : drives_(DriveMap::FromEnvironment()),
+RealMachine::RealMachine(std::string programName)
+    : programName_(std::move(programName)),
+      drives_(DriveMap::FromEnvironment()),
       files_(std::make_unique<HostFileSystem>(drives_)),
       hostDrives_(std::make_unique<HostDrives>(drives_, *files_)),
       printer_(std::make_unique<HostPrinter>(PrinterSetting(), drives_.currentDirectory())) {}
@@ -60,6 +62,12 @@ Terminal& RealMachine::terminal() {
     if (!terminal_->ok()) ReportAtExit(terminal_->problem() + "\n");
   }
   return *terminal_;
+}
+
+void RealMachine::ReportAtExit(const std::string& text) {
+  std::string prefix = programName_.empty() ? std::string() : programName_ + ": ";
+  if (!prefix.empty() && text.compare(0, prefix.size(), prefix) != 0) report_ += prefix;
+  report_ += text;
 }
 
 bool RealMachine::HasTerminal() { return terminal().ok(); }
@@ -95,9 +103,16 @@ std::string RealMachine::PollKey(int maxWaitMs) {
   }
 }
 
+// A key typed while the terminal is too small is dropped with a beep: it
+// would act on a screen the user cannot see (held back, it would still act
+// on screens that went by unseen).
 void RealMachine::TakeInput(Terminal& t, int waitMs) {
   for (const Terminal::Input& in : t.Read(waitMs)) {
     double at = Now();
+    if (in.tooSmall && in.kind != Terminal::Input::Resized) {
+      t.Bell();
+      continue;
+    }
     switch (in.kind) {
       case Terminal::Input::Character: decoder_.FeedCharacter(in.character, at); break;
       case Terminal::Input::KeyCode: decoder_.FeedKeyCode(in.code, at); break;

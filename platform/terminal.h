@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawn_screen.h"
 #include "platform/terminal_look.h"
 #include "platform/video_buffer.h"
 
@@ -38,6 +39,9 @@ class Terminal {
     enum Kind { Character, KeyCode, Resized } kind = Character;
     char32_t character = 0;
     int code = 0;
+    // The terminal was too small for the screen when the key came: the
+    // notice was up, and the screen the key would act on was not seen.
+    bool tooSmall = false;
   };
   // Waits at most `waitMs` (negative: until something comes) for the
   // keyboard, a resize or a signal, then returns all input that is there.
@@ -71,7 +75,8 @@ class Terminal {
   void BindKeys();
   short PairFor(int foreground, int background);
   void PutCell(int y, int x, char32_t glyph, const CellLook& look);
-  void DrawScreen(const VideoBuffer& video, const Placement& at);
+  void DrawScreen(const VideoBuffer& video, const Placement& at, bool whole);
+  void DrawBorder(const VideoBuffer& video, const Placement& at);
   void DrawNotice();
   void SetCursor(int visibility);
 
@@ -84,6 +89,8 @@ class Terminal {
   Palette palette_ = Palette::None;
   int paletteColours_ = 8;  // colours a pair is built from: 8 or 16
   Shown shown_;
+  DrawnScreen drawn_;          // the cells as last drawn
+  bool screenShown_ = false;   // the last draw showed the screen, not the notice
   bool dirty_ = true;
   int cursorVisibility_ = -1;
 };

@@ -13,15 +13,16 @@
 // data disk and the preparer would refuse to run again.)
 #include "prepare/preparer.h"
 
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
+#include "index/catalogue_lock.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -93,7 +94,7 @@ namespace {
 constexpr std::uint64_t kAllocationUnit = 4096;
 
 bool IsAbortKey(const std::string& key) {
-  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'A';
+  return key.size() == 1 && UpperCaseLetter(key[0]) == 'A';
 }
 
 void PrintLines(Console& console, const std::vector<PreparerLine>& lines) {
@@ -167,6 +168,17 @@ class Preparation {
     const std::string pointers = FormatEmptyPointers();
 
     std::uint64_t freeBytes = 0;
+    std::unique_ptr<HeldLock> lock;  // held until the files are written
+    try {
+      lock = LockCatalogue(files, table_.drivePrefix);
+    } catch (const CatalogueInUse& inUse) {
+      InUseScreen();
+      machine_.ReportAtExit(table_.programName + ": " + inUse.what() + " (" + table_.targetName +
+                            "). Nothing was written.\n");
+      return kPreparerRefused;
+    } catch (const DosError& error) {
+      return Fail("locking " + LockName(table_.drivePrefix), error, {});
+    }
     try {
       if (HoldsData()) {
         AbortScreen(console_);
@@ -215,6 +227,12 @@ class Preparation {
   }
 
  private:
+  void InUseScreen() {
+    console_.ClearScreen();
+    console_.Locate(12, 14);
+    console_.PrintText("THE CATALOGUE IS IN USE BY ANOTHER PROGRAM: NOTHING WRITTEN", true);
+  }
+
   // True when the record file holds data, or when an update of a catalogue
   // there was cut short and its journal is still waiting to be carried out
   // (the catalogue program would carry it out over the new files).
@@ -236,7 +254,7 @@ class Preparation {
     s.lastDateUsed = table_.lastDateUsed;
     s.readDrive = table_.readDrive;
     s.lastDiskNumber = 0;
-    s.printerCode = "MX-80";
+    s.printerCode = PrinterCode(PrinterKind::Mx80);
     s.monitorCode = "BW";
     s.usedRecords = 0;
     s.recordCapacity = capacity_;

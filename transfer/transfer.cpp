@@ -28,30 +28,30 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/catalogue_layout.h"
 #include "common/console.h"
 #include "common/data_files.h"
+#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
+#include "index/catalogue_lock.h"
 #include "platform/dos_error.h"
 
 namespace korv {
 
 namespace {
 
-constexpr int kHighestDisk = 999;  // disk numbers that records can tell apart
 constexpr std::size_t kWriteChunkRecords = 4096;  // records in one write
 
 // A run that ends on an error: the report is already made.
 struct TransferFailure {};
 
-const std::string kBlankRecord(kRecordSize, ' ');
 const std::string kEmptyComment(kRecordSize, static_cast<char>(kShade));
 
 // A record text made exactly 32 characters (the four fields run together).
@@ -111,7 +111,7 @@ class Transfer {
     console_.Tab(15);
     console_.PrintText("PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E", false);
     std::string key = console_.WaitKey();
-    char letter = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : 0;
+    char letter = key.size() == 1 ? UpperCaseLetter(key[0]) : 0;
     return (letter >= 'B' && letter <= 'E') ? letter : 'B';
   }
 
@@ -155,14 +155,37 @@ class Transfer {
     return true;
   }
 
+  // The destination's catalogue lock, held to the end of the transfer; false
+  // when another program (a KORVANE3 there) holds it.
+  bool LockDestination(std::unique_ptr<HeldLock>& lock) {
+    const std::string prefix = std::string(1, destination_) + ":";
+    try {
+      lock = Step(destination_, "locking " + LockName(prefix), [&] { return LockCatalogue(files_, prefix); });
+      return true;
+    } catch (const CatalogueInUse& inUse) {
+      console_.ClearScreen();
+      console_.Locate(12, 12, 0);
+      console_.PrintText(std::string("THE CATALOGUE ON DRIVE ") + destination_ + " IS IN USE BY ANOTHER PROGRAM", true);
+      console_.Tab(12);
+      console_.PrintText("NOTHING TRANSFERRED", true);
+      machine_.ReportAtExit("XFERDISK: " + std::string(inUse.what()) + " [" + DriveText(destination_) +
+                            "]. Nothing was written.\n");
+      return false;
+    }
+  }
+
   // Reads the destination record file; false when it is missing or empty
   // (not initialised). A missing file is not created.
   bool ReadDestination() {
     bool exists = Step(destination_, "looking for " + recordName_, [&] { return files_.Exists(recordName_); });
     if (exists) destinationBytes_ = Step(destination_, "reading " + recordName_, [&] { return files_.ReadWhole(recordName_); });
     if (destinationBytes_.empty()) {
+      // The drive question's row names drive A: blanked first, so the
+      // notice names the destination and nothing else.
+      console_.Locate(12, 1, 0);
+      console_.PrintText(std::string(79, ' '), false);
       console_.Locate(12, 12, 0);
-      console_.PrintText("DATA DISK NOT INITIALIZED", true);
+      console_.PrintText(std::string("DATA DISK NOT INITIALIZED: RFILE.DAT IN DRIVE ") + destination_, true);
       return false;
     }
     return true;
@@ -174,7 +197,7 @@ class Transfer {
     std::string pointerBytes = Step('A', "reading A:DSKPRT.DAT", [&] { return files_.ReadWhole("A:DSKPRT.DAT"); });
     Step('A', "reading A:DSKPRT.DAT", [&] { ParsePointers(pointerBytes, source_); });
     sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return files_.ReadWhole("A:RFILE.DAT"); });
-    for (int disk = 1; disk <= kHighestDisk; ++disk) {
+    for (int disk = 1; disk <= kHighestDiskNumber; ++disk) {
       int last = source_.lastRecord(disk);
       highestRecord_ = std::max(highestRecord_, last);
       if (last > 0) highestDisk_ = disk;
@@ -271,7 +294,7 @@ class Transfer {
     s.lastDateUsed = "27SEP88";
     s.readDrive = "A";
     s.lastDiskNumber = highestDisk_;
-    s.printerCode = "MX-80";
+    s.printerCode = PrinterCode(PrinterKind::Mx80);
     s.monitorCode = "BW";
     s.usedRecords = nextRecord_;
     s.recordCapacity = capacity;
@@ -354,8 +377,14 @@ int Transfer::Run() {
   const int capacity = AskCapacity();
   destination_ = AskDestination();
   recordName_ = Name("RFILE.DAT");
+  std::unique_ptr<HeldLock> lock;
   try {
     if (SameFilesAsSource()) return kTransferRefused;
+    // The destination is read once to find that it is there and prepared,
+    // and again under its lock, so that what is compared and written is what
+    // no other program can change any more.
+    if (!ReadDestination()) return kTransferRefused;
+    if (!LockDestination(lock)) return kTransferRefused;
     if (!ReadDestination()) return kTransferRefused;
     ReadSource();
     CopyBlocks();

@@ -12,7 +12,7 @@ E2E_NAME=first
 # One tmux server per run, on sockets of this test's own.
 runs=0
 sock=
-cleanup() {
+cleanup_servers() {
   local dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
   for ((i = 1; i <= runs; i++)); do
     tmux -L "korv-first-$$-$i" kill-server 2>/dev/null || true

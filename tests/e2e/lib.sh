@@ -1,13 +1,19 @@
 # Shared helpers of the end-to-end scripts, sourced after `set -euo pipefail`
 # with E2E_NAME set: the built programs' directory, a scratch directory
 # removed at exit, a tmux server of the script's own, and waiting (with a
-# time limit, never a fixed sleep) for a text to show in the pane.
+# time limit, never a fixed sleep) for a text to show in the pane. A script
+# that runs tmux servers of its own names their shutdown in
+# `cleanup_servers` and redefines `pane` to read its current one.
 
 bin=${KORV_BIN_DIR:?KORV_BIN_DIR names the directory of the built programs}
 work=$(mktemp -d)
 sock=korv-${E2E_NAME:-e2e}-$$
 tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+  if declare -F cleanup_servers >/dev/null; then cleanup_servers; fi
+  if [ -n "$sock" ]; then tm kill-server 2>/dev/null || true; fi
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 # Checks that do not stop the script at once are counted.
@@ -20,11 +26,11 @@ pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 # The text of the pane of session "korv" (or $E2E_SESSION).
 pane() { tm capture-pane -p -t "${E2E_SESSION:-korv}" 2>/dev/null || true; }
 
-# Waits until the pane shows the text (a fixed string), or fails after 20 s
-# showing what the pane holds (under set -e a bare call ends the script;
-# `wait_for TEXT || fail ...` goes on).
+# Waits until the pane shows the text (a fixed string), or fails after
+# E2E_WAIT_SECONDS (default 20) showing what the pane holds (under set -e a
+# bare call ends the script; `wait_for TEXT || fail ...` goes on).
 wait_for() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + ${E2E_WAIT_SECONDS:-20}))
   until pane | grep -qF -- "$1"; do
     if ((SECONDS >= deadline)); then
       echo "timed out waiting for: $1" >&2

@@ -7,36 +7,21 @@
 set -euo pipefail
 export LC_ALL=C
 
-BIN="${KORV_BIN_DIR:?KORV_BIN_DIR must name the bin directory of the build}"
+E2E_NAME=prepare
+. "$(dirname "$0")/lib.sh"
 for p in DISKPREP FIXDPREP XFERDISK; do
-  [ -x "$BIN/$p" ] || { echo "prepare_transfer_test: $BIN/$p is missing"; exit 1; }
+  [ -x "$bin/$p" ] || { echo "prepare_transfer_test: $bin/$p is missing"; exit 1; }
 done
 
+# Each program runs in a tmux server of its own (see start); `pane` (and
+# with it `wait_for`) reads the current one.
 runs=0
 T=()
-WORK=$(mktemp -d)
-cleanup() {
+cleanup_servers() {
   for ((i = 1; i <= runs; i++)); do tmux -L "korv-prep-$$-$i" kill-server 2>/dev/null || true; done
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 pane() { "${T[@]}" capture-pane -p -t k 2>/dev/null || true; }
-
-# Waits until the pane shows the fixed text $1, for at most 20 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 20))
-  while ! pane | grep -qF -- "$1"; do
-    if [ $SECONDS -ge $deadline ]; then
-      echo "--- pane ---"; pane; echo "------------"
-      return 1
-    fi
-    sleep 0.05
-  done
-}
 
 # Starts program $1 in directory $2 with the drive variables that follow.
 start() {
@@ -46,7 +31,7 @@ start() {
   runs=$((runs + 1))
   T=(tmux -L "korv-prep-$$-$runs" -f /dev/null)
   "${T[@]}" new-session -d -s k -x 100 -y 30 -c "$dir" \
-    "env LANG=C.UTF-8 LC_ALL= TERM=tmux-256color $* '$BIN/$program'; echo \"exit status \$?\"; sleep 600"
+    "env LANG=C.UTF-8 LC_ALL= TERM=tmux-256color $* '$bin/$program'; echo \"exit status \$?\"; sleep 600"
 }
 
 send() { "${T[@]}" send-keys -t k "$@"; }
@@ -57,24 +42,24 @@ shade() { printf '\xb0%.0s' $(seq "$1"); }
 blanks() { printf '%*s' "$1" ''; }
 zeros() { for ((i = 0; i < 1998; i++)); do printf '0\r\n'; done; }
 
-mkdir -p "$WORK/a" "$WORK/b" "$WORK/c"
+mkdir -p "$work/a" "$work/b" "$work/c"
 
 echo "DISKPREP on drive B"
-start DISKPREP "$WORK/c" "KORVANE_DRIVE_B=$WORK/b"
+start DISKPREP "$work/c" "KORVANE_DRIVE_B=$work/b"
 wait_for "PRESS DESIRED NUMBER KEY" || fail "DISKPREP: no size menu"
 send 1
 wait_for "PRESS \`A' TO ABORT INITIALIZATION NOW" || fail "DISKPREP: no warning screen"
 send Enter
 wait_for "exit status 0" || fail "DISKPREP did not end well"
 pane | grep -qF "in the active drive until program exit." || fail "DISKPREP: closing screen not left visible"
-printf '26SEP88\r\nB\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n 4000 \r\n5.25\r\n' >"$WORK/want-settings"
-zeros >"$WORK/want-pointers"
-blanks 128000 >"$WORK/want-records"
-cmp -s "$WORK/b/FIUSE.DAT" "$WORK/want-settings" || fail "DISKPREP: FIUSE.DAT differs"
-cmp -s "$WORK/b/DSKPRT.DAT" "$WORK/want-pointers" || fail "DISKPREP: DSKPRT.DAT differs"
-cmp -s "$WORK/b/RFILE.DAT" "$WORK/want-records" || fail "DISKPREP: RFILE.DAT differs"
-[ -e "$WORK/c/RFILE.DAT" ] && fail "DISKPREP wrote into the current directory"
-ls "$WORK/b" | grep -qv -e '^FIUSE.DAT$' -e '^DSKPRT.DAT$' -e '^RFILE.DAT$' && fail "DISKPREP left other files on B"
+printf '26SEP88\r\nB\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n 4000 \r\n5.25\r\n' >"$work/want-settings"
+zeros >"$work/want-pointers"
+blanks 128000 >"$work/want-records"
+cmp -s "$work/b/FIUSE.DAT" "$work/want-settings" || fail "DISKPREP: FIUSE.DAT differs"
+cmp -s "$work/b/DSKPRT.DAT" "$work/want-pointers" || fail "DISKPREP: DSKPRT.DAT differs"
+cmp -s "$work/b/RFILE.DAT" "$work/want-records" || fail "DISKPREP: RFILE.DAT differs"
+[ -e "$work/c/RFILE.DAT" ] && fail "DISKPREP wrote into the current directory"
+ls "$work/b" | grep -qv -e '^FIUSE.DAT$' -e '^DSKPRT.DAT$' -e '^RFILE.DAT$' && fail "DISKPREP left other files on B"
 
 echo "XFERDISK from drive A to drive B"
 # The old floppy: disk 1 with one file, disk 2 deleted, disk 3 with one file.
@@ -83,10 +68,10 @@ echo "XFERDISK from drive A to drive B"
   blanks 128
   rec "  3OTHER               12345"; shade 64; rec "  3GAME    .EXE$(shade 17)"
   blanks $((32 * 3988))
-} >"$WORK/a/RFILE.DAT"
-printf '1\r\n4\r\n0\r\n0\r\n9\r\n12\r\n' >"$WORK/a/DSKPRT.DAT"
-cp "$WORK/a/RFILE.DAT" "$WORK/source-records"
-start XFERDISK "$WORK/c" "KORVANE_DRIVE_A=$WORK/a" "KORVANE_DRIVE_B=$WORK/b"
+} >"$work/a/RFILE.DAT"
+printf '1\r\n4\r\n0\r\n0\r\n9\r\n12\r\n' >"$work/a/DSKPRT.DAT"
+cp "$work/a/RFILE.DAT" "$work/source-records"
+start XFERDISK "$work/c" "KORVANE_DRIVE_A=$work/a" "KORVANE_DRIVE_B=$work/b"
 wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
 send -l 4000
 send Enter
@@ -94,22 +79,22 @@ wait_for "PRESS THE APPROPRIATE KEY FOR THE DESTINATION DRIVE B THRU E" || fail 
 send b
 wait_for "exit status 0" || fail "XFERDISK did not end well"
 pane | grep -qF "Transfer complete" || fail "XFERDISK: no 'Transfer complete'"
-printf '27SEP88\r\nA\r\n3\r\nMX-80\r\nBW\r\n 11 \r\n4000\r\n5.25\r\n' >"$WORK/want-settings"
-printf '1\r\n4\r\n0\r\n0\r\n6\r\n9\r\n' >"$WORK/want-pointers"
+printf '27SEP88\r\nA\r\n3\r\nMX-80\r\nBW\r\n 11 \r\n4000\r\n5.25\r\n' >"$work/want-settings"
+printf '1\r\n4\r\n0\r\n0\r\n6\r\n9\r\n' >"$work/want-pointers"
 {
   rec "  1MYDISK              360000"; shade 64; rec "  1README  .TXT$(shade 17)"
   blanks 32
   rec "  3OTHER               12345"; shade 64; rec "  3GAME    .EXE$(shade 17)"
   blanks $((32 * 3991))
-} >"$WORK/want-records"
-cmp -s "$WORK/b/FIUSE.DAT" "$WORK/want-settings" || fail "XFERDISK: FIUSE.DAT differs"
-cmp -s "$WORK/b/DSKPRT.DAT" "$WORK/want-pointers" || fail "XFERDISK: DSKPRT.DAT differs"
-cmp -s "$WORK/b/RFILE.DAT" "$WORK/want-records" || fail "XFERDISK: RFILE.DAT differs"
-cmp -s "$WORK/a/RFILE.DAT" "$WORK/source-records" || fail "XFERDISK changed drive A"
-[ -e "$WORK/b/KORVANE.JNL" ] && fail "XFERDISK left its journal behind"
+} >"$work/want-records"
+cmp -s "$work/b/FIUSE.DAT" "$work/want-settings" || fail "XFERDISK: FIUSE.DAT differs"
+cmp -s "$work/b/DSKPRT.DAT" "$work/want-pointers" || fail "XFERDISK: DSKPRT.DAT differs"
+cmp -s "$work/b/RFILE.DAT" "$work/want-records" || fail "XFERDISK: RFILE.DAT differs"
+cmp -s "$work/a/RFILE.DAT" "$work/source-records" || fail "XFERDISK changed drive A"
+[ -e "$work/b/KORVANE.JNL" ] && fail "XFERDISK left its journal behind"
 
 echo "XFERDISK to the same place as drive A"
-start XFERDISK "$WORK/c" "KORVANE_DRIVE_A=$WORK/a" "KORVANE_DRIVE_D=$WORK/a/."
+start XFERDISK "$work/c" "KORVANE_DRIVE_A=$work/a" "KORVANE_DRIVE_D=$work/a/."
 wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
 send -l 4000
 send Enter
@@ -117,18 +102,18 @@ wait_for "DRIVE B THRU E" || fail "XFERDISK: no drive question"
 send d
 wait_for "exit status 2" || fail "XFERDISK did not refuse drive A as destination"
 pane | grep -qF "Nothing was written" || fail "XFERDISK: no report of the refusal"
-cmp -s "$WORK/a/RFILE.DAT" "$WORK/source-records" || fail "XFERDISK changed drive A"
+cmp -s "$work/a/RFILE.DAT" "$work/source-records" || fail "XFERDISK changed drive A"
 
 echo "FIXDPREP on a record file that holds data"
-cp "$WORK/b/"*.DAT "$WORK/c/"
-start FIXDPREP "$WORK/c"
+cp "$work/b/"*.DAT "$work/c/"
+start FIXDPREP "$work/c"
 wait_for "PRESS DESIRED NUMBER KEY" || fail "FIXDPREP: no size menu"
 send 4
 wait_for "PRESS \`A' TO ABORT INITIALIZATION" || fail "FIXDPREP: no warning screen"
 send x
 wait_for "exit status 2" || fail "FIXDPREP did not refuse"
 pane | grep -qF "FILE ALREADY EXITS OR YOU CHOSE TO EXIT" || fail "FIXDPREP: no abort screen"
-cmp -s "$WORK/c/RFILE.DAT" "$WORK/want-records" || fail "FIXDPREP changed the record file"
+cmp -s "$work/c/RFILE.DAT" "$work/want-records" || fail "FIXDPREP changed the record file"
 
 if [ "$failures" -ne 0 ]; then
   echo "prepare_transfer_test: $failures failed"

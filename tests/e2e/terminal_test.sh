@@ -7,47 +7,32 @@
 # signal, and that the last screen stays on the normal screen.
 set -euo pipefail
 
-BIN="${KORV_BIN_DIR:?KORV_BIN_DIR must name the bin directory of the build}"
-KEYECHO="$BIN/keyecho"
+E2E_NAME=terminal
+E2E_WAIT_SECONDS=10
+. "$(dirname "$0")/lib.sh"
+KEYECHO="$bin/keyecho"
 [ -x "$KEYECHO" ] || { echo "terminal_test: $KEYECHO is missing"; exit 1; }
 
-# One tmux server for each run of keyecho, on sockets of this test's own.
+# One tmux server for each run of keyecho, on sockets of this test's own;
+# `pane` (and with it `wait_for`) reads the current one.
 runs=0
 T=()
-WORK=$(mktemp -d)
-cleanup() {
+cleanup_servers() {
   local dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
   for ((i = 1; i <= runs; i++)); do
     tmux -L "korv-term-$$-$i" kill-server 2>/dev/null || true
     rm -f "$dir/korv-term-$$-$i"
   done
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 pane() { "${T[@]}" capture-pane -p -t k 2>/dev/null || true; }
-
-# Waits until the pane shows the fixed text $1, for at most 10 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 10))
-  while ! pane | grep -qF -- "$1"; do
-    if [ $SECONDS -ge $deadline ]; then
-      echo "--- pane ---"; pane; echo "------------"
-      return 1
-    fi
-    sleep 0.05
-  done
-}
 
 start_keyecho() {  # TERM, columns, lines[, text to wait for]
   if [ ${#T[@]} -gt 0 ]; then "${T[@]}" kill-server 2>/dev/null || true; fi
   runs=$((runs + 1))
   T=(tmux -L "korv-term-$$-$runs" -f /dev/null)
   "${T[@]}" new-session -d -s k -x "$2" -y "$3" \
-    "env LANG=C.UTF-8 LC_ALL= TERM=$1 '$KEYECHO' 2>'$WORK/stderr'; echo \"exit status \$?\"; sleep 600"
+    "env LANG=C.UTF-8 LC_ALL= TERM=$1 '$KEYECHO' 2>'$work/stderr'; echo \"exit status \$?\"; sleep 600"
   wait_for "${4:-keyecho: press keys}" || { fail "keyecho did not start under TERM=$1"; return 1; }
 }
 
@@ -130,7 +115,7 @@ start_keyecho tmux-256color 100 30 && {
 
 echo "unknown terminal type"
 start_keyecho nosuchterm 100 40 "exit status" && {
-  grep -qF "the terminal type TERM=nosuchterm is not known" "$WORK/stderr" || fail "no report of the unknown terminal type"
+  grep -qF "the terminal type TERM=nosuchterm is not known" "$work/stderr" || fail "no report of the unknown terminal type"
   pane | grep -qF "keyecho ended" || fail "no last screen after an unknown terminal type"
 }
 

@@ -15,9 +15,8 @@ src=${KORV_SOURCE_DIR:?KORV_SOURCE_DIR names the source tree}
 # One tmux server for each program run, on sockets of this test's own.
 runs=0
 tm() { tmux -L "korv-chain-$$-$runs" "$@"; }
-cleanup() {
+cleanup_servers() {
   for ((i = 1; i <= runs; i++)); do tmux -L "korv-chain-$$-$i" kill-server 2>/dev/null || true; done
-  rm -rf "$work"
 }
 
 # Runs program $1 in directory $2 with the variables that follow.

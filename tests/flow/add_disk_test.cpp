@@ -43,6 +43,11 @@ std::string FreeText(std::uint64_t freeBytes) {
   return std::string(field).substr(3, 6);
 }
 
+std::string Padded(std::string text, std::size_t width, char fill) {
+  text.resize(width, fill);
+  return text;
+}
+
 bool Shows(const CatalogueFixture& f, const std::string& text) {
   return f.ScreenText().find(text) != std::string::npos;
 }
@@ -296,6 +301,53 @@ TEST_F(AddDiskTest, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
   EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n4\r\n13\r\n16\r\n10\r\n12\r\n");
 }
 
+// A disk added again keeps what the user wrote about it: the descriptions
+// of the files still on it, and its comment unless a new one is typed; the
+// add screens say so. Files gone from the disk lose theirs.
+TEST_F(AddDiskTest, ReAddingKeepsTheDescriptionsOfFilesStillThereAndTheComment) {
+  image.Add(FatFile("KEEP.TXT", "k")).Add(FatFile("NEW.TXT", "n")).Add(FatFile("PLAIN.TXT", "p"));
+  auto catalogue = [](CatalogueFixture& f) {
+    f.data.AddDisk(DiskSpec{1, "ONE", "  1000", "first", {{"KEEP", "TXT", "my old game      "}}});
+    f.data.AddDisk(DiskSpec{2, "TWO", "  2000", "the old comment",
+                            {{"KEEP", "TXT", "the letters      "}, {"GONE", "TXT", "lost now         "},
+                             {"PLAIN", "TXT"}}});
+  };
+  // Enter at the comment: the old one stays. Records 1-4 disk 1, 5-10 disk 2,
+  // the new block from 11.
+  auto f = Run(" 2\r\r", {AddDiskDialogue}, catalogue);
+  EXPECT_EQ(f->Row(20), std::string(9, ' ') + "Disk 2 is on file: 1 description of files still on it kept.");
+  f = Run(" 2\r\r\r", {AddDiskDialogue}, catalogue);
+  EXPECT_EQ(f->RecordOnDisk(12), Padded("the old comment", 32, '\xFF'));
+  EXPECT_EQ(f->RecordOnDisk(14), "  2KEEP    .TXT" + Fit("the letters", 17));
+  EXPECT_EQ(f->RecordOnDisk(15), "  2NEW     .TXT" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(16), "  2PLAIN   .TXT" + kShade17);
+  EXPECT_EQ(f->catalogue().files.pointers.lastRecord(2), 16);
+  // Disk 1's file of the same name keeps its own.
+  EXPECT_EQ(f->RecordOnDisk(4), "  1KEEP    .TXT" + Fit("my old game", 17));
+
+  // The comment screen says that Enter keeps the comment; a typed one replaces it.
+  f = Run(" 2\r\r", {AddDiskDialogue}, catalogue);
+  EXPECT_EQ(f->Row(16), std::string(9, ' ') + "Disk 2 is on file: <ENTER> keeps its comment.");
+  f = Run(Disk("2", "", "a new one"), {AddDiskDialogue}, catalogue);
+  EXPECT_EQ(f->RecordOnDisk(12), Padded("a new one", 32, '\xFF'));
+  EXPECT_EQ(f->RecordOnDisk(14), "  2KEEP    .TXT" + Fit("the letters", 17));
+}
+
+TEST_F(AddDiskTest, ANewDiskShowsNoOnFileNote) {
+  OneFile();
+  auto f = Run(" 2\r\r");
+  EXPECT_EQ(f->Row(16), "");
+  f = Run(" 2\r");
+  EXPECT_EQ(f->Row(20), "");
+}
+
+TEST_F(AddDiskTest, ADiskNumberOutOfRangeShowsTheRange) {
+  OneFile();
+  auto f = Run(" 1000\r");
+  EXPECT_EQ(f->Row(19), std::string(19, ' ') + "Disk numbers run from 1 to 999.");
+  EXPECT_EQ(f->At(18, 20, 28), "Input different disk number ");
+}
+
 TEST_F(AddDiskTest, RoomRule) {
   for (int freeRecords : {115, 114}) {
     SCOPED_TRACE(freeRecords);
@@ -365,16 +417,32 @@ TEST_F(AddDiskTest, DiskWithoutVisibleFilesGetsTitleAndNumberOnly) {
   auto oneDisk = [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{1, "ONE", "     1", "", {{"X", "Y"}}}); };
   auto f = Run(" \r", {AddDiskDialogue}, oneDisk);
   EXPECT_DOUBLE_EQ(f->vm.sleptSeconds(), 6);
-  EXPECT_EQ(f->Row(12), std::string(9, ' ') + "The volume in drive A has NO LABEL");
+  // The floppy's label and free bytes are known without a visible file.
+  EXPECT_EQ(f->Row(12), std::string(9, ' ') + "The volume in drive A is MYDISK");
 
   f = Run(Disk("", "EMPTY", ""), {AddDiskDialogue}, oneDisk);
-  EXPECT_EQ(f->RecordOnDisk(5), "  2EMPTY" + std::string(24, ' '));
+  EXPECT_EQ(f->RecordOnDisk(5), "  2EMPTY" + std::string(15, ' ') + FreeText(image.FreeBytes()) + "   ");
   EXPECT_EQ(f->RecordOnDisk(6), std::string(32, '\xB0'));
   EXPECT_EQ(f->RecordOnDisk(7), std::string(32, '\xB0'));
   EXPECT_EQ(f->RecordOnDisk(8), kBlank32);
   EXPECT_EQ(f->catalogue().files.pointers.firstRecord(2), 5);
   EXPECT_EQ(f->catalogue().files.pointers.lastRecord(2), 7);
   EXPECT_EQ(f->catalogue().files.settings.usedRecords, 7);
+
+  // Enter at the volume name keeps the label.
+  f = Run(Disk("", "", ""), {AddDiskDialogue}, oneDisk);
+  EXPECT_EQ(f->RecordOnDisk(5), "  2MYDISK" + std::string(14, ' ') + FreeText(image.FreeBytes()) + "   ");
+}
+
+TEST(AddDiskWithoutLabel, AFloppyWithoutVisibleFilesOrLabelHasNoLabel) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "a.img", FatFormat::k1440K);
+  image.Add(FatFile("HIDDEN.SYS", "h").Hidden());
+  CatalogueFixture f;
+  f.vm.drives().Set('A', image.path());
+  f.vm.Type(" \r\r\r");
+  f.RunFrom({AddDiskDialogue});
+  EXPECT_EQ(f.RecordOnDisk(1), "  1NO LABEL" + std::string(12, ' ') + FreeText(image.FreeBytes()) + "   ");
 }
 
 Screen CaptureOnly(Catalogue& c) {
@@ -388,9 +456,12 @@ TEST_F(AddDiskTest, TheNoVisibleFilesMessage) {
   EXPECT_EQ(f->Row(13), std::string(14, ' ') + "it is formated under a copy protection scheme.");
   EXPECT_EQ(f->Row(14), std::string(14, ' ') + "Title and number will be added without filenames.");
   const CaptureResults& r = f->catalogue().capture;
-  EXPECT_EQ(r.separator, " has ");
-  EXPECT_EQ(r.defaultVolume, "NO LABEL");
-  EXPECT_EQ(r.lineCount, 0);
+  EXPECT_EQ(r.separator, " is ");
+  EXPECT_EQ(r.defaultVolume, "MYDISK");
+  RecordBuffer buffer;
+  CaptureResults copy = r;
+  EXPECT_EQ(ParseListing(copy, "  1", buffer), 0);
+  EXPECT_EQ(copy.freeBytes, FreeText(image.FreeBytes()));
 }
 
 Screen CaptureWithFiles(Catalogue& c) {
@@ -495,8 +566,8 @@ TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
   EXPECT_EQ(errorScreens, 1);
   EXPECT_EQ(c.files.pointers.firstRecord(1), 1);
   EXPECT_EQ(c.files.pointers.lastRecord(1), 4);
-  EXPECT_EQ(c.files.ReadRecord(1).substr(0, 7), "  1LATE");
-  EXPECT_EQ(c.files.ReadRecord(4), "  1GOT     .IT " + kShade17);
+  EXPECT_EQ(c.files.RecordView(1).substr(0, 7), "  1LATE");
+  EXPECT_EQ(c.files.RecordView(4), "  1GOT     .IT " + kShade17);
 }
 
 // Data-file steps of the add that fail: the files wrapped so a chosen file

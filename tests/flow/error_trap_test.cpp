@@ -16,7 +16,7 @@ std::string Pad(int column, const std::string& text) { return std::string(column
 
 // A catalogue with its trap installed and a step that fails `failures`
 // times with `code` before it succeeds.
-struct TrapTest : ::testing::Test {
+struct ErrorTrap : ::testing::Test {
   VirtualMachine vm;
   Catalogue c{vm};
   int attempts = 0;
@@ -40,7 +40,7 @@ struct TrapTest : ::testing::Test {
   }
 };
 
-TEST_F(TrapTest, DataDiskHandlerAsksForTheDiskAndRetriesOnAnyKey) {
+TEST_F(ErrorTrap, DataDiskHandlerAsksForTheDiskAndRetriesOnAnyKey) {
   EXPECT_FALSE(RunStep(kFileNotFound, 1));
   EXPECT_EQ(Row(12), Pad(15, "Insert DATA disk in active drive."));
   EXPECT_EQ(Row(13), Pad(15, "Press any key when ready."));
@@ -51,7 +51,7 @@ TEST_F(TrapTest, DataDiskHandlerAsksForTheDiskAndRetriesOnAnyKey) {
 }
 
 // The drive handler writes below whatever is on the screen.
-TEST_F(TrapTest, DriveHandlerHeadlinesByCode) {
+TEST_F(ErrorTrap, DriveHandlerHeadlinesByCode) {
   struct Case { int code; std::string headline; };
   const Case cases[] = {{kDriveNotReady, "DISK DRIVE DOOR OPEN OR DISK MISSING"},
                         {kMediaError, "DISK MEDIA ERROR"},
@@ -84,7 +84,7 @@ TEST_F(TrapTest, DriveHandlerHeadlinesByCode) {
   }
 }
 
-TEST_F(TrapTest, DriveHandlerRetriesUntilTheStepWorksAndClearsItsRows) {
+TEST_F(ErrorTrap, DriveHandlerRetriesUntilTheStepWorksAndClearsItsRows) {
   vm.NoKey();
   vm.Press("x");
   vm.Press(keys::F(1));  // a function key retries as well
@@ -96,7 +96,7 @@ TEST_F(TrapTest, DriveHandlerRetriesUntilTheStepWorksAndClearsItsRows) {
   EXPECT_FALSE(vm.Video().cursorVisible);
 }
 
-TEST_F(TrapTest, DriveHandlerAbandonsOnAInEitherCase) {
+TEST_F(ErrorTrap, DriveHandlerAbandonsOnAInEitherCase) {
   for (const char* key : {"a", "A"}) {
     attempts = 0;
     vm.Press(key);
@@ -105,7 +105,7 @@ TEST_F(TrapTest, DriveHandlerAbandonsOnAInEitherCase) {
   }
 }
 
-TEST_F(TrapTest, DirectoryTrapDuringACaptureReportsNoVisibleFiles) {
+TEST_F(ErrorTrap, DirectoryTrapDuringACaptureReportsNoVisibleFiles) {
   c.trap->ArmDirectoryTrap();
   c.trap->SetCaptureInProgress(true);
   EXPECT_THROW(RunStep(kFileNotFound, 1), NoVisibleFiles);
@@ -117,7 +117,7 @@ TEST_F(TrapTest, DirectoryTrapDuringACaptureReportsNoVisibleFiles) {
 
 // Any other code, and 53 outside a capture, go to the drive handler on a
 // cleared screen from row 12, column 15.
-TEST_F(TrapTest, DirectoryTrapHandsOtherFailuresToTheDriveHandler) {
+TEST_F(ErrorTrap, DirectoryTrapHandsOtherFailuresToTheDriveHandler) {
   struct Case { int code; bool capturing; std::string row12; int errorRow; };
   const Case cases[] = {{kDriveNotReady, true, Pad(15, "DISK DRIVE DOOR OPEN OR DISK MISSING"), 14},
                         {kMediaError, false, Pad(15, "DISK MEDIA ERROR"), 14},
@@ -153,18 +153,18 @@ Screen FailsInsideAnUpdate(Catalogue& c) {
   return {MainMenu};
 }
 
-TEST(TrapFlow, AbandonedUpdateIsDropped) {
+TEST(ErrorTrapFlow, AbandonedUpdateIsDropped) {
   CatalogueFixture f;
   f.vm.Press("a");
   ASSERT_FALSE(f.RunFrom({FailsInsideAnUpdate}).ended);  // at the menu
   EXPECT_EQ(f.Row(5), Pad(15, "KORVANE MENU OF OPTIONS"));
   EXPECT_FALSE(f.catalogue().files.updating());
-  EXPECT_EQ(f.catalogue().files.ReadRecord(1), std::string(32, ' '));
+  EXPECT_EQ(f.catalogue().files.RecordView(1), std::string(32, ' '));
   EXPECT_EQ(f.RecordOnDisk(1), std::string(32, ' '));
 }
 
 // The trap at work in a whole run.
-TEST(TrapFlow, MissingSettingsFileAsksForTheDataDiskThenLoads) {
+TEST(ErrorTrapFlow, MissingSettingsFileAsksForTheDataDiskThenLoads) {
   CatalogueFixture f;
   f.data.settings.lastDateUsed = "17MAR87";
   f.WriteData();
@@ -188,7 +188,7 @@ TEST(TrapFlow, MissingSettingsFileAsksForTheDataDiskThenLoads) {
   EXPECT_EQ(g.Row(7), Pad(15, "LAST DATE USED WAS : 17MAR87"));
 }
 
-TEST(TrapFlow, RecordFileDriveNotReadyRetriesTheOpen) {
+TEST(ErrorTrapFlow, RecordFileDriveNotReadyRetriesTheOpen) {
   CatalogueFixture f;
   f.WriteData();
   auto failing = std::make_unique<FailingFileSystem>(f.vm.HostFiles());
@@ -204,7 +204,7 @@ TEST(TrapFlow, RecordFileDriveNotReadyRetriesTheOpen) {
 // A settings file cut short (error 62) can be retried, and A reaches the
 // menu with what was loaded. The exits then leave the damaged file alone:
 // writing back settings that were never read would lose the catalogue.
-TEST(TrapFlow, DamagedSettingsFileOfferRetryAndAbortToTheMenu) {
+TEST(ErrorTrapFlow, DamagedSettingsFileOfferRetryAndAbortToTheMenu) {
   CatalogueFixture f;
   f.WriteData();
   const std::string damaged = "01JAN89\r\nA\r\n3\r\nMX-80\r\n";
@@ -226,7 +226,7 @@ TEST(TrapFlow, DamagedSettingsFileOfferRetryAndAbortToTheMenu) {
   EXPECT_EQ(g.File("FIUSE.DAT"), damaged);
 }
 
-TEST(TrapFlow, DamagedSettingsScreenShowsErrorSixtyTwo) {
+TEST(ErrorTrapFlow, DamagedSettingsScreenShowsErrorSixtyTwo) {
   CatalogueFixture f;
   f.WriteData();
   f.vm.WriteFile("FIUSE.DAT", "01JAN89\r\nA\r\n");

@@ -122,6 +122,8 @@ RunResult CatalogueFixture::Run(Catalogue& c, korv::Screen first) {
 }
 
 RunResult CatalogueFixture::RunProgram() {
+  // The last run's program is gone (with its lock) before the next starts.
+  catalogue_.reset();
   catalogue_ = std::make_unique<Catalogue>(vm);
   return Run(*catalogue_, {StartUp});
 }
@@ -158,6 +160,7 @@ Screen LoadAsStartUp(Catalogue& c) {
 }  // namespace
 
 RunResult CatalogueFixture::RunFrom(korv::Screen first) {
+  catalogue_.reset();
   catalogue_ = std::make_unique<Catalogue>(vm);
   RunResult loaded = Run(*catalogue_, {LoadAsStartUp});
   if (!loaded.ended) return loaded;

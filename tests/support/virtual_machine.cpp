@@ -43,6 +43,7 @@ void VirtualMachine::Signal(int signal) { script_.push_back({Reading::Signal, ""
 
 std::string VirtualMachine::PollKey(int maxWaitMs) {
   if (maxWaitMs >= 0) ++timedKeyPolls_;
+  if (escAtOnce_) ++escAtOncePolls_;
   if (script_.empty()) throw ScriptExhausted{};
   Reading r = script_.front();
   script_.pop_front();

@@ -71,6 +71,11 @@ class VirtualMachine : public Machine {
   // Machine.
   void Present() override {}
   std::string PollKey(int maxWaitMs) override;
+  void ReadLoneEscAtOnce(bool atOnce) override { escAtOnce_ = atOnce; }
+  // Whether a lone ESC is read at once now, and how many key polls were
+  // made while it was.
+  bool escAtOnce() const { return escAtOnce_; }
+  int escAtOncePolls() const { return escAtOncePolls_; }
   void Beep() override { ++beeps_; }
   void Tone(int hertz, int ticks) override { tones_.emplace_back(hertz, ticks); }
   std::string SystemDate() override;
@@ -78,13 +83,16 @@ class VirtualMachine : public Machine {
   double MonotonicSeconds() override { return monotonic_; }
   void Sleep(double seconds) override;
   FileSystem& Files() override { return *files_; }
-  PrinterPort& Printer() override { return printer_; }
+  PrinterPort& Printer() override { return hostPrinter_ ? *hostPrinter_ : printer_; }
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
   void RunCommand(const std::string& commandLine) override { hostDrives_->RunCommand(commandLine, video_); }
   std::string ReadProgramFile(const std::string& name) override;
   void ReportAtExit(const std::string& text) override { report_ += text; }
   const std::string& report() const { return report_; }
 
+  // Lets a test put a real printer port in place of the capturing one
+  // (nullptr: back to capturing).
+  void SetPrinter(std::unique_ptr<PrinterPort> printer) { hostPrinter_ = std::move(printer); }
   // Lets a test wrap the file system (fault injection).
   void SetFileSystem(std::unique_ptr<FileSystem> files);
   FileSystem& HostFiles() { return *hostFiles_; }
@@ -114,8 +122,11 @@ class VirtualMachine : public Machine {
   FileSystem* files_ = nullptr;
   std::unique_ptr<HostDrives> hostDrives_;
   CapturePrinter printer_;
+  std::unique_ptr<PrinterPort> hostPrinter_;
   std::deque<Reading> script_;
   int timedKeyPolls_ = 0;
+  bool escAtOnce_ = false;
+  int escAtOncePolls_ = 0;
   int year_ = 1989, month_ = 1, day_ = 5;
   double time_ = 12 * 3600.0;
   double monotonic_ = 1000.0;

@@ -11,6 +11,8 @@
 //   sleep:SECONDS  waits
 //   idle:SECONDS   counts the program's wakeups (voluntary context
 //                  switches) over SECONDS and prints "idle_wakeups_per_second"
+//   latency:KEYS   sends KEYS and prints "latency_ms", the time until the
+//                  first byte of the answer, then waits until it settles
 //   key:KEYS:N     sends KEYS N times, each time waiting for the output to
 //                  settle, and prints "bytes_per_key" (what the terminal
 //                  received), "writes_per_key" (the program's write calls)
@@ -157,6 +159,17 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       long long after = Wakeups();
       std::printf("idle_wakeups_per_second %.2f\n", static_cast<double>(after - before) / seconds);
+    } else if (step.rfind("latency:", 0) == 0) {
+      auto sent = std::chrono::steady_clock::now();
+      Send(Unescape(step.substr(8)));
+      pollfd p{gMaster, POLLIN, 0};
+      if (poll(&p, 1, 10000) > 0) {
+        std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - sent;
+        std::printf("latency_ms %.1f\n", waited.count());
+      } else {
+        std::printf("latency_ms none\n");
+      }
+      Settle();
     } else if (step.rfind("key:", 0) == 0) {
       std::size_t colon = step.rfind(':');
       int times = colon > 4 ? std::atoi(step.c_str() + colon + 1) : 1;

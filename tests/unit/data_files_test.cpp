@@ -243,14 +243,14 @@ TEST_F(CatalogFilesTest, ReadsWritesAndBlanksRecords) {
   ASSERT_TRUE(files.OpenRecordFile());
   EXPECT_EQ(files.RecordCount(), 20);
   files.WriteRecord(3, {"  1", "A", ".TXT", "x"});
-  EXPECT_EQ(files.ReadRecord(3), "  1A       .TXTx                ");
-  EXPECT_EQ(Record(memory["RFILE.DAT"], 3), files.ReadRecord(3));
-  EXPECT_EQ(files.ReadRecord(0), Blanks(32));
-  EXPECT_EQ(files.ReadRecord(500), Blanks(32));
+  EXPECT_EQ(files.RecordView(3), "  1A       .TXTx                ");
+  EXPECT_EQ(Record(memory["RFILE.DAT"], 3), files.RecordView(3));
+  EXPECT_EQ(files.RecordView(0), Blanks(32));
+  EXPECT_EQ(files.RecordView(500), Blanks(32));
 
   files.WriteRecordText(10, std::string(32, 'x'));
   files.BlankRecordRange(10, 9);
-  EXPECT_EQ(files.ReadRecord(10), std::string(32, 'x'));
+  EXPECT_EQ(files.RecordView(10), std::string(32, 'x'));
   files.BlankRecordRange(10, 10);
   EXPECT_EQ(Record(memory["RFILE.DAT"], 10), Blanks(32));
 }
@@ -272,7 +272,7 @@ TEST_F(CatalogFilesTest, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   files.WriteRecordText(2, std::string(32, 'a'));
   files.settings.lastDiskNumber = 1;
   files.SaveSettingsAndPointers();
-  EXPECT_EQ(files.ReadRecord(2), std::string(32, 'a'));
+  EXPECT_EQ(files.RecordView(2), std::string(32, 'a'));
   EXPECT_EQ(Record(memory["RFILE.DAT"], 2), Blanks(32));
   EXPECT_FALSE(memory.Has("FIUSE.DAT"));
   files.CommitUpdate();
@@ -289,7 +289,7 @@ TEST_F(CatalogFilesTest, AbandonedUpdateWritesNothing) {
   files.WriteRecordText(2, std::string(32, 'a'));
   files.ReplaceRecordFile(std::string(32, 'n'));
   files.AbandonUpdate();
-  EXPECT_EQ(files.ReadRecord(2), Blanks(32));
+  EXPECT_EQ(files.RecordView(2), Blanks(32));
   EXPECT_EQ(memory["RFILE.DAT"], std::string(32 * 10, ' '));
   EXPECT_FALSE(memory.Has("RFILE.NEW"));
 }
@@ -413,7 +413,7 @@ TEST(CatalogFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   files.SaveSettingsAndPointers();
   fs->failures = 1;
   EXPECT_THROW(files.CommitUpdate(), int);
-  EXPECT_EQ(files.ReadRecord(1), std::string(32, 'a'));  // the update stands in memory
+  EXPECT_EQ(files.RecordView(1), std::string(32, 'a'));  // the update stands in memory
   EXPECT_FALSE(memory.Has("FIUSE.DAT"));
   files.LoadSettings();  // the next file step carries it out first
   EXPECT_TRUE(memory.Has("FIUSE.DAT"));

@@ -64,7 +64,7 @@ int CodeOf(const std::function<void()>& step) {
   return 0;
 }
 
-TEST(DirListingForm, ExactBytes) {
+TEST(HostDrivesListingForm, ExactBytes) {
   DriveListing listing;
   listing.drive = 'A';
   listing.label = "MYDISK     ";
@@ -98,7 +98,7 @@ TEST(DirListingForm, ExactBytes) {
 
 // Whatever the entry holds, its line is 39 characters and the summary 38,
 // so the catalogue's parser tells them apart by length.
-TEST(DirListingForm, LineLengthsHoldForOddEntries) {
+TEST(HostDrivesListingForm, LineLengthsHoldForOddEntries) {
   DriveListing listing;
   listing.freeBytes = 123456789012ULL;  // more than the field takes
   listing.entries = {Entry("HUGE", "BIN", 99999999999ULL, 1980, 1, 1, 0, 0),
@@ -114,9 +114,9 @@ TEST(DirListingForm, LineLengthsHoldForOddEntries) {
   EXPECT_EQ(lines[8], "        4 File(s) 999999999 bytes free");
 }
 
-class DrivesTest : public ::testing::Test {
+class HostDrivesOfAMap : public ::testing::Test {
  protected:
-  DrivesTest() : files_(map_), drives_(map_, files_) {
+  HostDrivesOfAMap() : files_(map_), drives_(map_, files_) {
     std::filesystem::create_directory(scratch_ / "cwd");
     map_.SetCurrentDirectory(scratch_ / "cwd");
     for (char d : {'A', 'B', 'D', 'E'}) map_.Set(d, scratch_ / (std::string("none-") + d));
@@ -136,7 +136,7 @@ class DrivesTest : public ::testing::Test {
   VideoBuffer video_;
 };
 
-TEST_F(DrivesTest, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
+TEST_F(HostDrivesOfAMap, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "MYDISK");
   image.Add({FatFile("COMMAND.COM", std::string(25307, 'c')), FatFile("A very long name.txt", "long"),
              FatFile("readme.txt", "lower", FatTime{1999, 12, 31, 23, 58}), FatFile("MAKEFILE", ""),
@@ -164,7 +164,7 @@ TEST_F(DrivesTest, ImageWithLabelHiddenSystemSubdirectoryAndLongNames) {
             "        6 File(s)    " + std::to_string(image.FreeBytes()) + " bytes free\r\n");
 }
 
-TEST_F(DrivesTest, EmptyAndFullDisks) {
+TEST_F(HostDrivesOfAMap, EmptyAndFullDisks) {
   FatImage empty(scratch_ / "empty.img", FatFormat::k1440K);
   map_.Set('B', empty.path());
   DriveListing listing = drives_.List('B');
@@ -181,7 +181,7 @@ TEST_F(DrivesTest, EmptyAndFullDisks) {
   EXPECT_EQ(Lines(FormatDirListing(listing)).back(), "        2 File(s)         0 bytes free");
 }
 
-TEST_F(DrivesTest, ManyFilesKeepTheirOrder) {
+TEST_F(HostDrivesOfAMap, ManyFilesKeepTheirOrder) {
   FatImage image(scratch_ / "many.img", FatFormat::k1440K, "MANY");
   image.AddNumbered(130);
   map_.Set('E', image.path());
@@ -191,7 +191,7 @@ TEST_F(DrivesTest, ManyFilesKeepTheirOrder) {
   EXPECT_EQ(listing.entries.back().name, "FILE0130");
 }
 
-TEST_F(DrivesTest, UnreadableDrivesAnswerWithThePcCodes) {
+TEST_F(HostDrivesOfAMap, UnreadableDrivesAnswerWithThePcCodes) {
   test::WriteHostFile(scratch_ / "text.img", "This is not a floppy.\r\n");
   test::WriteHostFile(scratch_ / "zero.img", "");
   test::WriteHostFile(scratch_ / "slow-mdir", "#!/bin/sh\nexec sleep 10\n");
@@ -216,7 +216,7 @@ TEST_F(DrivesTest, UnreadableDrivesAnswerWithThePcCodes) {
   EXPECT_EQ(CodeOf([&] { drives_.List('A'); }), kDriveNotReady);
 }
 
-TEST_F(DrivesTest, DirectoryDrive) {
+TEST_F(HostDrivesOfAMap, DirectoryDrive) {
   std::string dir = scratch_ / "stick";
   std::filesystem::create_directories(dir + "/Sub Folder");
   std::filesystem::create_directories(dir + "/.git");
@@ -249,14 +249,14 @@ TEST_F(DrivesTest, DirectoryDrive) {
   EXPECT_EQ(lines.back().substr(0, 18), "        4 File(s) ");
 }
 
-TEST_F(DrivesTest, UnsetCIsTheCurrentDirectory) {
+TEST_F(HostDrivesOfAMap, UnsetCIsTheCurrentDirectory) {
   test::WriteHostFile(scratch_ / "cwd/RFILE.DAT", "");
   DriveListing listing = drives_.List('C');
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.entries[0].name, "RFILE");
 }
 
-TEST_F(DrivesTest, DirIntoFiledatReplacesTheOldFile) {
+TEST_F(HostDrivesOfAMap, DirIntoFiledatReplacesTheOldFile) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "FIRST");
   image.Add(FatFile("ONE.TXT", "1"));
   map_.Set('A', image.path());
@@ -275,7 +275,7 @@ TEST_F(DrivesTest, DirIntoFiledatReplacesTheOldFile) {
   EXPECT_EQ(Filedat().find("ONE"), std::string::npos);
 }
 
-TEST_F(DrivesTest, OneReadingServesTheFileListAndTheListingFile) {
+TEST_F(HostDrivesOfAMap, OneReadingServesTheFileListAndTheListingFile) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K);
   image.Add(FatFile("ONE.TXT", "1"));
   map_.Set('A', image.path());
@@ -300,7 +300,35 @@ TEST_F(DrivesTest, OneReadingServesTheFileListAndTheListingFile) {
   EXPECT_NE(Filedat().find("TWO      TXT"), std::string::npos);
 }
 
-TEST_F(DrivesTest, WideListingOnTheScreen) {
+// A drive named by a link follows the link at every reading: swapping the
+// link "inserts" another floppy while the program runs, also between the
+// file list and the listing file of one capture.
+TEST_F(HostDrivesOfAMap, LinkSwappedBetweenReadingsIsFollowed) {
+  FatImage utilities(scratch_ / "1.img", FatFormat::k360K, "UTILITIES");
+  utilities.Add(FatFile("CALC.EXE", "c"));
+  FatImage games(scratch_ / "2.img", FatFormat::k720K, "GAMES");
+  games.Add(FatFile("CHESS.EXE", "g"));
+  const std::filesystem::path link = scratch_ / "drive-a";
+  std::filesystem::create_symlink("1.img", link);
+  map_.Set('A', link.string());
+
+  DriveListing first = drives_.List('A');
+  ASSERT_TRUE(first.label.has_value());
+  EXPECT_EQ(*first.label, "UTILITIES  ");
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("2.img", link);
+  DriveListing second = drives_.List('A');
+  ASSERT_TRUE(second.label.has_value());
+  EXPECT_EQ(*second.label, "GAMES      ");
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("1.img", link);
+  drives_.RunCommand("DIR A: > FILEDAT", video_);
+  EXPECT_NE(Filedat().find("CALC     EXE"), std::string::npos) << "the reading of the games disk is not reused";
+  EXPECT_EQ(Filedat().find("CHESS"), std::string::npos);
+}
+
+TEST_F(HostDrivesOfAMap, WideListingOnTheScreen) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K, "WIDE");
   image.AddNumbered(7);
   image.MakeDirectory("SUBDIR");
@@ -319,7 +347,7 @@ TEST_F(DrivesTest, WideListingOnTheScreen) {
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "cwd/FILEDAT"));
 }
 
-TEST_F(DrivesTest, LongWideListingScrolls) {
+TEST_F(HostDrivesOfAMap, LongWideListingScrolls) {
   FatImage image(scratch_ / "a.img", FatFormat::k1440K);
   image.AddNumbered(150);  // 30 rows of names
   map_.Set('A', image.path());
@@ -330,7 +358,7 @@ TEST_F(DrivesTest, LongWideListingScrolls) {
   EXPECT_EQ(video_.cursorRow(), 25);
 }
 
-TEST_F(DrivesTest, OnlyTheTwoDirFormsRun) {
+TEST_F(HostDrivesOfAMap, OnlyTheTwoDirFormsRun) {
   FatImage image(scratch_ / "a.img", FatFormat::k360K);
   map_.Set('A', image.path());
   for (const char* line : {"DIR A:", "dir a: > filedat", "DIR A: >FILEDAT", "DIR A: > OTHER", "DIR F:/W",
@@ -341,7 +369,7 @@ TEST_F(DrivesTest, OnlyTheTwoDirFormsRun) {
   EXPECT_EQ(drives_.readings(), 0);
 }
 
-TEST_F(DrivesTest, DirOfAnUnreadableDriveRaises) {
+TEST_F(HostDrivesOfAMap, DirOfAnUnreadableDriveRaises) {
   map_.Set('A', scratch_ / "missing.img");
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A: > FILEDAT", video_); }), kDriveNotReady);
   EXPECT_EQ(CodeOf([&] { drives_.RunCommand("DIR A:/W", video_); }), kDriveNotReady);
@@ -350,7 +378,7 @@ TEST_F(DrivesTest, DirOfAnUnreadableDriveRaises) {
 
 // On the virtual machine the listing file goes through the machine's file
 // system, a wrapped one included, so a test can fail that write.
-TEST(VirtualMachineDir, FiledatGoesThroughTheMachinesFileSystem) {
+TEST(HostDrivesOnTheVirtualMachine, FiledatGoesThroughTheMachinesFileSystem) {
   VirtualMachine vm;
   FatImage image(vm.dir() + "/a.img", FatFormat::k360K, "VM");
   image.Add(FatFile("ONE.TXT", "1"));

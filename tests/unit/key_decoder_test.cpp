@@ -138,6 +138,40 @@ TEST(KeyDecoder, PendingEscapeResolvesByItself) {
   EXPECT_LT(decoder.SecondsUntilResolved(12), 0);
 }
 
+// In a typed entry a lone ESC is read once the sequence gap has passed; ESC
+// and a function key sent together are still its Alt form, and the Alt
+// prefix window comes back when the entry ends.
+TEST(KeyDecoder, LoneEscapeReadAtOnceInATypedEntry) {
+  KeyDecoder decoder;
+  decoder.ReadLoneEscAtOnce(true);
+  decoder.FeedBytes("\x1b", 10);
+  EXPECT_FALSE(decoder.Next(10.01).has_value());
+  EXPECT_NEAR(decoder.SecondsUntilResolved(10.01), KeyDecoder::kSequenceGap - 0.01, 1e-9);
+  auto key = decoder.Next(10 + KeyDecoder::kSequenceGap);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->reading, keys::kEsc);
+
+  decoder.FeedBytes("\x1b", 20);
+  decoder.FeedBytes("\x1b[21~", 20.005);
+  EXPECT_EQ(decoder.Next(20.005)->reading, keys::kAltF10) << "ESC and F10 in one burst";
+
+  decoder.FeedBytes("\x1b", 30);
+  decoder.FeedBytes("\x1b[21~", 30.5);
+  EXPECT_EQ(decoder.Next(30.5)->reading, keys::kEsc) << "ESC by hand, then F10";
+  EXPECT_EQ(decoder.Next(30.5)->reading, keys::F(10));
+
+  decoder.FeedCharacter(0x1b, 40);
+  decoder.FeedKeyCode(KEY_F(10), 40.5);
+  EXPECT_EQ(decoder.Next(40.5)->reading, keys::kEsc) << "ESC by hand, then F10 decoded by ncurses";
+  EXPECT_EQ(decoder.Next(40.5)->reading, keys::F(10));
+
+  decoder.ReadLoneEscAtOnce(false);
+  decoder.FeedBytes("\x1b", 50);
+  EXPECT_FALSE(decoder.Next(50 + KeyDecoder::kSequenceGap).has_value());
+  decoder.FeedBytes("\x1b[21~", 50.5);
+  EXPECT_EQ(decoder.Next(50.5)->reading, keys::kAltF10) << "outside an entry ESC then F10 is ALT F10";
+}
+
 TEST(KeyDecoder, NcursesKeyCodes) {
   struct Case {
     const char* what;

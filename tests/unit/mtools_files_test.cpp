@@ -35,7 +35,7 @@ int CodeOf(const std::function<void()>& step) {
   return 0;
 }
 
-TEST(MtoolsMessages, FreeBytesLine) {
+TEST(MtoolsFilesFreeBytes, FromTheMdirSummary) {
   EXPECT_EQ(FreeBytesFromMdir("        1 file                    7 bytes\n"
                               "                          1 457 152 bytes free\n\n"),
             1457152);
@@ -43,7 +43,7 @@ TEST(MtoolsMessages, FreeBytesLine) {
   EXPECT_EQ(FreeBytesFromMdir("Directory for ::/\n"), -1);
 }
 
-class ImageDriveTest : public ::testing::Test {
+class MtoolsFilesOnAnImage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveMtools()) GTEST_SKIP() << "mtools is not installed";
@@ -59,7 +59,7 @@ class ImageDriveTest : public ::testing::Test {
   HostFileSystem files_{drives_};
 };
 
-TEST_F(ImageDriveTest, WholeFilesRoundTrip) {
+TEST_F(MtoolsFilesOnAnImage, WholeFilesRoundTrip) {
   std::string settings = "05JAN89\r\nA\r\n3\r\nMX-80\r\nCLR\r\n 123 \r\n4000\r\n5.25\r\n";
   EXPECT_FALSE(files_.Exists("B:FIUSE.DAT"));
   files_.ReplaceWhole("B:FIUSE.DAT", settings);
@@ -85,7 +85,7 @@ TEST_F(ImageDriveTest, WholeFilesRoundTrip) {
   EXPECT_EQ(CodeOf([&] { files_.Remove("B:DSKPRT.DAT"); }), kFileNotFound);
 }
 
-TEST_F(ImageDriveTest, ExistingFilesWhateverTheirCaseAndNoDirectories) {
+TEST_F(MtoolsFilesOnAnImage, ExistingFilesWhateverTheirCaseAndNoDirectories) {
   image_->Add(FatFile("rfile.dat", "lower")).MakeDirectory("SUBDIR").Add(FatFile("SUBDIR/A.TXT", "inside"));
   EXPECT_TRUE(files_.Exists("B:RFILE.DAT"));
   EXPECT_EQ(files_.ReadWhole("B:RFILE.DAT"), "lower");
@@ -98,7 +98,7 @@ TEST_F(ImageDriveTest, ExistingFilesWhateverTheirCaseAndNoDirectories) {
   EXPECT_FALSE(files_.Exists("B:*.DAT"));
 }
 
-TEST_F(ImageDriveTest, RenameOverAnotherFile) {
+TEST_F(MtoolsFilesOnAnImage, RenameOverAnotherFile) {
   files_.ReplaceWhole("B:FIUSE.DAT", "old");
   files_.ReplaceWhole("B:FIUSE.NEW", "new");
   files_.Rename("B:FIUSE.NEW", "B:FIUSE.DAT");
@@ -107,7 +107,7 @@ TEST_F(ImageDriveTest, RenameOverAnotherFile) {
   EXPECT_EQ(CodeOf([&] { files_.Rename("B:FIUSE.NEW", "B:FIUSE.DAT"); }), kFileNotFound);
 }
 
-TEST_F(ImageDriveTest, RandomFileWorksOnACopyAndWritesBack) {
+TEST_F(MtoolsFilesOnAnImage, RandomFileWorksOnACopyAndWritesBack) {
   auto record = files_.OpenRandom("B:RFILE.DAT");
   // Created on the image at once, empty.
   EXPECT_TRUE(files_.Exists("B:RFILE.DAT"));
@@ -132,7 +132,7 @@ TEST_F(ImageDriveTest, RandomFileWorksOnACopyAndWritesBack) {
   again->Close();
 }
 
-TEST_F(ImageDriveTest, FreeBytesAndIdentity) {
+TEST_F(MtoolsFilesOnAnImage, FreeBytesAndIdentity) {
   std::uint64_t before = files_.FreeBytes("B:");
   EXPECT_EQ(before, image_->FreeBytes());
   files_.ReplaceWhole("B:BIG.DAT", std::string(10000, 'x'));
@@ -140,7 +140,7 @@ TEST_F(ImageDriveTest, FreeBytesAndIdentity) {
   EXPECT_EQ(files_.DriveIdentity('B'), std::filesystem::canonical(image_->path()).string());
 }
 
-TEST_F(ImageDriveTest, FullDiskKeepsTheOldFile) {
+TEST_F(MtoolsFilesOnAnImage, FullDiskKeepsTheOldFile) {
   files_.ReplaceWhole("B:FIUSE.DAT", "old");
   image_->Fill();
   EXPECT_EQ(CodeOf([&] { files_.ReplaceWhole("B:FIUSE.DAT", std::string(20000, 'n')); }), kDiskFull);
@@ -148,7 +148,7 @@ TEST_F(ImageDriveTest, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(Mdir().find("$$$"), std::string::npos) << Mdir();
 }
 
-TEST_F(ImageDriveTest, DrivesThatCannotBeRead) {
+TEST_F(MtoolsFilesOnAnImage, DrivesThatCannotBeRead) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
@@ -173,7 +173,7 @@ TEST_F(ImageDriveTest, DrivesThatCannotBeRead) {
 
 // An image cut short: mcopy stops quietly where the image ends, which must
 // not pass for the whole file.
-TEST_F(ImageDriveTest, TruncatedImageIsAMediaError) {
+TEST_F(MtoolsFilesOnAnImage, TruncatedImageIsAMediaError) {
   image_->Add(FatFile("RFILE.DAT", std::string(300000, 'r')));
   std::filesystem::resize_file(image_->path(), 60000);
   EXPECT_EQ(CodeOf([&] { files_.ReadWhole("B:RFILE.DAT"); }), kMediaError);
@@ -183,7 +183,7 @@ TEST_F(ImageDriveTest, TruncatedImageIsAMediaError) {
 // A record file that fills most of a 360K floppy leaves no room for a
 // second copy: the copy-back then writes over the file in place, and only
 // when the new contents fit.
-TEST_F(ImageDriveTest, RecordFileOnAFullFloppy) {
+TEST_F(MtoolsFilesOnAnImage, RecordFileOnAFullFloppy) {
   image_.emplace(scratch_ / "small.img", FatFormat::k360K);
   drives_.Set('B', image_->path());
   image_->Add(FatFile("RFILE.DAT", std::string(224000, ' ')));  // 7000 records
@@ -201,7 +201,7 @@ TEST_F(ImageDriveTest, RecordFileOnAFullFloppy) {
 }
 
 // A drive letter of mtools' own configuration, as an unset drive is.
-TEST_F(ImageDriveTest, MtoolsDriveLetter) {
+TEST_F(MtoolsFilesOnAnImage, MtoolsDriveLetter) {
   std::string config = scratch_ / "mtoolsrc";
   test::WriteHostFile(config, "drive e: file=\"" + image_->path() + "\"\n");
   const char* old = std::getenv("MTOOLSRC");
@@ -223,7 +223,7 @@ TEST_F(ImageDriveTest, MtoolsDriveLetter) {
 
 // mtools that hangs is cut off at the limit; mtools that is not there at all
 // cannot read the drive either.
-TEST_F(ImageDriveTest, MtoolsThatHangsOrIsMissing) {
+TEST_F(MtoolsFilesOnAnImage, MtoolsThatHangsOrIsMissing) {
   std::string bin = scratch_ / "bin";
   std::filesystem::create_directory(bin);
   const char* oldPath = std::getenv("PATH");

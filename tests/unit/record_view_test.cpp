@@ -1,8 +1,10 @@
-// RecordView, the copy-free read of the scans, answers as ReadRecord does:
-// past the end, on a short last record, and inside an update.
+// RecordView, the copy-free read of the scans: every record number answers
+// 32 bytes, blanks past the end, a short last record blank-padded, and
+// inside an update the records as the update has them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/data_files.h"
 
@@ -12,28 +14,32 @@
 namespace korv {
 namespace {
 
-void ExpectSameAsReadRecord(CatalogFiles& files, const char* when) {
-  for (int n = 0; n <= 5; ++n) EXPECT_EQ(files.RecordView(n), files.ReadRecord(n)) << when << " record " << n;
+const std::string kBlank(32, ' ');
+
+// Records 0 to 5 as RecordView answers them.
+void ExpectRecords(CatalogFiles& files, const std::vector<std::string>& records, const char* when) {
+  for (int n = 0; n <= 5; ++n)
+    EXPECT_EQ(files.RecordView(n), records[static_cast<std::size_t>(n)]) << when << " record " << n;
 }
 
-TEST(RecordView, AnswersAsReadRecord) {
+TEST(RecordView, AnswersForEveryNumberInEveryState) {
   VirtualMachine vm;
   Console con(vm);
-  vm.WriteFile("RFILE.DAT", std::string(32, 'a') + std::string(32, 'b') + "short");
+  const std::string a(32, 'a'), b(32, 'b'), z(32, 'z');
+  vm.WriteFile("RFILE.DAT", a + b + "short");
   CatalogFiles files(con);
   ASSERT_TRUE(files.OpenRecordFile());
-  ExpectSameAsReadRecord(files, "as stored");
-  EXPECT_EQ(files.RecordView(3), "short" + std::string(27, ' '));
+  const std::string shortRecord = "short" + std::string(27, ' ');
+  ExpectRecords(files, {kBlank, a, b, shortRecord, kBlank, kBlank}, "as stored");
 
   files.BeginUpdate();
   files.WriteRecordText(2, "changed");
-  ExpectSameAsReadRecord(files, "a write collected");
-  files.ReplaceRecordFile(std::string(32, 'z'));
-  ExpectSameAsReadRecord(files, "the file replaced");
-  EXPECT_EQ(files.RecordView(1), std::string(32, 'z'));
+  const std::string changed = "changed" + std::string(25, ' ');
+  ExpectRecords(files, {kBlank, a, changed, shortRecord, kBlank, kBlank}, "a write collected");
+  files.ReplaceRecordFile(z);
+  ExpectRecords(files, {kBlank, z, kBlank, kBlank, kBlank, kBlank}, "the file replaced");
   files.AbandonUpdate();
-  ExpectSameAsReadRecord(files, "abandoned");
-  EXPECT_EQ(files.RecordView(2), std::string(32, 'b'));
+  ExpectRecords(files, {kBlank, a, b, shortRecord, kBlank, kBlank}, "abandoned");
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// Every writer refused while another program holds the catalogue lock:
+// KORVANE3 says so on a clear screen before it reads a data file and ends
+// with status 4; XFERDISK on its destination and the preparers report it;
+// none of them writes anything.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "index/catalogue_lock.h"
+#include "prepare/preparer.h"
+#include "tests/support/catalogue_fixture.h"
+#include "transfer/transfer.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names and bytes of every file of a directory.
+std::map<std::string, std::string> FilesIn(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST(CatalogueLockFlow, ASecondKorvane3IsRefusedOnAClearScreenAndWritesNothing) {
+  CatalogueFixture f;
+  f.data.AddDisk({.number = 1, .volume = "ONE", .files = {{"A", "TXT"}}});
+  f.WriteData();
+  std::unique_ptr<HeldLock> other = LockCatalogue(f.vm.HostFiles());
+  const auto before = FilesIn(f.vm.dir());
+  f.vm.Type("n");
+  RunResult run = f.RunProgram();
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(f.Row(10), std::string(9, ' ') + "THE CATALOGUE IS IN USE BY ANOTHER PROGRAM");
+  EXPECT_EQ(f.Row(12), std::string(9, ' ') + "in " + fs::canonical(f.vm.dir()).string());
+  EXPECT_EQ(f.Row(14), std::string(9, ' ') + "held by process " + std::to_string(getpid()));
+  EXPECT_EQ(f.Row(16), std::string(9, ' ') + "Only one program at a time may change it. Nothing was written.");
+  EXPECT_EQ(f.vm.sleptSeconds(), 0);  // not even the title screen's wait
+  EXPECT_EQ(FilesIn(f.vm.dir()), before);
+
+  // Once the other program has ended, KORVANE3 starts as always.
+  other.reset();
+  f.vm.Type("n");
+  f.RunProgram();
+  EXPECT_NE(f.ScreenText().find("KORVANE MENU OF OPTIONS"), std::string::npos) << f.ScreenText();
+}
+
+TEST(CatalogueLockFlow, XferdiskIsRefusedADestinationInUse) {
+  VirtualMachine vm;
+  const std::string source = vm.dir() + "/floppy-a";
+  fs::create_directory(source);
+  vm.drives().Set('A', source);
+  CatalogueData data;
+  data.AddDisk({.number = 1, .volume = "ONE"});
+  for (auto [name, bytes] : {std::pair{"FIUSE.DAT", data.SettingsBytes()}, {"DSKPRT.DAT", data.PointerBytes()},
+                             {"RFILE.DAT", data.RecordFileBytes()}}) {
+    std::ofstream(source + "/" + name, std::ios::binary) << bytes;
+  }
+  CatalogueData destination;
+  destination.WriteTo(vm);
+  std::unique_ptr<HeldLock> other = LockCatalogue(vm.HostFiles());
+  const auto before = FilesIn(vm.dir());
+  vm.Type("4000\rC");
+  EXPECT_EQ(RunTransfer(vm), kTransferRefused);
+  EXPECT_EQ(vm.Row(12).substr(0, 64), std::string(11, ' ') + "THE CATALOGUE ON DRIVE C IS IN USE BY ANOTHER PROGRAM");
+  EXPECT_NE(vm.report().find("XFERDISK: the catalogue in "), std::string::npos) << vm.report();
+  EXPECT_NE(vm.report().find("Nothing was written."), std::string::npos) << vm.report();
+  EXPECT_EQ(FilesIn(vm.dir()), before);
+}
+
+TEST(CatalogueLockFlow, ThePreparersAreRefusedACatalogueInUse) {
+  for (const PreparerTable* table : {&kDiskPrepTable, &kFixdPrepTable}) {
+    SCOPED_TRACE(table->programName);
+    VirtualMachine vm;
+    const std::string floppy = vm.dir() + "/floppy-b";
+    fs::create_directory(floppy);
+    vm.drives().Set('B', floppy);
+    std::unique_ptr<HeldLock> other = LockCatalogue(vm.HostFiles(), table->drivePrefix);
+    const std::string target = table->drivePrefix.empty() ? vm.dir() : floppy;
+    const auto before = FilesIn(target);
+    vm.Type("1\r");
+    if (table->closingWaitsForKey) vm.Type("x");
+    try {
+      EXPECT_EQ(RunPreparer(vm, *table), kPreparerRefused);
+    } catch (const ScriptExhausted&) {
+      ADD_FAILURE() << "waits for a key";
+    }
+    EXPECT_NE(vm.report().find(table->programName + ": the catalogue in "), std::string::npos) << vm.report();
+    EXPECT_EQ(FilesIn(target), before);
+  }
+}
+
+}  // namespace
+}  // namespace korv::test

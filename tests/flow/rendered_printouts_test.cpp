@@ -1,0 +1,281 @@
+// The printed outputs of the catalogue rendered as pages: the demo
+// catalogue's label, file list, volume list and printed search, printed by
+// the program on the virtual machine and drawn by render/; the PDF read
+// back with pdftotext shows each character where the printer put it, a
+// page for each form, on the paper's size; a label's PNG matches the
+// reference image within a small tolerance.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "render/label_sheet.h"
+#include "render/page_drawing.h"
+#include "render/stream_interpreter.h"
+#include "tests/support/catalogue_fixture.h"
+
+namespace korv::test {
+namespace {
+
+using render::PageFormat;
+using render::Paper;
+using render::PrinterModel;
+
+constexpr double kPica = 7.2;                 // points a character at 10 per inch
+constexpr double kCondensed = 8 * 72.0 / 132;  // at 132 on 8 inches
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The output of a command (our own arguments: a scratch file's path).
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+struct PdfFile {
+  std::filesystem::path path;
+  explicit PdfFile(const std::string& pdf) {
+    path = std::filesystem::temp_directory_path() /
+           ("korv-render-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".pdf");
+    std::ofstream(path, std::ios::binary) << pdf;
+  }
+  ~PdfFile() { std::filesystem::remove(path); }
+  // The text of one page (from 1) laid out at a fixed pitch: one column a
+  // character of that pitch, column 1 at `lineLeft` points (where the
+  // paper puts the printer's column 1).
+  std::string Text(int page, double pitch, double lineLeft = 18) const {
+    return CommandOutput("pdftotext -fixed " + std::to_string(pitch) + " -x " + std::to_string(static_cast<int>(lineLeft)) +
+                         " -y 0 -W 576 -H 842 -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                         path.string() + " - 2>&1");
+  }
+  std::string Info() const { return CommandOutput("pdfinfo " + path.string() + " 2>&1"); }
+  static inline int counter = 0;
+};
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\f') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether some line shows `text` from column `column` (from 1).
+bool ShowsAt(const std::vector<std::string>& lines, const std::string& text, int column) {
+  for (const std::string& line : lines)
+    if (line.size() >= column - 1 + text.size() && line.compare(column - 1, text.size(), text) == 0 &&
+        line.find_first_not_of(' ') >= static_cast<std::size_t>(column - 1))
+      return true;
+  return false;
+}
+
+std::string Dump(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "|" + l + "\n";
+  return out;
+}
+
+// The demo catalogue (MX-80, 3.5-inch labels) on the virtual machine, and
+// what the program sends to the printer for each printed output.
+struct DemoPrintouts : ::testing::Test {
+  std::string Printed(const std::vector<std::string>& readings, Screen first) {
+    CatalogueFixture f;
+    f.skipDataFiles = true;
+    for (const char* name : {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT"})
+      f.vm.WriteFile(name, ReadBytes(std::filesystem::path(KORV_SOURCE_DIR) / "demo/catalogue" / name));
+    for (const std::string& r : readings) {
+      if (r.size() == 2 && r[0] == '\0') f.vm.Press(r);
+      else f.vm.Type(r);
+    }
+    f.RunFrom(first);
+    return f.vm.printed();
+  }
+  std::string Labels() { return Printed({"x", "1\r5\r\r"}, {PrintDiskLabels}); }
+  std::string FileList() { return Printed({"1\r5\r\r"}, {PrintFilesByDisk}); }
+  std::string VolumeList() { return Printed({keys::F(2)}, {VolumeListMenu}); }
+  std::string Search() { return Printed({keys::F(3), "*\r\r"}, {SearchMenu}); }
+};
+
+TEST_F(DemoPrintouts, LabelPdfShowsTheLabelInCondensedPrint) {
+  std::string stream = Labels();
+  render::Printout printout = render::InterpretStream(stream, PrinterModel::Mx80);
+  PdfFile pdf(render::RenderPages(printout, Paper::Fanfold, PageFormat::Pdf).front());
+  std::vector<std::string> lines = TextLines(pdf.Text(1, kCondensed));
+  const int margin = 1;
+  EXPECT_TRUE(ShowsAt(lines, "DOS 3.3 SYSTEM       Free:  4096 #  1", margin)) << Dump(lines);
+  EXPECT_TRUE(ShowsAt(lines, "COMMAND .COM   ANSI    .SYS   CONFIG  .SYS", margin)) << Dump(lines);
+  EXPECT_TRUE(ShowsAt(lines, "GAMES                Free:125952 #  3", margin)) << Dump(lines);
+  EXPECT_NE(pdf.Info().find("Page size:       612 x 792 pts"), std::string::npos) << pdf.Info();
+  EXPECT_NE(pdf.Info().find("Pages:           1"), std::string::npos) << pdf.Info();
+}
+
+TEST_F(DemoPrintouts, FileListPdfAtTenCharactersAnInch) {
+  std::string stream = FileList();
+  render::Printout printout = render::InterpretStream(stream, PrinterModel::Mx80);
+  PdfFile pdf(render::RenderPages(printout, Paper::Fanfold, PageFormat::Pdf).front());
+  std::vector<std::string> lines = TextLines(pdf.Text(1, kPica));
+  const int margin = 1;
+  EXPECT_TRUE(ShowsAt(lines, "KORVANE Software Index by Disk", margin + 24)) << Dump(lines);
+  EXPECT_TRUE(ShowsAt(lines, "DISK :   1  VOLUME: DOS 3.3 SYSTEM        FREE BYTES:   4096", margin + 9))
+      << Dump(lines);
+  EXPECT_TRUE(ShowsAt(lines, std::string(70, '='), margin + 8)) << Dump(lines);
+  EXPECT_TRUE(ShowsAt(lines, "COMMAND .COM", margin + 9)) << Dump(lines);
+  EXPECT_NE(pdf.Info().find("Pages:           1"), std::string::npos) << pdf.Info();
+}
+
+TEST_F(DemoPrintouts, VolumeListAndSearchPdfs) {
+  {
+    PdfFile pdf(render::RenderPages(render::InterpretStream(VolumeList(), PrinterModel::Mx80), Paper::A4,
+                                    PageFormat::Pdf)
+                    .front());
+    // A4 is narrower: the 8-inch line is centred on it.
+    std::vector<std::string> lines = TextLines(pdf.Text(1, kPica, (595.276 - 576) / 2));
+    EXPECT_TRUE(ShowsAt(lines, "KORVANE LIST OF VOLUME NAMES BY DISK NUMBER", 10)) << Dump(lines);
+    EXPECT_TRUE(ShowsAt(lines, "DISK #   VOLUME             FREEBYTES", 1)) << Dump(lines);
+    EXPECT_TRUE(ShowsAt(lines, "     4   *** NOT ON FILE ***       0", 1)) << Dump(lines);
+    EXPECT_NE(pdf.Info().find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << pdf.Info();
+  }
+  {
+    PdfFile pdf(render::RenderPages(render::InterpretStream(Search(), PrinterModel::Mx80), Paper::Letter,
+                                    PageFormat::Pdf)
+                    .front());
+    std::vector<std::string> lines = TextLines(pdf.Text(1, kPica));
+    EXPECT_TRUE(ShowsAt(lines, "KORVANE SOFTWARE INDEX BY FILE NAME OR EXTENSION", 5)) << Dump(lines);
+    EXPECT_TRUE(ShowsAt(lines, "DISK #  NAME    .EXT   DESCRIPTION", 8)) << Dump(lines);
+    EXPECT_TRUE(ShowsAt(lines, "  1  COMMAND .COM", 11)) << Dump(lines);
+    EXPECT_NE(pdf.Info().find("Page size:       612 x 792 pts (letter)"), std::string::npos) << pdf.Info();
+  }
+}
+
+// A file list of many disks: the report's own page advance (line feeds,
+// not form feeds) carries the lines over the perforation where its line
+// count puts them, and the closing form feed starts no page.
+TEST(RenderedFileList, PagesWhereTheReportsLineCountPutsThem) {
+  CatalogueFixture f;
+  std::vector<DiskFile> files;
+  for (int i = 1; i <= 120; ++i) files.push_back({"F" + std::to_string(i), "DAT"});
+  f.data.AddDisk({.number = 1, .volume = "BIG", .freeBytes = "     0", .files = files});
+  f.vm.Type("1\r1\r\r");
+  f.RunFrom({PrintFilesByDisk});
+  render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
+  // 117 files two to a line: 59 lines from line 9 of the first page. The
+  // count reaches 62 after the file line on line 61 (it counts the heading
+  // as three lines); 66 - 62 + 3 empty lines put the next one on line 3.
+  auto lineOf = [&](const std::string& name) -> std::pair<int, int> {
+    for (std::size_t i = 0; i + name.size() <= p.glyphs.size(); ++i) {
+      bool match = true;
+      for (std::size_t k = 0; k < name.size() && match; ++k) match = p.glyphs[i + k].byte == name[k];
+      if (match) return {p.glyphs[i].page, p.glyphs[i].y / (render::kYUnitsPerInch / 6) + 1};
+    }
+    return {-1, -1};
+  };
+  EXPECT_EQ(lineOf("F1 "), std::make_pair(0, 9));
+  EXPECT_EQ(lineOf("F105"), std::make_pair(0, 61));
+  EXPECT_EQ(lineOf("F107"), std::make_pair(1, 3));
+  EXPECT_EQ(p.pages, 2);
+  PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
+  EXPECT_NE(pdf.Info().find("Pages:           2"), std::string::npos) << pdf.Info();
+}
+
+// Each form feed of a volume list longer than a page begins a page.
+TEST(RenderedVolumeList, AFormFeedAPage) {
+  CatalogueFixture f;
+  for (int d = 1; d <= 70; ++d) f.data.AddDisk({.number = d, .volume = "V" + std::to_string(d), .freeBytes = "    10"});
+  f.vm.Press(keys::F(2));
+  f.RunFrom({VolumeListMenu});
+  render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
+  EXPECT_EQ(p.pages, 2);
+  PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
+  std::vector<std::string> second = TextLines(pdf.Text(2, kPica));
+  ASSERT_FALSE(second.empty());
+  EXPECT_TRUE(ShowsAt(second, "    58   V58", 1)) << Dump(second);
+}
+
+// ------------------------------------------------------------ the label PNG
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<int> gray;  // 0 black .. 255 white
+};
+
+cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<std::string_view*>(closure);
+  if (source->size() < length) return CAIRO_STATUS_READ_ERROR;
+  std::copy_n(source->data(), length, data);
+  source->remove_prefix(length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Image Decode(const std::string& png) {
+  std::string_view source(png);
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadFromString, &source);
+  Image image;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(s),
+                                                      cairo_image_surface_get_height(s));
+    cairo_t* cr = cairo_create(rgb);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(rgb);
+    image.width = cairo_image_surface_get_width(rgb);
+    image.height = cairo_image_surface_get_height(rgb);
+    const unsigned char* row = cairo_image_surface_get_data(rgb);
+    int stride = cairo_image_surface_get_stride(rgb);
+    for (int y = 0; y < image.height; ++y, row += stride)
+      for (int x = 0; x < image.width; ++x) {
+        std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+        image.gray.push_back(static_cast<int>(((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255)) / 10);
+      }
+    cairo_surface_destroy(rgb);
+  }
+  cairo_surface_destroy(s);
+  return image;
+}
+
+TEST_F(DemoPrintouts, LabelPngMatchesTheReference) {
+  std::vector<render::Printout> labels = render::CutLabels(Labels(), PrinterModel::Mx80);
+  ASSERT_EQ(labels.size(), 4u) << "disks 1, 2, 3 and 5 are on file";
+  labels.resize(1);
+  std::string png = render::RenderLabelSheets(labels, Paper::Fanfold, PageFormat::Png).front();
+  std::filesystem::path reference = std::filesystem::path(KORV_SOURCE_DIR) / "tests/flow/reference/demo_label_1.png";
+  if (!std::filesystem::exists(reference) || std::getenv("KORV_UPDATE_REFERENCES")) {
+    std::filesystem::create_directories(reference.parent_path());
+    std::ofstream(reference, std::ios::binary) << png;
+    GTEST_SKIP() << "reference image made: " << reference << " (check it in)";
+  }
+  Image want = Decode(ReadBytes(reference));
+  Image got = Decode(png);
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  // Another version of the font rasteriser may shade edges differently; a
+  // character moved or missing changes far more pixels than that.
+  long ink = 0, differing = 0;
+  for (std::size_t i = 0; i < want.gray.size(); ++i) {
+    if (want.gray[i] < 128) ++ink;
+    if (std::abs(want.gray[i] - got.gray[i]) > 96) ++differing;
+  }
+  ASSERT_GT(ink, 2000) << "the reference shows a label";
+  EXPECT_LE(differing, ink / 100) << differing << " of " << ink << " inked pixels differ";
+}
+
+}  // namespace
+}  // namespace korv::test
