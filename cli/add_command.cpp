@@ -25,6 +25,7 @@
 #include "common/data_files.h"
 #include "common/file_steps.h"
 #include "common/text_rules.h"
+#include "index/catalogue_lock.h"
 #include "index/catalogue_update.h"
 #include "index/content_hash.h"
 #include "index/disk_sources.h"
@@ -84,23 +85,15 @@ class StopSignals {
 
 // ---- the data files, run plainly ----
 
-class ToolSteps : public FileSteps {
- public:
-  explicit ToolSteps(FileSystem& files) : files_(files) {}
-  FileSystem& Files() override { return files_; }
-  void RunStep(const std::function<void()>& step) override { step(); }
-  std::string DateText() override {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[48];
-    std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    return DateTextOf(date);
-  }
-
- private:
-  FileSystem& files_;
-};
+// Today as the PC's clock gives it, MM-DD-YYYY.
+std::string SystemDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return date;
+}
 
 // ---- one source read into a disk ----
 
@@ -422,13 +415,15 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
   DriveMap catalogueDrives;
   HostFileSystem catalogueFiles(catalogueDrives);
-  ToolSteps steps(catalogueFiles);
+  PlainFileSteps steps(catalogueFiles, SystemDate);
   StopSignals stopSignals;
   Outcome outcome;
   try {
     outcome = AddDisks(options, steps);
   } catch (const CatalogueNotOpened& e) {
     throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
+  } catch (const CatalogueInUse& e) {
+    throw ToolFailure(kExitInUse, InUseText(e.holder()));
   }
   tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
   return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
@@ -439,16 +434,18 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
   std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
-  CatalogFiles files(steps);
+  // The lock for the whole run: the settings and pointers are kept in
+  // memory from the opening to the last group's update.
+  std::unique_ptr<WritableCatalogue> catalogue;
   try {
-    CatalogueOpening opening;
-    OpenCatalogue(files, opening);
-    if (!opening.prepared) throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+    catalogue = std::make_unique<WritableCatalogue>(steps);
+    if (!catalogue->opening().prepared)
+      throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
   } catch (const DosError& e) {
     throw CatalogueNotOpened(e.what());
   }
-  Outcome outcome = AddSources(options, sources, files, steps.Files());
-  files.CloseRecordFile();
+  Outcome outcome = AddSources(options, sources, catalogue->files(), steps.Files());
+  catalogue->Close();
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
   return outcome;
 }
