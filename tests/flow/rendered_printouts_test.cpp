@@ -266,15 +266,16 @@ TEST_F(DemoPrintouts, LabelPngMatchesTheReference) {
   Image got = Decode(png);
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
-  // Another version of the font rasteriser may shade edges differently; a
-  // character moved or missing changes far more pixels than that.
+  // Another version of the font rasteriser may shade edges differently: a
+  // few pixels turned far from the reference are allowed, a third of a
+  // percent of the ink; one character missing turns about 47 of 7000.
   long ink = 0, differing = 0;
   for (std::size_t i = 0; i < want.gray.size(); ++i) {
     if (want.gray[i] < 128) ++ink;
     if (std::abs(want.gray[i] - got.gray[i]) > 96) ++differing;
   }
   ASSERT_GT(ink, 2000) << "the reference shows a label";
-  EXPECT_LE(differing, ink / 100) << differing << " of " << ink << " inked pixels differ";
+  EXPECT_LE(differing, ink / 300) << differing << " of " << ink << " inked pixels differ";
 }
 
 }  // namespace
