@@ -41,6 +41,7 @@ check "check dupes export find list print show " korvane -C /tmp ""  # after -C 
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""
 check "number volume " korvane list --sort ""
+check "pdf png " korvane print --format ""
 check "--description " korvane find --d
 check "--catalogue --help --version -C " korvane -
 
