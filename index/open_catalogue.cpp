@@ -10,6 +10,7 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   files.LoadDiskPointers();
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
+  if (opening.prepared) opening.check = CheckOnLoad(files);
 }
 
 }  // namespace korv

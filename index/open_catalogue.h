@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/data_files.h"
+#include "index/load_check.h"
 
 namespace korv {
 
@@ -15,6 +16,7 @@ struct CatalogueOpening {
   bool recovered = false;  // an interrupted update was carried out
   bool loaded = false;     // the settings and the pointers are read
   bool prepared = false;   // the record file holds records
+  LoadCheck check;         // the cross-check of a prepared catalogue
 };
 
 void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening);
