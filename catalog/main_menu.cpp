@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
+#include "catalog/read_only.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {
@@ -80,7 +81,10 @@ Screen MainMenu(Catalogue& c) {
         con.Beep();
         break;  // a character key: the menu is drawn again
       }
-      if (Screen::Fn next = MenuChoice(key)) return {next};
+      if (Screen::Fn next = MenuChoice(key)) {
+        if (WriterRefused(c, next)) break;  // a read-only catalogue: the menu again
+        return {next};
+      }
       con.Beep();  // another extended key: the menu stays as it is
     }
   }
@@ -93,11 +97,17 @@ void SaveAndClose(Catalogue& c) {
   // was requested in the middle): none of its writes may land.
   if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
-  if (!c.dataFilesLoaded) return;
+  if (!c.dataFilesLoaded || c.files.readOnly()) return;
   SaveCatalogue(c.files);
 }
 
 Screen SaveAndExit(Catalogue& c) {
+  if (ExitWithoutSaving(c)) {
+    // The notice stays on the screen after the end.
+    SaveAndClose(c);
+    c.exitCode = 0;
+    return {};
+  }
   SaveAndClose(c);
   c.console.ClearScreen();
   c.exitCode = 0;
@@ -105,7 +115,7 @@ Screen SaveAndExit(Catalogue& c) {
 }
 
 Screen CompressAndExit(Catalogue& c) {
-  if (c.dataFilesLoaded && c.files.recordFileOpen()) CompressRecordFile(c);
+  if (c.dataFilesLoaded && !c.files.readOnly() && c.files.recordFileOpen()) CompressRecordFile(c);
   return SaveAndExit(c);
 }
 

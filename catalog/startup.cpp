@@ -5,6 +5,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "catalog/read_only.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
@@ -133,9 +134,13 @@ Screen StartUp(Catalogue& c) {
     OpenCatalogue(c.files, opening);
   } catch (...) {
     c.dataFilesLoaded = opening.loaded;
+    // Settings or pointers given up: whatever is in memory must not be
+    // saved over them.
+    if (!opening.loaded) c.files.OpenReadOnly("FIUSE.DAT or DSKPRT.DAT could not be read whole");
     throw;
   }
   if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
+  ShowLoadCheck(c, opening.check);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 

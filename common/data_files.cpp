@@ -227,7 +227,9 @@ FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
 void CatalogFiles::LoadSettings() {
   steps_.RunStep([&] {
     FinishUnfinished();
-    settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
+    std::string bytes = fileSystem().ReadWhole(SettingsName(prefix_));
+    settings = ParseSettings(bytes, settings);
+    settingsGroupsRead_ = static_cast<int>(DataLines(bytes, 8).size() / 8);
   });
 }
 
@@ -235,8 +237,10 @@ void CatalogFiles::LoadDiskPointers() {
   steps_.RunStep([&] {
     FinishUnfinished();
     DiskPointerTable table = pointers;
-    ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
+    std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
+    ParsePointers(bytes, table);
     pointers = table;
+    pointerPairsRead_ = static_cast<int>(DataLines(bytes, 2).size() / 2);
   });
 }
 
@@ -319,6 +323,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
     return;
   }
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(n, text);
@@ -338,6 +343,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
   for (int n = first; n <= last; ++n) run += kBlankRecord;
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(first, run);
@@ -383,6 +389,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
     if (pointersChanged) pending_->pointerBytes = std::move(pointerBytes);
     return;
   }
+  if ((settingsChanged || pointersChanged) && readOnly()) steps_.RunStep([&] { RefuseWhenReadOnly(); });
   if (settingsChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
@@ -401,9 +408,18 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
+void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+
+void CatalogFiles::RefuseWhenReadOnly() const {
+  if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);
+}
+
 void CatalogFiles::BeginUpdate() {
   if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
-  steps_.RunStep([&] { FinishUnfinished(); });
+  steps_.RunStep([&] {
+    RefuseWhenReadOnly();
+    FinishUnfinished();
+  });
   pending_ = std::make_unique<PendingUpdate>();
   updating_ = true;
 }

@@ -151,6 +151,18 @@ class CatalogFiles {
 
   const std::string& drivePrefix() const { return prefix_; }
 
+  // How much the last loads read: whole groups of eight settings lines, and
+  // pairs of pointer lines (0 for an empty file; -1 before a load).
+  int settingsGroupsRead() const { return settingsGroupsRead_; }
+  int pointerPairsRead() const { return pointerPairsRead_; }
+
+  // A catalogue whose files cannot be brought into agreement safely is
+  // opened for reading only: from then on every write (an update, a record
+  // written, the settings and pointers saved) is refused with DosError 70.
+  void OpenReadOnly(std::string reason);
+  bool readOnly() const { return !readOnlyReason_.empty(); }
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
+
  private:
   FileSteps& steps_;
   std::string prefix_;
@@ -179,6 +191,10 @@ class CatalogFiles {
   std::optional<std::string> savedPointers_;
   bool cacheLoaded_ = false;
   std::string rejectedJournal_;
+  int settingsGroupsRead_ = -1;
+  int pointerPairsRead_ = -1;
+  std::string readOnlyReason_;
+  void RefuseWhenReadOnly() const;
 };
 
 }  // namespace korv
