@@ -60,6 +60,22 @@ Screen NotInitialised(Catalogue& c) {
   return {};
 }
 
+// A journal that no update of this catalogue makes was set aside unused;
+// the user is told once, and the report stays after the end.
+void ShowRejectedJournal(Catalogue& c) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Locate(10, 5, 0);
+  con.PrintText("THE UPDATE JOURNAL KORVANE.JNL IS NOT AN UPDATE OF THIS CATALOGUE.", true);
+  con.Tab(5);
+  con.PrintText("NOTHING OF IT WAS CARRIED OUT; IT IS KEPT AS KORVANE.BAD.", true);
+  con.Tab(5);
+  con.PrintText("PRESS ANY KEY TO CONTINUE", false);
+  c.machine.ReportAtExit("KORVANE3: " + c.files.rejectedJournal() +
+                         "; nothing of it was carried out, it is kept as KORVANE.BAD.\n");
+  con.WaitKey();
+}
+
 // Another program holds the catalogue: said on a clear screen, which stays
 // after the program has ended; not a file is touched.
 Screen InUse(Catalogue& c, const LockHolder& holder) {
@@ -103,6 +119,8 @@ Screen StartUp(Catalogue& c) {
   con.WaitSeconds(4);
 
   con.InstallTrap(c.trap.get());
+  // Printer bytes never go into the catalogue's own files.
+  c.machine.Printer().KeepOff(CatalogueFileNames(c.files.drivePrefix()));
   // An update cut short by a crash or a power cut is carried out first, so
   // the files loaded below are whole.
   CatalogueOpening opening;
@@ -112,6 +130,7 @@ Screen StartUp(Catalogue& c) {
     c.dataFilesLoaded = opening.loaded;
     throw;
   }
+  if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 
