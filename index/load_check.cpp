@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
+#include "common/catalogue_layout.h"
+
 namespace korv {
 
 namespace {
 
-constexpr int kLargestRecordNumber = 32767;
 
 std::string Number(int n) { return std::to_string(n); }
 
