@@ -19,9 +19,6 @@ namespace korv {
 
 namespace {
 
-const std::string kBlankRecord(kRecordSize, ' ');
-constexpr int kLargestNumber = 32767;  // the 16-bit integers of the files
-
 std::string SettingsName(const std::string& prefix) { return prefix + "FIUSE.DAT"; }
 std::string PointersName(const std::string& prefix) { return prefix + "DSKPRT.DAT"; }
 std::string RecordsName(const std::string& prefix) { return prefix + "RFILE.DAT"; }
@@ -76,7 +73,7 @@ std::string TextItem(std::string_view line) {
 // the 16-bit field cannot hold (a damaged file) kept within 0..32767.
 int NumberItem(std::string_view line) {
   long value = ValueOfText(line);
-  return static_cast<int>(std::clamp<long>(value, 0, kLargestNumber));
+  return static_cast<int>(std::clamp<long>(value, 0, kLargestRecordNumber));
 }
 
 }  // namespace
@@ -151,8 +148,8 @@ std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber) {
 
 std::string FormatEmptyPointers() {
   std::string out;
-  out.reserve(999 * 6);
-  for (int disk = 1; disk <= 999; ++disk) out += "0\r\n0\r\n";
+  out.reserve(kHighestDiskNumber * 6);
+  for (int disk = kLowestDiskNumber; disk <= kHighestDiskNumber; ++disk) out += "0\r\n0\r\n";
   return out;
 }
 
@@ -199,6 +196,11 @@ void RecordBuffer::Clear() {
 
 // ---------------------------------------------------------------- the files
 
+std::vector<std::string> CatalogueFileNames(const std::string& prefix) {
+  return {SettingsName(prefix), PointersName(prefix), RecordsName(prefix), NewRecordsName(prefix),
+          JournalName(prefix)};
+}
+
 // The writes collected between BeginUpdate and CommitUpdate.
 struct CatalogFiles::PendingUpdate {
   std::map<int, std::string> records;          // record number -> 32 bytes
@@ -225,7 +227,9 @@ FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
 void CatalogFiles::LoadSettings() {
   steps_.RunStep([&] {
     FinishUnfinished();
-    settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
+    std::string bytes = fileSystem().ReadWhole(SettingsName(prefix_));
+    settings = ParseSettings(bytes, settings);
+    settingsGroupsRead_ = static_cast<int>(DataLines(bytes, 8).size() / 8);
   });
 }
 
@@ -233,8 +237,10 @@ void CatalogFiles::LoadDiskPointers() {
   steps_.RunStep([&] {
     FinishUnfinished();
     DiskPointerTable table = pointers;
-    ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
+    std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
+    ParsePointers(bytes, table);
     pointers = table;
+    pointerPairsRead_ = static_cast<int>(DataLines(bytes, 2).size() / 2);
   });
 }
 
@@ -310,13 +316,14 @@ std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
 void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }
 
 void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
-  if (n < 1 || n > kLargestNumber) throw std::out_of_range("record number " + std::to_string(n));
+  if (n < 1 || n > kLargestRecordNumber) throw std::out_of_range("record number " + std::to_string(n));
   std::string text = Fit(text32, kRecordSize);
   if (pending_) {
     pending_->records[n] = std::move(text);
     return;
   }
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(n, text);
@@ -326,7 +333,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
 void CatalogFiles::BlankRecordRange(int first, int last) {
   if (first > last) return;
   first = std::max(first, 1);
-  last = std::min(last, kLargestNumber);
+  last = std::min(last, kLargestRecordNumber);
   if (first > last) return;
   if (pending_) {
     for (int n = first; n <= last; ++n) pending_->records[n] = kBlankRecord;
@@ -336,6 +343,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
   for (int n = first; n <= last; ++n) run += kBlankRecord;
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(first, run);
@@ -381,6 +389,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
     if (pointersChanged) pending_->pointerBytes = std::move(pointerBytes);
     return;
   }
+  if ((settingsChanged || pointersChanged) && readOnly()) steps_.RunStep([&] { RefuseWhenReadOnly(); });
   if (settingsChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
@@ -399,9 +408,18 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
+void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+
+void CatalogFiles::RefuseWhenReadOnly() const {
+  if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);
+}
+
 void CatalogFiles::BeginUpdate() {
   if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
-  steps_.RunStep([&] { FinishUnfinished(); });
+  steps_.RunStep([&] {
+    RefuseWhenReadOnly();
+    FinishUnfinished();
+  });
   pending_ = std::make_unique<PendingUpdate>();
   updating_ = true;
 }
@@ -410,9 +428,10 @@ void CatalogFiles::AbandonUpdate() {
   pending_.reset();
   updating_ = false;
   // A record file already written for the update is not wanted any more.
+  // (Also on the way out of a power cut, so whatever it raises is dropped.)
   try {
     if (fileSystem().Exists(NewRecordsName(prefix_))) fileSystem().Remove(NewRecordsName(prefix_));
-  } catch (const DosError&) {
+  } catch (...) {
   }
 }
 
@@ -435,18 +454,64 @@ void CatalogFiles::CommitUpdate() {
   if (update->pointerBytes) journal->files.push_back({PointersName(prefix_), *update->pointerBytes});
   if (journal->empty()) return;
 
-  // From here on the update counts as made: the memory copy of the record
-  // file shows it, and should carrying it out be abandoned half-way (the
-  // user's A in the error trap), the next file step finishes it first.
-  if (update->newRecordFile) cache_ = std::move(*update->newRecordFile);
-  for (auto& [n, bytes] : update->records) {
+  // A file the user may not write refuses the update (70) before anything
+  // is written: the update is still pending, so the caller's abandon drops it.
+  try {
+    steps_.RunStep([&] {
+      FileSystem& fs = fileSystem();
+      if (!journal->renames.empty() || !journal->records.empty()) fs.CheckWritable(RecordsName(prefix_));
+      for (const JournalFileWrite& file : journal->files) fs.CheckWritable(file.name);
+    });
+  } catch (...) {
+    pending_ = std::move(update);
+    updating_ = true;
+    throw;
+  }
+
+  // A compress writes its journal here: should that fail (a full disk, the
+  // user's A) and no journal be left, nothing of the compress has happened,
+  // and the caller's abandon drops it with the RFILE.NEW that takes up room.
+  bool journalWritten = false;
+  if (update->newRecordFile) {
+    try {
+      steps_.RunStep([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
+      journalWritten = true;
+    } catch (...) {
+      if (JournalSurelyAbsent()) {
+        pending_ = std::move(update);
+        updating_ = true;
+        throw;
+      }
+      MakeUnfinished(*update, std::move(journal), false);
+      throw;
+    }
+  }
+  MakeUnfinished(*update, std::move(journal), journalWritten);
+  steps_.RunStep([&] { FinishUnfinished(); });
+}
+
+bool CatalogFiles::JournalSurelyAbsent() {
+  try {
+    FileSystem& fs = fileSystem();
+    if (fs.Exists(JournalName(prefix_))) fs.Remove(JournalName(prefix_));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// From here on the update counts as made: the memory copy of the record file
+// shows it, and should carrying it out (or writing its journal) be abandoned
+// half-way (the user's A in the error trap), the next file step finishes it.
+void CatalogFiles::MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written) {
+  if (update.newRecordFile) cache_ = std::move(*update.newRecordFile);
+  for (auto& [n, bytes] : update.records) {
     std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
     if (cache_.size() < offset + kRecordSize) cache_.resize(offset + kRecordSize, ' ');
     cache_.replace(offset, kRecordSize, bytes);
   }
   unfinished_ = std::move(journal);
-  journalWritten_ = false;
-  steps_.RunStep([&] { FinishUnfinished(); });
+  journalWritten_ = written;
 }
 
 void CatalogFiles::FinishUnfinished() {
@@ -511,14 +576,28 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     JournalWriter writer(fs, prefix_);
     std::optional<UpdateJournal> journal = writer.FindInterrupted();
     if (journal) {
+      std::string invalid = ValidateJournal(*journal, prefix_);
+      if (!invalid.empty()) {
+        // Not an update of this catalogue: nothing of it is carried out,
+        // and it is kept aside for whoever wants to look at it.
+        fs.Rename(JournalName(prefix_), RejectedJournalName(prefix_));
+        rejectedJournal_ = JournalName(prefix_) + " holds " + invalid + ", which no update of the catalogue makes";
+        journal.reset();
+      }
+    }
+    if (journal) {
       CarryOut(*journal);
       writer.RemoveJournal();
       found = true;
       cacheLoaded_ = false;
     }
     // A compressed record file that never made it into a journal is an
-    // update that never began.
+    // update that never began; so are the temporary files of a replacement
+    // cut short.
     if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
+    for (const std::string& name : {NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_),
+                                    PointersName(prefix_), JournalName(prefix_)})
+      fs.RemoveLeftovers(name);
   });
   return found;
 }
