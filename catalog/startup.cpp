@@ -90,7 +90,6 @@ Screen StartUp(Catalogue& c) {
   } catch (const CatalogueInUse& inUse) {
     return InUse(c, inUse.holder());
   }
-  con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
   con.ClearScreen();
