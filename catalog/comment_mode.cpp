@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "catalog/read_only.h"
 #include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 #include "index/catalogue_writers.h"
@@ -183,6 +184,7 @@ FieldOutcome EditField(Catalogue& c, int row, int cursorColumn, int width, std::
 }
 
 Screen CommentMode(Catalogue& c) {
+  if (WriterRefused(c, CommentMode)) return {MainMenu};
   // The texts are taken from the block again: after comment mode on the same
   // disk (C at the end-of-index screen), they show what the block now holds.
   TakeDiskTexts(c.review);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
+#include "catalog/read_only.h"
 #include "common/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
@@ -46,21 +47,22 @@ void DrawMainMenu(Console& con) {
 }  // namespace
 
 Screen::Fn MenuChoice(std::string_view reading) {
-  if (reading.size() != 2 || reading[0] != '\0') return nullptr;
-  switch (static_cast<unsigned char>(reading[1])) {
-    case 59: return ShowDirectory;        // F1
-    case 60: return AddDiskDialogue;      // F2
-    case 61: return ReviewIndex;          // F3
-    case 62: return SearchMenu;           // F4
-    case 63: return DeleteDiskDialogue;   // F5
-    case 64: return PrintDiskLabels;      // F6
-    case 65: return PrintFilesByDisk;     // F7
-    case 66: return VolumeListMenu;       // F8
-    case 67: return StatusScreen;         // F9
-    case 68: return SaveAndExit;          // F10
-    case 113: return CompressAndExit;     // ALT F10
-    default: return nullptr;
-  }
+  static const Screen::Fn kByFunctionKey[10] = {
+      ShowDirectory,       // F1
+      AddDiskDialogue,     // F2
+      ReviewIndex,         // F3
+      SearchMenu,          // F4
+      DeleteDiskDialogue,  // F5
+      PrintDiskLabels,     // F6
+      PrintFilesByDisk,    // F7
+      VolumeListMenu,      // F8
+      StatusScreen,        // F9
+      SaveAndExit,         // F10
+  };
+  for (int n = 1; n <= 10; ++n)
+    if (reading == keys::F(n)) return kByFunctionKey[n - 1];
+  if (reading == keys::kAltF10) return CompressAndExit;
+  return nullptr;
 }
 
 Screen MainMenu(Catalogue& c) {
@@ -80,7 +82,10 @@ Screen MainMenu(Catalogue& c) {
         con.Beep();
         break;  // a character key: the menu is drawn again
       }
-      if (Screen::Fn next = MenuChoice(key)) return {next};
+      if (Screen::Fn next = MenuChoice(key)) {
+        if (WriterRefused(c, next)) break;  // a read-only catalogue: the menu again
+        return {next};
+      }
       con.Beep();  // another extended key: the menu stays as it is
     }
   }
@@ -93,11 +98,17 @@ void SaveAndClose(Catalogue& c) {
   // was requested in the middle): none of its writes may land.
   if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
-  if (!c.dataFilesLoaded) return;
+  if (!c.dataFilesLoaded || c.files.readOnly()) return;
   SaveCatalogue(c.files);
 }
 
 Screen SaveAndExit(Catalogue& c) {
+  if (ExitWithoutSaving(c)) {
+    // The notice stays on the screen after the end.
+    SaveAndClose(c);
+    c.exitCode = 0;
+    return {};
+  }
   SaveAndClose(c);
   c.console.ClearScreen();
   c.exitCode = 0;
@@ -105,7 +116,7 @@ Screen SaveAndExit(Catalogue& c) {
 }
 
 Screen CompressAndExit(Catalogue& c) {
-  if (c.dataFilesLoaded && c.files.recordFileOpen()) CompressRecordFile(c);
+  if (c.dataFilesLoaded && !c.files.readOnly() && c.files.recordFileOpen()) CompressRecordFile(c);
   return SaveAndExit(c);
 }
 

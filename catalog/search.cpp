@@ -27,9 +27,9 @@ bool IsMenuKey(const std::string& key) { return key == "M" || key == "m"; }
 
 // The function key 1..7 of the sub-menu; 0 for any other reading.
 int FunctionKey(const std::string& key) {
-  if (key.size() != 2 || key[0] != '\0') return 0;
-  int scan = static_cast<unsigned char>(key[1]);
-  return scan >= 59 && scan <= 65 ? scan - 58 : 0;
+  for (int n = 1; n <= 7; ++n)
+    if (key == keys::F(n)) return n;
+  return 0;
 }
 
 // Reads the entry over its field and prepares the search text; for a printed

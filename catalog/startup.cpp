@@ -5,6 +5,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "catalog/read_only.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
@@ -60,6 +61,22 @@ Screen NotInitialised(Catalogue& c) {
   return {};
 }
 
+// A journal that no update of this catalogue makes was set aside unused;
+// the user is told once, and the report stays after the end.
+void ShowRejectedJournal(Catalogue& c) {
+  Console& con = c.console;
+  con.ClearScreen();
+  con.Locate(10, 5, 0);
+  con.PrintText("THE UPDATE JOURNAL KORVANE.JNL IS NOT AN UPDATE OF THIS CATALOGUE.", true);
+  con.Tab(5);
+  con.PrintText("NOTHING OF IT WAS CARRIED OUT; IT IS KEPT AS KORVANE.BAD.", true);
+  con.Tab(5);
+  con.PrintText("PRESS ANY KEY TO CONTINUE", false);
+  c.machine.ReportAtExit("KORVANE3: " + c.files.rejectedJournal() +
+                         "; nothing of it was carried out, it is kept as KORVANE.BAD.\n");
+  con.WaitKey();
+}
+
 // Another program holds the catalogue: said on a clear screen, which stays
 // after the program has ended; not a file is touched.
 Screen InUse(Catalogue& c, const LockHolder& holder) {
@@ -84,11 +101,16 @@ Screen InUse(Catalogue& c, const LockHolder& holder) {
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
   // One writer at a time: the lock is taken before any data file is read,
-  // and held for the whole run.
+  // and held for the whole run. A directory where the lock file cannot be
+  // made (read-only, a write-protected medium) cannot take the update
+  // journal either, so nothing can be written there by any program: the
+  // catalogue is read without the lock, and every write fails in the trap.
   try {
     c.lock = LockCatalogue(c.machine.Files());
   } catch (const CatalogueInUse& inUse) {
     return InUse(c, inUse.holder());
+  } catch (const DosError&) {
+    c.lock.reset();
   }
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
@@ -102,6 +124,8 @@ Screen StartUp(Catalogue& c) {
   con.WaitSeconds(4);
 
   con.InstallTrap(c.trap.get());
+  // Printer bytes never go into the catalogue's own files.
+  c.machine.Printer().KeepOff(CatalogueFileNames(c.files.drivePrefix()));
   // An update cut short by a crash or a power cut is carried out first, so
   // the files loaded below are whole.
   CatalogueOpening opening;
@@ -109,8 +133,13 @@ Screen StartUp(Catalogue& c) {
     OpenCatalogue(c.files, opening);
   } catch (...) {
     c.dataFilesLoaded = opening.loaded;
+    // Settings or pointers given up: whatever is in memory must not be
+    // saved over them.
+    if (!opening.loaded) c.files.OpenReadOnly("FIUSE.DAT or DSKPRT.DAT could not be read whole");
     throw;
   }
+  if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
+  ShowLoadCheck(c, opening.check);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 

@@ -176,6 +176,11 @@ void RecordBuffer::Clear() {
 
 // ---------------------------------------------------------------- the files
 
+std::vector<std::string> CatalogueFileNames(const std::string& prefix) {
+  return {SettingsName(prefix), PointersName(prefix), RecordsName(prefix), NewRecordsName(prefix),
+          JournalName(prefix)};
+}
+
 // The writes collected between BeginUpdate and CommitUpdate.
 struct CatalogFiles::PendingUpdate {
   std::map<int, std::string> records;          // record number -> 32 bytes
@@ -202,7 +207,9 @@ FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
 void CatalogFiles::LoadSettings() {
   steps_.RunStep([&] {
     FinishUnfinished();
-    settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
+    std::string bytes = fileSystem().ReadWhole(SettingsName(prefix_));
+    settings = ParseSettings(bytes, settings);
+    settingsGroupsRead_ = static_cast<int>(DataLines(bytes, 8).size() / 8);
   });
 }
 
@@ -210,8 +217,10 @@ void CatalogFiles::LoadDiskPointers() {
   steps_.RunStep([&] {
     FinishUnfinished();
     DiskPointerTable table = pointers;
-    ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
+    std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
+    ParsePointers(bytes, table);
     pointers = table;
+    pointerPairsRead_ = static_cast<int>(DataLines(bytes, 2).size() / 2);
   });
 }
 
@@ -292,6 +301,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
     return;
   }
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(n, text);
@@ -311,6 +321,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
   for (int n = first; n <= last; ++n) run += kBlankRecord;
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(first, run);
@@ -348,6 +359,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
     if (pointersChanged) pending_->pointerBytes = std::move(pointerBytes);
     return;
   }
+  if ((settingsChanged || pointersChanged) && readOnly()) steps_.RunStep([&] { RefuseWhenReadOnly(); });
   if (settingsChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
@@ -366,9 +378,18 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
+void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+
+void CatalogFiles::RefuseWhenReadOnly() const {
+  if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);
+}
+
 void CatalogFiles::BeginUpdate() {
   if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
-  steps_.RunStep([&] { FinishUnfinished(); });
+  steps_.RunStep([&] {
+    RefuseWhenReadOnly();
+    FinishUnfinished();
+  });
   pending_ = std::make_unique<PendingUpdate>();
   updating_ = true;
 }
@@ -377,9 +398,10 @@ void CatalogFiles::AbandonUpdate() {
   pending_.reset();
   updating_ = false;
   // A record file already written for the update is not wanted any more.
+  // (Also on the way out of a power cut, so whatever it raises is dropped.)
   try {
     if (fileSystem().Exists(NewRecordsName(prefix_))) fileSystem().Remove(NewRecordsName(prefix_));
-  } catch (const DosError&) {
+  } catch (...) {
   }
 }
 
@@ -402,18 +424,64 @@ void CatalogFiles::CommitUpdate() {
   if (update->pointerBytes) journal->files.push_back({PointersName(prefix_), *update->pointerBytes});
   if (journal->empty()) return;
 
-  // From here on the update counts as made: the memory copy of the record
-  // file shows it, and should carrying it out be abandoned half-way (the
-  // user's A in the error trap), the next file step finishes it first.
-  if (update->newRecordFile) cache_ = std::move(*update->newRecordFile);
-  for (auto& [n, bytes] : update->records) {
+  // A file the user may not write refuses the update (70) before anything
+  // is written: the update is still pending, so the caller's abandon drops it.
+  try {
+    steps_.RunStep([&] {
+      FileSystem& fs = fileSystem();
+      if (!journal->renames.empty() || !journal->records.empty()) fs.CheckWritable(RecordsName(prefix_));
+      for (const JournalFileWrite& file : journal->files) fs.CheckWritable(file.name);
+    });
+  } catch (...) {
+    pending_ = std::move(update);
+    updating_ = true;
+    throw;
+  }
+
+  // A compress writes its journal here: should that fail (a full disk, the
+  // user's A) and no journal be left, nothing of the compress has happened,
+  // and the caller's abandon drops it with the RFILE.NEW that takes up room.
+  bool journalWritten = false;
+  if (update->newRecordFile) {
+    try {
+      steps_.RunStep([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
+      journalWritten = true;
+    } catch (...) {
+      if (JournalSurelyAbsent()) {
+        pending_ = std::move(update);
+        updating_ = true;
+        throw;
+      }
+      MakeUnfinished(*update, std::move(journal), false);
+      throw;
+    }
+  }
+  MakeUnfinished(*update, std::move(journal), journalWritten);
+  steps_.RunStep([&] { FinishUnfinished(); });
+}
+
+bool CatalogFiles::JournalSurelyAbsent() {
+  try {
+    FileSystem& fs = fileSystem();
+    if (fs.Exists(JournalName(prefix_))) fs.Remove(JournalName(prefix_));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// From here on the update counts as made: the memory copy of the record file
+// shows it, and should carrying it out (or writing its journal) be abandoned
+// half-way (the user's A in the error trap), the next file step finishes it.
+void CatalogFiles::MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written) {
+  if (update.newRecordFile) cache_ = std::move(*update.newRecordFile);
+  for (auto& [n, bytes] : update.records) {
     std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
     if (cache_.size() < offset + kRecordSize) cache_.resize(offset + kRecordSize, ' ');
     cache_.replace(offset, kRecordSize, bytes);
   }
   unfinished_ = std::move(journal);
-  journalWritten_ = false;
-  steps_.RunStep([&] { FinishUnfinished(); });
+  journalWritten_ = written;
 }
 
 void CatalogFiles::FinishUnfinished() {
@@ -478,14 +546,28 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     JournalWriter writer(fs, prefix_);
     std::optional<UpdateJournal> journal = writer.FindInterrupted();
     if (journal) {
+      std::string invalid = ValidateJournal(*journal, prefix_);
+      if (!invalid.empty()) {
+        // Not an update of this catalogue: nothing of it is carried out,
+        // and it is kept aside for whoever wants to look at it.
+        fs.Rename(JournalName(prefix_), RejectedJournalName(prefix_));
+        rejectedJournal_ = JournalName(prefix_) + " holds " + invalid + ", which no update of the catalogue makes";
+        journal.reset();
+      }
+    }
+    if (journal) {
       CarryOut(*journal);
       writer.RemoveJournal();
       found = true;
       cacheLoaded_ = false;
     }
     // A compressed record file that never made it into a journal is an
-    // update that never began.
+    // update that never began; so are the temporary files of a replacement
+    // cut short.
     if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
+    for (const std::string& name : {NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_),
+                                    PointersName(prefix_), JournalName(prefix_)})
+      fs.RemoveLeftovers(name);
   });
   return found;
 }

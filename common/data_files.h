@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/catalogue_layout.h"
 #include "common/file_steps.h"
@@ -87,6 +88,10 @@ class RecordBuffer {
   std::array<std::string, kBufferEntries + 1> entries_;
 };
 
+// The names of the catalogue's own files with `drivePrefix`: the three data
+// files, the journal and the compressed record file on its way in.
+std::vector<std::string> CatalogueFileNames(const std::string& drivePrefix);
+
 // The data files of one program run. `drivePrefix` ("", "B:", ...) is put in
 // front of the three names. Every file step runs through `steps` (in the
 // catalogue program, inside the error trap).
@@ -137,8 +142,23 @@ class CatalogFiles {
   // Run at start-up before the files are loaded: an update that was cut
   // short is carried out from its journal. True when one was found.
   bool RecoverInterruptedUpdate();
+  // Set by RecoverInterruptedUpdate when the journal found was not an update
+  // of this catalogue (kept aside, nothing carried out): what it held.
+  const std::string& rejectedJournal() const { return rejectedJournal_; }
 
   const std::string& drivePrefix() const { return prefix_; }
+
+  // How much the last loads read: whole groups of eight settings lines, and
+  // pairs of pointer lines (0 for an empty file; -1 before a load).
+  int settingsGroupsRead() const { return settingsGroupsRead_; }
+  int pointerPairsRead() const { return pointerPairsRead_; }
+
+  // A catalogue whose files cannot be brought into agreement safely is
+  // opened for reading only: from then on every write (an update, a record
+  // written, the settings and pointers saved) is refused with DosError 70.
+  void OpenReadOnly(std::string reason);
+  bool readOnly() const { return !readOnlyReason_.empty(); }
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
 
  private:
   FileSteps& steps_;
@@ -150,10 +170,12 @@ class CatalogFiles {
   std::string_view RecordFrom(const std::string& file, int n);
   void FinishUnfinished();
   void CarryOut(const UpdateJournal& journal);
+  struct PendingUpdate;
+  bool JournalSurelyAbsent();
+  void MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written);
 
   std::unique_ptr<RandomFile> records_;
   bool updating_ = false;
-  struct PendingUpdate;
   std::unique_ptr<PendingUpdate> pending_;
   // A committed update not yet wholly carried out (its carrying out was
   // abandoned in the error trap): finished before any other file step.
@@ -165,6 +187,11 @@ class CatalogFiles {
   std::optional<std::string> savedSettings_;
   std::optional<std::string> savedPointers_;
   bool cacheLoaded_ = false;
+  std::string rejectedJournal_;
+  int settingsGroupsRead_ = -1;
+  int pointerPairsRead_ = -1;
+  std::string readOnlyReason_;
+  void RefuseWhenReadOnly() const;
 };
 
 }  // namespace korv

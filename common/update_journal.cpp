@@ -5,6 +5,8 @@
 // little-endian.
 #include "common/update_journal.h"
 
+#include <cctype>
+
 namespace korv {
 
 namespace {
@@ -49,6 +51,49 @@ std::uint32_t Checksum(std::string_view bytes) {
 }  // namespace
 
 std::string JournalName(const std::string& drivePrefix) { return drivePrefix + "KORVANE.JNL"; }
+
+std::string RejectedJournalName(const std::string& drivePrefix) { return drivePrefix + "KORVANE.BAD"; }
+
+namespace {
+
+// True when `name` is the data file `file` beside the journal: the drive
+// prefix and the file name, in any letter case (as DOS finds them).
+bool NamesDataFile(std::string_view name, const std::string& drivePrefix, std::string_view file) {
+  std::string expected = drivePrefix + std::string(file);
+  if (name.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(expected[i])))
+      return false;
+  }
+  return true;
+}
+
+// A name quoted for a report: printable characters only.
+std::string Shown(std::string_view name) {
+  std::string text;
+  for (unsigned char ch : name.substr(0, 40)) text += ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?';
+  return "\"" + text + "\"";
+}
+
+}  // namespace
+
+std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix) {
+  if (journal.renames.size() > 1) return "more than one record file replacement";
+  for (const JournalRename& rename : journal.renames) {
+    if (!NamesDataFile(rename.from, drivePrefix, "RFILE.NEW") || !NamesDataFile(rename.to, drivePrefix, "RFILE.DAT"))
+      return "a rename of " + Shown(rename.from) + " to " + Shown(rename.to);
+  }
+  bool settings = false, pointers = false;
+  for (const JournalFileWrite& file : journal.files) {
+    bool* seen = NamesDataFile(file.name, drivePrefix, "FIUSE.DAT")    ? &settings
+                 : NamesDataFile(file.name, drivePrefix, "DSKPRT.DAT") ? &pointers
+                                                                        : nullptr;
+    if (!seen) return "a write of the file " + Shown(file.name);
+    if (*seen) return "two writes of the file " + Shown(file.name);
+    *seen = true;
+  }
+  return {};
+}
 
 std::string EncodeJournal(const UpdateJournal& journal) {
   std::string out(kMagic);

@@ -48,6 +48,18 @@ std::string EncodeJournal(const UpdateJournal& journal);
 // nullopt for bytes that are not a whole, intact journal.
 std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
 
+// Why `journal` cannot be an update of the catalogue whose files have
+// `drivePrefix`: empty when it can. An update holds only record writes (to
+// the record file), the new settings and pointer files, and the finished
+// RFILE.NEW taking the record file's place, all beside the journal. A
+// journal naming anything else was not made by an update (a forged or
+// foreign file) and none of it may be carried out.
+std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix);
+
+// The name under which a journal that is not an update of the catalogue is
+// kept for inspection.
+std::string RejectedJournalName(const std::string& drivePrefix);
+
 // Carries out an update on the files: the journal first, then the renames,
 // the record writes (into `recordFile`, fsynced), the file writes, and the
 // journal's removal. `recordFile` may be reopened by a rename: `reopen` is

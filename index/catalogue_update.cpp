@@ -9,7 +9,10 @@ CatalogueUpdate::CatalogueUpdate(CatalogFiles& files)
 }
 
 CatalogueUpdate::~CatalogueUpdate() {
-  if (committing_) return;
+  // A commit that failed with the update still pending (a file the user may
+  // not write, a compress whose journal could not be written) made nothing:
+  // it is abandoned as if the commit had never begun.
+  if (committing_ && !files_.updating()) return;
   // The collected writes are dropped first; removing a record file already
   // written for the update may fail (the machine is going down), which must
   // not escape a destructor that runs while an error unwinds.

@@ -3,8 +3,10 @@
 // writes inside one. Abandoned before Commit (an error the user gives up, an
 // exception of any kind), none of the collected writes reaches a file and
 // the settings and pointers in memory are put back as they were, so memory
-// keeps agreeing with the files. Once Commit has begun the update counts as
-// made: should carrying it out be cut short, the next file step finishes it.
+// keeps agreeing with the files; so also when Commit fails before anything
+// is written (a write-protected file, a compress whose journal finds no
+// room). Once the commit's journal is written the update counts as made:
+// should carrying it out be cut short, the next file step finishes it.
 //
 // Several changes may go into one update (a batch of disks): whatever is
 // collected between construction and Commit lands whole or not at all.

@@ -47,13 +47,15 @@ struct KnownBlock {
 
 // The blocks the pointer table describes, in record order. A pointer whose
 // header record does not carry the disk's number (a block blanked by a
-// delete that never reached the pointer file) describes nothing.
+// delete that never reached the pointer file) describes nothing, nor does a
+// reversed range (its "header" is a record inside the block, and the block
+// itself would be dropped as a stale copy): the records are followed instead.
 std::vector<KnownBlock> KnownBlocks(std::string_view file, const DiskPointerTable& pointers) {
   std::vector<KnownBlock> blocks;
   for (int d = 1; d <= kHighestDiskNumber; ++d) {
     int first = pointers.firstRecord(d);
     int last = pointers.lastRecord(d);
-    if (first < 1 || last == 0) continue;
+    if (first < 1 || last == 0 || last < first) continue;
     std::string_view header = RecordAt(file, first);
     if (IsBlankRecord(header) || RecordDiskNumber(header) != d) continue;
     blocks.push_back({first, std::max(first, last), 0, d});

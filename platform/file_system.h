@@ -50,6 +50,14 @@ class FileSystem {
     ReplaceWhole(toDosName, ReadWhole(fromDosName));
     Remove(fromDosName);
   }
+  // Raises DosError 70 when `dosName` is there and this user may not
+  // replace it (write-protected, another user's, or a symbolic link, which
+  // is never followed), or when it is missing and cannot be made. Writers
+  // ask before they change anything, so a refusal leaves every file as it was.
+  virtual void CheckWritable(const std::string& /*dosName*/) {}
+  // Removes what a replacement of `dosName` cut short by a crash left behind
+  // (its temporary files).
+  virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
   // Free bytes on the drive of `dosName` (its directory or image).
   virtual std::uint64_t FreeBytes(const std::string& dosName) = 0;
   // A host path naming the same place as `dosName`'s drive, used to tell

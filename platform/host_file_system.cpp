@@ -4,6 +4,12 @@
 // through a temporary file so that a crash leaves the old or the new
 // contents, never a mixture. Names on FAT images and floppies go to
 // MtoolsFiles.
+//
+// A file on a directory drive that is a symbolic link is never followed: it
+// is refused with code 70, so no file outside the drive's directory is read,
+// written, replaced or made through a name of the catalogue. A file this
+// user may not write (write-protected, another user's) is refused with 70
+// by every writer, and a replaced file keeps its permissions.
 #include "platform/host_file_system.h"
 
 #include <dirent.h>
@@ -168,17 +174,15 @@ class HostRandomFile : public RandomFile {
     if (writable_ && fsync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
   }
 
+  // The file stays open while its flush fails, so the step can be retried
+  // (a transient I/O error must not leave a file that can never be closed).
+  // Once the descriptor is released, closing again has nothing left to do.
   void Close() override {
-    CheckOpen();
+    if (fd_ < 0) return;
+    if (writable_ && fsync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
     int fd = fd_;
     fd_ = -1;
-    int rc = writable_ ? fsync(fd) : 0;
-    int err = errno;
-    if (close(fd) != 0 && rc == 0) {
-      rc = -1;
-      err = errno;
-    }
-    if (rc != 0 && err != EINVAL) ThrowErrno(err, what_);
+    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what_);
   }
 
  private:
@@ -201,26 +205,57 @@ HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, cons
   return place;
 }
 
-// A file that is a symbolic link is replaced where the link points, so the
-// link itself survives the replacement.
-HostPlace FollowLink(const HostPlace& place) {
+[[noreturn]] void ThrowLink(const std::string& what) {
+  throw DosError(kPermissionDenied, what + " (a symbolic link: data files are not reached through links)");
+}
+
+bool IsLink(const HostPlace& place) {
   struct stat st {};
-  if (!place.exists || lstat(place.path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return place;
-  char real[PATH_MAX];
-  if (!realpath(place.path().c_str(), real)) return place;
-  std::string target = real;
-  auto slash = target.rfind('/');
-  HostPlace followed;
-  followed.dir = slash == 0 ? "/" : target.substr(0, slash);
-  followed.name = target.substr(slash + 1);
-  followed.exists = true;
-  return followed;
+  return place.exists && lstat(place.path().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Refuses, before anything is written, a file that must not be replaced:
+// a link, a file this user may not write, or a missing file in a directory
+// where none can be made.
+void CheckReplaceable(const HostPlace& place, const std::string& what) {
+  if (IsLink(place)) ThrowLink(what);
+  const std::string& target = place.exists ? place.path() : place.dir;
+  int access = place.exists ? W_OK : W_OK | X_OK;
+  if (faccessat(AT_FDCWD, target.c_str(), access, AT_EACCESS) == 0) return;
+  int err = errno;
+  if (err == EACCES || err == EPERM || err == EROFS) {
+    throw DosError(kPermissionDenied, what + (place.exists ? " (write-protected)" : " (directory write-protected)"));
+  }
+  ThrowErrno(err, what);
+}
+
+// A replacement takes over the permissions of the file it replaces (and,
+// where the user may give it, the owner). A new file gets the usual
+// permissions under the umask (mkstemp makes it private).
+void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
+  struct stat st {};
+  mode_t mode;
+  bool old = place.exists && lstat(place.path().c_str(), &st) == 0;
+  if (old) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) ThrowErrno(errno, what);
+  if (old && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    // Only a privileged user may give a file away; for anyone else this
+    // fails and the replacement is the user's own.
+    if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
+  }
 }
 
 // Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
 
-// Removes what a replacement cut short by a crash left behind.
+// Removes what a replacement cut short by a crash left behind (whatever the
+// letter case of the name it was made for).
 void RemoveStaleTemporaries(const HostPlace& place) {
   DIR* d = opendir(place.dir.c_str());
   if (!d) return;
@@ -228,7 +263,7 @@ void RemoveStaleTemporaries(const HostPlace& place) {
   std::vector<std::string> stale;
   while (dirent* e = readdir(d)) {
     std::string entry = e->d_name;
-    if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0) stale.push_back(entry);
+    if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) stale.push_back(entry);
   }
   closedir(d);
   for (const auto& entry : stale) unlink(JoinPath(place.dir, entry).c_str());
@@ -236,25 +271,14 @@ void RemoveStaleTemporaries(const HostPlace& place) {
 
 // `durable` false: the same atomic replacement without the flushes, for a
 // scratch file that is made again whenever it is needed.
-void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const std::string& what, bool durable = true) {
-  HostPlace place = FollowLink(where);
+void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what, bool durable = true) {
+  CheckReplaceable(place, what);
   RemoveStaleTemporaries(place);
   std::string temp = JoinPath(place.dir, TemporaryPrefix(place.name) + "XXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) ThrowErrno(errno, what);
   try {
-    // The new file keeps the old one's permissions; a new one gets the
-    // usual permissions under the umask (mkstemp makes it private).
-    struct stat st {};
-    mode_t mode;
-    if (place.exists && stat(place.path().c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (fchmod(fd, mode) != 0) ThrowErrno(errno, what);
+    KeepPermissions(fd, place, what);
     WriteAll(fd, bytes, what);
     if (durable && fsync(fd) != 0) ThrowErrno(errno, what);
     int rc = close(fd);
@@ -271,13 +295,15 @@ void ReplaceInDirectory(const HostPlace& where, std::string_view bytes, const st
 
 std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
   std::string path = place.path();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (IsLink(place)) ThrowLink(what);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   bool writable = true;
   if (fd < 0 && place.exists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A read-only file can still be read; writing it then reports 70.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     writable = false;
   }
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -299,7 +325,9 @@ std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::s
 
 std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (IsLink(place)) ThrowLink(what);
+  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
   // Read straight into a string of the file's size (one more byte shows
   // the end), so a large record file is neither copied nor grown in steps.
@@ -397,7 +425,21 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
   }
   HostPlace source = PlaceInDirectory(from.target.path, from.file, fromDosName);
   if (!source.exists) ThrowErrno(ENOENT, fromDosName);
-  HostPlace dest = FollowLink(PlaceInDirectory(to.target.path, to.file, toDosName));
+  if (IsLink(source)) ThrowLink(fromDosName);
+  HostPlace dest = PlaceInDirectory(to.target.path, to.file, toDosName);
+  CheckReplaceable(dest, toDosName);
+  if (dest.exists) {
+    // The file put in the other's place takes over its permissions.
+    int fd = open(source.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) ThrowErrno(errno, fromDosName);
+    try {
+      KeepPermissions(fd, dest, what);
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+    close(fd);
+  }
   if (rename(source.path().c_str(), dest.path().c_str()) != 0) {
     // Two directories on different host file systems: copy, then remove.
     if (errno == EXDEV) return FileSystem::Rename(fromDosName, toDosName);
@@ -405,6 +447,18 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
   }
   SyncDirectory(dest.dir, what);
   if (source.dir != dest.dir) SyncDirectory(source.dir, what);
+}
+
+void HostFileSystem::CheckWritable(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return;
+  CheckReplaceable(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+}
+
+void HostFileSystem::RemoveLeftovers(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return;
+  RemoveStaleTemporaries(PlaceInDirectory(where.target.path, where.file, dosName));
 }
 
 std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {

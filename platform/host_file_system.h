@@ -23,6 +23,8 @@ class HostFileSystem : public FileSystem {
   void Remove(const std::string& dosName) override;
   // rename(2) on a directory drive; on an image, mtools' own rename.
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
+  void CheckWritable(const std::string& dosName) override;
+  void RemoveLeftovers(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
   // A lock file on a directory drive; on an image, the image file itself

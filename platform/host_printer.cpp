@@ -1,11 +1,15 @@
 // The printer port on a file, a device or a print command.
 #include "platform/host_printer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -38,9 +42,81 @@ std::string Messages(const std::string& err) {
   return text.empty() ? std::string() : ": " + text;
 }
 
+bool SameLetters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path that opening `path` for writing reaches: its links followed, also
+// a dangling one, whose target opening would make.
+std::string FinalPath(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) return path;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
 }  // namespace
 
-HostPrinter::HostPrinter(std::string setting, std::string currentDirectory) {
+std::string HostPrinter::KeptOffFile(int fd) const {
+  if (keptOff_.empty()) return {};
+  const std::string dir = currentDirectory_.empty() ? "." : currentDirectory_;
+  struct stat dirStat {};
+  if (stat(dir.c_str(), &dirStat) != 0) return {};
+  // Where the bytes go: the open file, or the file that opening would make.
+  struct stat target {};
+  bool targetExists = fd >= 0 ? fstat(fd, &target) == 0 : false;
+  std::string finalPath = FinalPath(destination_);
+  if (!targetExists) targetExists = stat(finalPath.c_str(), &target) == 0;
+  struct stat finalDir {};
+  bool inDirectory = stat(DirectoryOf(finalPath).c_str(), &finalDir) == 0 && SameFile(finalDir, dirStat);
+  // The kept-off files as they are in the directory, in any letter case.
+  DIR* d = opendir(dir.c_str());
+  std::vector<std::pair<std::string, std::string>> present;  // entry, kept name
+  if (d) {
+    while (dirent* e = readdir(d)) {
+      for (const std::string& name : keptOff_) {
+        if (SameLetters(e->d_name, name)) present.emplace_back(e->d_name, name);
+      }
+    }
+    closedir(d);
+  }
+  for (const auto& [entry, name] : present) {
+    struct stat st {};
+    if (targetExists && stat((dir + "/" + entry).c_str(), &st) == 0 && SameFile(st, target)) return name;
+  }
+  if (inDirectory) {
+    for (const std::string& name : keptOff_) {
+      if (SameLetters(BaseName(finalPath), name)) return name;
+    }
+  }
+  return {};
+}
+
+HostPrinter::HostPrinter(std::string setting, std::string currentDirectory)
+    : currentDirectory_(currentDirectory) {
   if (!setting.empty() && setting[0] == '|') {
     piped_ = true;
     destination_ = setting.substr(1);
@@ -62,13 +138,24 @@ HostPrinter::~HostPrinter() {
 }
 
 void HostPrinter::Open() {
-  // Non-blocking, so a device that takes nothing (printer off) times out
-  // instead of hanging the program; a FIFO with no reader fails at once.
-  fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd_ < 0) {
-    int err = errno;
-    throw DosError(CodeForOpenError(err), "printer " + destination_ + " (" + std::strerror(err) + ")");
+  // A printer that names one of the catalogue's files would write printer
+  // bytes into it: refused before the file is opened (or made), and again
+  // by identity once it is open.
+  std::string kept = KeptOffFile(-1);
+  if (kept.empty()) {
+    // Non-blocking, so a device that takes nothing (printer off) times out
+    // instead of hanging the program; a FIFO with no reader fails at once.
+    fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+      int err = errno;
+      throw DosError(CodeForOpenError(err), "printer " + destination_ + " (" + std::strerror(err) + ")");
+    }
+    kept = KeptOffFile(fd_);
+    if (kept.empty()) return;
+    ::close(fd_);
+    fd_ = -1;
   }
+  throw DosError(kPrinterFault, "printer " + destination_ + " (the catalogue's file " + kept + ", never printed into)");
 }
 
 void HostPrinter::Close() {

@@ -8,7 +8,9 @@
 //                     or FIFO with nothing behind it (ENXIO, ENODEV, EBUSY),
 //                     a print command still running after `timeout`;
 //   25 (fault)        a file or device that cannot be opened (missing
-//                     directory, no permission, a directory), a write that
+//                     directory, no permission, a directory), a file kept
+//                     off (KeepOff: the catalogue's own files, whatever the
+//                     spelling, a link or another hard link), a write that
 //                     fails otherwise, a print command that cannot be started
 //                     or ends with a non-zero status (its messages are in the
 //                     error's text);
@@ -42,6 +44,7 @@ class HostPrinter : public PrinterPort {
   // standard input (its output is discarded, so nothing reaches the screen)
   // and waits for it.
   void EndJob() override;
+  void KeepOff(const std::vector<std::string>& dosNames) override { keptOff_ = dosNames; }
 
   // The file or device path, or the command after "|".
   const std::string& destination() const { return destination_; }
@@ -52,10 +55,15 @@ class HostPrinter : public PrinterPort {
 
  private:
   void Open();
+  // The name of the kept-off file that the destination is (or would be
+  // made as); empty when it is none of them.
+  std::string KeptOffFile(int fd) const;
   void Close();
   void RunJob();
 
   std::string destination_;
+  std::string currentDirectory_;
+  std::vector<std::string> keptOff_;
   bool piped_ = false;
   int fd_ = -1;
   std::string job_;         // print command: the bytes of the current job

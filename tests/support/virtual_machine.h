@@ -83,13 +83,16 @@ class VirtualMachine : public Machine {
   double MonotonicSeconds() override { return monotonic_; }
   void Sleep(double seconds) override;
   FileSystem& Files() override { return *files_; }
-  PrinterPort& Printer() override { return printer_; }
+  PrinterPort& Printer() override { return hostPrinter_ ? *hostPrinter_ : printer_; }
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
   void RunCommand(const std::string& commandLine) override { hostDrives_->RunCommand(commandLine, video_); }
   std::string ReadProgramFile(const std::string& name) override;
   void ReportAtExit(const std::string& text) override { report_ += text; }
   const std::string& report() const { return report_; }
 
+  // Lets a test put a real printer port in place of the capturing one
+  // (nullptr: back to capturing).
+  void SetPrinter(std::unique_ptr<PrinterPort> printer) { hostPrinter_ = std::move(printer); }
   // Lets a test wrap the file system (fault injection).
   void SetFileSystem(std::unique_ptr<FileSystem> files);
   FileSystem& HostFiles() { return *hostFiles_; }
@@ -119,6 +122,7 @@ class VirtualMachine : public Machine {
   FileSystem* files_ = nullptr;
   std::unique_ptr<HostDrives> hostDrives_;
   CapturePrinter printer_;
+  std::unique_ptr<PrinterPort> hostPrinter_;
   std::deque<Reading> script_;
   int timedKeyPolls_ = 0;
   bool escAtOnce_ = false;

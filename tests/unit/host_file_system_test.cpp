@@ -165,13 +165,40 @@ TEST_F(HostFileSystemTest, ReplaceRemovesTemporariesOfAnEarlierCrash) {
   EXPECT_EQ(current_.Names(), (std::set<std::string>{"FIUSE.DAT", ".DSKPRT.DAT.korv-Ab12Cd"}));
 }
 
-TEST_F(HostFileSystemTest, ReplaceOfALinkReplacesItsTarget) {
+// A data file that is a symbolic link is never followed: every step on it
+// is refused with 70, the link stays, and its target (another directory's
+// file, or none at all) is neither read, written, replaced nor made.
+TEST_F(HostFileSystemTest, LinksAreRefusedAndTheirTargetsUntouched) {
   driveB_.Write("real.dat", "old");
   fs::create_symlink(driveB_ / "real.dat", current_ / "FIUSE.DAT");
-  files_.ReplaceWhole("FIUSE.DAT", "new");
+  fs::create_symlink(driveB_ / "real.dat", current_ / "DSKPRT.DAT");
+  fs::create_symlink(driveB_ / "missing.dat", current_ / "RFILE.DAT");  // dangling
+  fs::create_symlink(driveB_ / "real.dat", current_ / "RFILE.NEW");
+  EXPECT_EQ(CodeOf([&] { files_.ReplaceWhole("FIUSE.DAT", "new"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.WriteScratch("fiuse.dat", "new"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.ReadWhole("DSKPRT.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.OpenRandom("RFILE.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.OpenRandom("DSKPRT.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.CheckWritable("FIUSE.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.Rename("RFILE.NEW", "RFILE.DAT"); }), kPermissionDenied);
+  current_.Write("RFILE.TMP", "records");
+  EXPECT_EQ(CodeOf([&] { files_.Rename("RFILE.TMP", "FIUSE.DAT"); }), kPermissionDenied);
   EXPECT_TRUE(fs::is_symlink(current_ / "FIUSE.DAT"));
-  EXPECT_EQ(driveB_.Read("real.dat"), "new");
+  EXPECT_TRUE(fs::is_symlink(current_ / "RFILE.DAT"));
+  EXPECT_EQ(driveB_.Read("real.dat"), "old");
   EXPECT_EQ(driveB_.Names(), std::set<std::string>{"real.dat"});
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "RFILE.NEW", "RFILE.TMP"}));
+}
+
+// The temporaries of a replacement cut short are removed on request,
+// whatever their letter case; another file's stay.
+TEST_F(HostFileSystemTest, LeftoversOfAnInterruptedReplacementAreRemoved) {
+  current_.Write("RFILE.DAT", "records");
+  current_.Write(".RFILE.NEW.korv-Ab12Cd", std::string(4000, 'x'));
+  current_.Write(".rfile.new.korv-Zz99Yy", "half");
+  current_.Write(".RFILE.DAT.korv-Ab12Cd", "other file's");
+  files_.RemoveLeftovers("RFILE.NEW");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"RFILE.DAT", ".RFILE.DAT.korv-Ab12Cd"}));
 }
 
 // A write that fails part-way (here: the file-size limit, as a full disk

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "tests/support/fat_images.h"
@@ -132,6 +133,43 @@ TEST(HostPrinter, CommandThatHangsTimesOutAndOneThatIgnoresItsInputIsFine) {
   HostPrinter empty("|  ", dir.path());
   empty.Write("x");
   EXPECT_EQ(CodeOf([&] { empty.EndJob(); }), kPrinterFault);
+}
+
+
+// The catalogue's own files are kept off: a printer naming one of them, in
+// another spelling, through a link (also a dangling one, which opening would
+// follow to make its target), or as another hard link of it, fails with 25
+// and the file is neither written nor made. Other files print as before.
+TEST(HostPrinter, CatalogueFilesAreNeverPrintedInto) {
+  ScratchDirectory dir;
+  ScratchDirectory elsewhere;
+  const std::string records(64, 'r');
+  std::ofstream(dir / "RFILE.DAT", std::ios::binary) << records;
+  std::ofstream(dir / "fiuse.dat", std::ios::binary) << "settings";
+  std::filesystem::create_symlink(dir / "RFILE.DAT", elsewhere / "printer.lnk");
+  std::filesystem::create_symlink(dir / "KORVANE.JNL", elsewhere / "dangling.lnk");
+  std::filesystem::create_hard_link(dir / "RFILE.DAT", elsewhere / "hard.prn");
+  const std::vector<std::string> kept = {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "RFILE.NEW", "KORVANE.JNL"};
+  for (const std::string& destination :
+       {dir / "RFILE.DAT", dir / "rfile.dat", dir / "./RFILE.DAT", dir / "FIUSE.DAT", elsewhere / "printer.lnk",
+        elsewhere / "dangling.lnk", elsewhere / "hard.prn", dir / "dskprt.dat", dir / "Korvane.Jnl",
+        elsewhere.path() + "/../" + std::filesystem::path(dir.path()).filename().string() + "/RFILE.NEW"}) {
+    HostPrinter printer(destination, dir.path());
+    printer.KeepOff(kept);
+    std::string text;
+    EXPECT_EQ(CodeOf([&] { printer.Write("\x1b@label\r\n"); }, &text), kPrinterFault) << destination;
+    EXPECT_NE(text.find("catalogue"), std::string::npos) << text;
+  }
+  EXPECT_EQ(Contents(dir / "RFILE.DAT"), records);
+  EXPECT_EQ(Contents(dir / "fiuse.dat"), "settings");
+  for (const char* never : {"DSKPRT.DAT", "dskprt.dat", "KORVANE.JNL", "Korvane.Jnl", "RFILE.NEW", "rfile.dat"})
+    EXPECT_FALSE(std::filesystem::exists(dir / never)) << never;
+
+  HostPrinter lpt1("", dir.path());
+  lpt1.KeepOff(kept);
+  EXPECT_EQ(CodeOf([&] { lpt1.Write("ok"); }), 0);
+  lpt1.EndJob();
+  EXPECT_EQ(Contents(dir / "LPT1.PRN"), "ok");
 }
 
 }  // namespace

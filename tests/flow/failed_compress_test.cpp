@@ -1,0 +1,66 @@
+// A compress that fails on a nearly full disk: the finished RFILE.NEW takes
+// the last room, so its journal cannot be written (61). Given up in the trap,
+// the compress removes what it made, and F10 then saves the settings and
+// pointers of the record file as it is.
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "tests/support/catalogue_fixture.h"
+
+namespace korv::test {
+namespace {
+
+// A disk with room for the new record file or for the journal, not both.
+class NearlyFullDisk : public FileSystem {
+ public:
+  explicit NearlyFullDisk(FileSystem& inner) : inner_(inner) {}
+  bool Exists(const std::string& name) override { return inner_.Exists(name); }
+  std::string ReadWhole(const std::string& name) override { return inner_.ReadWhole(name); }
+  void ReplaceWhole(const std::string& name, std::string_view bytes) override {
+    if (name == "KORVANE.JNL" && inner_.Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
+    inner_.ReplaceWhole(name, bytes);
+  }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return inner_.OpenRandom(name); }
+  void Remove(const std::string& name) override { inner_.Remove(name); }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  std::uint64_t FreeBytes(const std::string& name) override { return inner_.FreeBytes(name); }
+  std::string DriveIdentity(char drive) override { return inner_.DriveIdentity(drive); }
+
+ private:
+  FileSystem& inner_;
+};
+
+TEST(FailedCompress, RemovesWhatItMadeAndF10SavesTheCatalogueAsItIs) {
+  CatalogueFixture f;
+  f.data.AddDisk({.number = 1, .volume = "GAMES", .files = {{"CHESS", "EXE"}}});
+  int gone = f.data.AddDisk({.number = 2, .volume = "GONE", .files = {{"OLD", "TXT"}}});
+  f.data.AddDisk({.number = 3, .volume = "TOOLS", .files = {{"EDIT", "COM"}}});
+  f.data.settings.recordCapacity = 30;
+  f.data.pointers.Set(2, 0, 0);
+  for (int r = gone; r < gone + 4; ++r) f.data.records[static_cast<std::size_t>(r - 1)] = std::string(32, ' ');
+  f.WriteData();
+  const std::string records = f.File("RFILE.DAT");
+  f.vm.SetFileSystem(std::make_unique<NearlyFullDisk>(f.vm.HostFiles()));
+
+  f.vm.Press(keys::kAltF10);
+  f.vm.Type("A");  // the trap's 61: given up
+  f.vm.Press(keys::F(10));
+  RunResult run = f.RunFrom({MainMenu});
+  ASSERT_TRUE(run.ended) << f.ScreenText();
+  EXPECT_EQ(run.exitCode, 0);
+  f.EndRun();
+  f.vm.SetFileSystem(nullptr);
+
+  EXPECT_FALSE(f.vm.HasFile("RFILE.NEW"));
+  EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL"));
+  EXPECT_EQ(f.File("RFILE.DAT"), records);
+  // The settings and pointers of the uncompressed file, saved on the day.
+  SettingsRecord saved = ParseSettings(f.File("FIUSE.DAT"));
+  EXPECT_EQ(saved.usedRecords, f.data.settings.usedRecords);
+  EXPECT_EQ(saved.lastDiskNumber, 3);
+  EXPECT_NE(saved.lastDateUsed, f.data.settings.lastDateUsed);
+  EXPECT_EQ(f.File("DSKPRT.DAT"), FormatPointers(f.data.pointers, 3));
+}
+
+}  // namespace
+}  // namespace korv::test

@@ -1,0 +1,177 @@
+// Data files the user may not write: another user's files in a directory
+// the user can write, and the user's own files made read-only. Every writer
+// refuses them with 70 before it changes anything; a file that may be
+// replaced keeps its permissions and its owner.
+//
+// A second user needs root to set up: as root the program runs in a child
+// process under an unprivileged uid; as anyone else the other user's case is
+// skipped with a message, and the read-only case runs as the user.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/catalogue_fixture.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// Runs `body` as `uid` in a child process (when this process is root) and
+// returns what it returned; runs it here when `uid` is this process's own.
+std::string RunAs(uid_t uid, const std::function<std::string()>& body) {
+  if (uid == geteuid()) return body();
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string result;
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+      result = "cannot become the other user";
+    } else {
+      result = body();
+    }
+    std::size_t done = 0;
+    while (done < result.size()) {
+      ssize_t n = write(fds[1], result.data() + done, result.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return result;
+}
+
+struct Writer {
+  const char* name;
+  std::function<void(VirtualMachine&)> keys;
+};
+
+const Writer kWriters[] = {
+    {"F10", [](VirtualMachine& vm) { vm.Press(keys::F(10)); }},
+    {"ALT F10", [](VirtualMachine& vm) { vm.Press(keys::kAltF10); }},
+    {"F5", [](VirtualMachine& vm) {
+       vm.Press(keys::F(5));
+       vm.Type("3\r");
+     }},
+};
+
+struct FileState {
+  std::string bytes;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+struct ProtectedFiles : ::testing::Test {
+  std::unique_ptr<CatalogueFixture> f;
+  void Make() {
+    f = std::make_unique<CatalogueFixture>();
+    f->data.AddDisk({.number = 1, .volume = "GAMES", .files = {{"CHESS", "EXE"}}});
+    int gone = f->data.AddDisk({.number = 2, .volume = "GONE", .files = {{"OLD", "TXT"}}});
+    f->data.AddDisk({.number = 3, .volume = "TOOLS", .files = {{"EDIT", "COM"}}});
+    f->data.settings.recordCapacity = 30;
+    // A deleted disk leaves blank records for the compress to take out.
+    f->data.pointers.Set(2, 0, 0);
+    for (int r = gone; r < gone + 4; ++r) f->data.records[static_cast<std::size_t>(r - 1)] = std::string(32, ' ');
+    f->WriteData();
+    chmod(f->vm.dir().c_str(), 0777);
+  }
+  void Set(mode_t mode, uid_t owner) {
+    for (const char* name : {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT"}) {
+      std::string path = f->vm.dir() + "/" + name;
+      if (chown(path.c_str(), owner, owner) != 0 && owner != geteuid()) ADD_FAILURE() << "chown " << name;
+      chmod(path.c_str(), mode);
+    }
+  }
+  std::map<std::string, FileState> States() const {
+    std::map<std::string, FileState> states;
+    for (const auto& e : fs::directory_iterator(f->vm.dir())) {
+      struct stat st {};
+      lstat(e.path().c_str(), &st);
+      std::string name = e.path().filename().string();
+      states[name] = {f->File(name), st.st_mode & 07777, st.st_uid};
+    }
+    return states;
+  }
+  // Each writer as `uid` on files of `mode` owned by `owner`: refused with
+  // 70, every file as it was, nothing left beside them.
+  void ExpectRefused(uid_t uid, mode_t mode, uid_t owner) {
+    for (const Writer& w : kWriters) {
+      SCOPED_TRACE(w.name);
+      Make();
+      Set(mode, owner);
+      const auto before = States();
+      std::string screen = RunAs(uid, [&] {
+        f->vm.Type(" ");
+        w.keys(f->vm);
+        f->RunProgram();
+        std::string text = f->ScreenText();
+        f->EndRun();
+        return text;
+      });
+      EXPECT_NE(screen.find("Error =  70"), std::string::npos) << screen;
+      EXPECT_EQ(States(), before);
+    }
+  }
+};
+
+TEST_F(ProtectedFiles, AnotherUsersFilesAreRefusedByEveryWriter) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user and to run as that user";
+  ExpectRefused(kOtherUser, 0644, 0);
+}
+
+TEST_F(ProtectedFiles, ReadOnlyFilesAreRefusedByEveryWriter) {
+  // Permissions do not bind root: as root the program runs as another user
+  // who owns the read-only files.
+  uid_t user = geteuid() == 0 ? kOtherUser : geteuid();
+  ExpectRefused(user, 0444, user);
+}
+
+// Files the user may write are replaced by F10 and ALT F10 (the compress
+// puts a new record file in place) with their permissions and, where the
+// user may give it, their owner.
+TEST_F(ProtectedFiles, ReplacedFilesKeepTheirModeAndOwner) {
+  const uid_t owner = geteuid() == 0 ? kOtherUser : geteuid();
+  for (const Writer& w : {kWriters[0], kWriters[1]}) {
+    SCOPED_TRACE(w.name);
+    Make();
+    Set(0640, owner);
+    const std::string records = f->File("RFILE.DAT");
+    f->vm.Type(" ");
+    w.keys(f->vm);
+    EXPECT_TRUE(f->RunProgram().ended) << f->ScreenText();
+    f->EndRun();
+    if (w.name == std::string("ALT F10")) {
+      EXPECT_NE(f->File("RFILE.DAT"), records) << "compressed";
+    }
+    EXPECT_NE(f->File("FIUSE.DAT"), f->data.SettingsBytes()) << "saved";
+    for (const auto& [name, state] : States()) {
+      EXPECT_EQ(state.mode, 0640u) << name;
+      EXPECT_EQ(state.owner, owner) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korv::test
