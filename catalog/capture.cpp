@@ -4,7 +4,6 @@
 #include "catalog/capture.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "catalog/error_trap.h"
 #include "common/text_rules.h"
@@ -86,14 +85,15 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
   c.trap->ArmDirectoryTrap();
   Console& con = c.console;
   con.ClearScreen();
-  std::optional<DriveListing> withoutFiles;  // the drive read, and nothing visible on it
+  DriveListing listed;          // the drive as it was read last
+  bool nothingVisible = false;  // ... and nothing on it is visible
   try {
     CaptureInProgress capturing(*c.trap);
     con.Run([&] {
-      DriveListing listing = c.machine.ListDrive(drive);
-      withoutFiles.reset();
-      if (listing.entries.empty()) withoutFiles = listing;
-      ShowFileList(con, listing);
+      nothingVisible = false;
+      listed = c.machine.ListDrive(drive);
+      nothingVisible = listed.entries.empty();
+      ShowFileList(con, listed);
       c.machine.RunCommand(DirCommandLine(drive));
     });
     std::string bytes = con.Run([&] { return c.machine.Files().ReadWhole("FILEDAT"); });
@@ -104,8 +104,8 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
     r.filesLeftOut = 0;
     r.separator = " has ";
     r.defaultVolume = "NO LABEL";
-    if (withoutFiles) {
-      ReadListingLines(ListingWithoutFiles(*withoutFiles), r);
+    if (nothingVisible) {
+      ReadListingLines(ListingWithoutFiles(listed), r);
       ParseVolumeLine(r);
     }
     return CaptureOutcome::NoVisibleFiles;

@@ -6,8 +6,8 @@
 #include "catalog/catalogue.h"
 #include "common/catalogue_layout.h"
 #include "common/printer_kind.h"
-#include "index/disk_block.h"
 #include "common/text_rules.h"
+#include "index/disk_block.h"
 
 namespace korv {
 

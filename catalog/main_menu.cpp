@@ -46,21 +46,22 @@ void DrawMainMenu(Console& con) {
 }  // namespace
 
 Screen::Fn MenuChoice(std::string_view reading) {
-  if (reading.size() != 2 || reading[0] != '\0') return nullptr;
-  switch (static_cast<unsigned char>(reading[1])) {
-    case 59: return ShowDirectory;        // F1
-    case 60: return AddDiskDialogue;      // F2
-    case 61: return ReviewIndex;          // F3
-    case 62: return SearchMenu;           // F4
-    case 63: return DeleteDiskDialogue;   // F5
-    case 64: return PrintDiskLabels;      // F6
-    case 65: return PrintFilesByDisk;     // F7
-    case 66: return VolumeListMenu;       // F8
-    case 67: return StatusScreen;         // F9
-    case 68: return SaveAndExit;          // F10
-    case 113: return CompressAndExit;     // ALT F10
-    default: return nullptr;
-  }
+  static const Screen::Fn kByFunctionKey[10] = {
+      ShowDirectory,       // F1
+      AddDiskDialogue,     // F2
+      ReviewIndex,         // F3
+      SearchMenu,          // F4
+      DeleteDiskDialogue,  // F5
+      PrintDiskLabels,     // F6
+      PrintFilesByDisk,    // F7
+      VolumeListMenu,      // F8
+      StatusScreen,        // F9
+      SaveAndExit,         // F10
+  };
+  for (int n = 1; n <= 10; ++n)
+    if (reading == keys::F(n)) return kByFunctionKey[n - 1];
+  if (reading == keys::kAltF10) return CompressAndExit;
+  return nullptr;
 }
 
 Screen MainMenu(Catalogue& c) {

@@ -101,11 +101,16 @@ Screen InUse(Catalogue& c, const LockHolder& holder) {
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
   // One writer at a time: the lock is taken before any data file is read,
-  // and held for the whole run.
+  // and held for the whole run. A directory where the lock file cannot be
+  // made (read-only, a write-protected medium) cannot take the update
+  // journal either, so nothing can be written there by any program: the
+  // catalogue is read without the lock, and every write fails in the trap.
   try {
     c.lock = LockCatalogue(c.machine.Files());
   } catch (const CatalogueInUse& inUse) {
     return InUse(c, inUse.holder());
+  } catch (const DosError&) {
+    c.lock.reset();
   }
   con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();

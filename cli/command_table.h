@@ -10,4 +10,5 @@
   COMMAND(Export)                   \
   COMMAND(Dupes)                    \
   COMMAND(Check)                    \
+  COMMAND(Add)                      \
   COMMAND(Print)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/command.h"
+#include "index/catalogue_lock.h"
 #include "platform/dos_error.h"
 
 namespace korv::cli {
@@ -63,6 +64,9 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   } catch (const ToolFailure& e) {
     err << "korvane: " << e.what() << '\n';
     return e.status;
+  } catch (const CatalogueInUse& e) {
+    err << "korvane: " << InUseText(e.holder()) << '\n';
+    return kExitInUse;
   } catch (const DosError& e) {
     err << "korvane: " << e.what() << '\n';
     return kExitUnreadable;

@@ -19,9 +19,6 @@ namespace korv {
 
 namespace {
 
-const std::string kBlankRecord(kRecordSize, ' ');
-constexpr int kLargestNumber = 32767;  // the 16-bit integers of the files
-
 std::string SettingsName(const std::string& prefix) { return prefix + "FIUSE.DAT"; }
 std::string PointersName(const std::string& prefix) { return prefix + "DSKPRT.DAT"; }
 std::string RecordsName(const std::string& prefix) { return prefix + "RFILE.DAT"; }
@@ -76,7 +73,7 @@ std::string TextItem(std::string_view line) {
 // the 16-bit field cannot hold (a damaged file) kept within 0..32767.
 int NumberItem(std::string_view line) {
   long value = ValueOfText(line);
-  return static_cast<int>(std::clamp<long>(value, 0, kLargestNumber));
+  return static_cast<int>(std::clamp<long>(value, 0, kLargestRecordNumber));
 }
 
 }  // namespace
@@ -151,8 +148,8 @@ std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber) {
 
 std::string FormatEmptyPointers() {
   std::string out;
-  out.reserve(999 * 6);
-  for (int disk = 1; disk <= 999; ++disk) out += "0\r\n0\r\n";
+  out.reserve(kHighestDiskNumber * 6);
+  for (int disk = kLowestDiskNumber; disk <= kHighestDiskNumber; ++disk) out += "0\r\n0\r\n";
   return out;
 }
 
@@ -319,7 +316,7 @@ std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
 void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }
 
 void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
-  if (n < 1 || n > kLargestNumber) throw std::out_of_range("record number " + std::to_string(n));
+  if (n < 1 || n > kLargestRecordNumber) throw std::out_of_range("record number " + std::to_string(n));
   std::string text = Fit(text32, kRecordSize);
   if (pending_) {
     pending_->records[n] = std::move(text);
@@ -336,7 +333,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
 void CatalogFiles::BlankRecordRange(int first, int last) {
   if (first > last) return;
   first = std::max(first, 1);
-  last = std::min(last, kLargestNumber);
+  last = std::min(last, kLargestRecordNumber);
   if (first > last) return;
   if (pending_) {
     for (int n = first; n <= last; ++n) pending_->records[n] = kBlankRecord;

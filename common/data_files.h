@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/catalogue_layout.h"
 #include "common/file_steps.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -19,11 +20,8 @@ namespace korv {
 
 struct UpdateJournal;
 
-constexpr int kRecordSize = 32;
 constexpr int kMaxDiskNumber = 1000;  // the pointer table holds 0..1000
 constexpr int kBufferEntries = 120;   // RecordBuffer, ListingLines
-constexpr std::uint8_t kShade = 176;  // field extent, empty description
-constexpr std::uint8_t kHardBlank = 255;  // comment padding
 
 struct SettingsRecord {
   std::string lastDateUsed;

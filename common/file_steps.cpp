@@ -18,8 +18,7 @@ std::string DateTextOf(std::string_view systemDate) {
   return date.substr(3, 2) + name + date.substr(8, 2);
 }
 
-FileSystem& PlainFileSteps::Files() { return machine_.Files(); }
-
-std::string PlainFileSteps::DateText() { return DateTextOf(machine_.SystemDate()); }
+PlainFileSteps::PlainFileSteps(Machine& machine)
+    : files_(machine.Files()), systemDate_([&machine] { return machine.SystemDate(); }) {}
 
 }  // namespace korv

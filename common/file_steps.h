@@ -30,17 +30,22 @@ class FileSteps {
 // "25DEC26"); a shorter text is given back as it is.
 std::string DateTextOf(std::string_view systemDate);
 
-// The steps of a program without a trap: run once, errors propagate; the
-// files and the date of the machine.
+// The steps of a program without a trap: run once, errors propagate. The
+// files and the date of a machine, or a file system and a clock of the
+// program's own (a tool that has no stand-in PC).
 class PlainFileSteps : public FileSteps {
  public:
-  explicit PlainFileSteps(Machine& machine) : machine_(machine) {}
-  FileSystem& Files() override;
+  explicit PlainFileSteps(Machine& machine);
+  // `systemDate` gives today as MM-DD-YYYY.
+  PlainFileSteps(FileSystem& files, std::function<std::string()> systemDate)
+      : files_(files), systemDate_(std::move(systemDate)) {}
+  FileSystem& Files() override { return files_; }
   void RunStep(const std::function<void()>& step) override { step(); }
-  std::string DateText() override;
+  std::string DateText() override { return DateTextOf(systemDate_()); }
 
  private:
-  Machine& machine_;
+  FileSystem& files_;
+  std::function<std::string()> systemDate_;
 };
 
 }  // namespace korv

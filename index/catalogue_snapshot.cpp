@@ -15,7 +15,6 @@ namespace korv {
 
 namespace {
 
-const std::string kBlankRecord(kRecordSize, ' ');
 constexpr int kReadingsTried = 20;  // a writer that never rests is not waited for longer
 
 // The files as one reading found them, before anything is parsed.

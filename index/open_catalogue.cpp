@@ -1,6 +1,8 @@
 // The opening sequence of a writer's catalogue.
 #include "index/open_catalogue.h"
 
+#include "index/catalogue_lock.h"
+
 namespace korv {
 
 void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
@@ -11,6 +13,17 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
   if (opening.prepared) opening.check = CheckOnLoad(files);
+}
+
+WritableCatalogue::WritableCatalogue(FileSteps& steps, const std::string& drivePrefix)
+    : lock_(LockCatalogue(steps.Files(), drivePrefix)), files_(steps, drivePrefix) {
+  OpenCatalogue(files_, opening_);
+}
+
+WritableCatalogue::~WritableCatalogue() = default;  // CatalogFiles closes the record file
+
+void WritableCatalogue::Close() {
+  if (files_.recordFileOpen()) files_.CloseRecordFile();
 }
 
 }  // namespace korv

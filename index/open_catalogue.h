@@ -4,7 +4,11 @@
 // and the test fixture open a catalogue with this one sequence.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "common/data_files.h"
+#include "platform/catalogue_lock.h"
 #include "index/load_check.h"
 
 namespace korv {
@@ -20,5 +24,29 @@ struct CatalogueOpening {
 };
 
 void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening);
+
+// A catalogue opened for writing by a program without screens (the tool's
+// add): the catalogue lock taken first (CatalogueInUse when another program
+// holds it), then OpenCatalogue (DosError naming the file that failed). The
+// lock is held, and the record file open, for the object's life; the writers
+// (index/store_disk.h, catalogue_writers.h, compress.h) run on files().
+class WritableCatalogue {
+ public:
+  explicit WritableCatalogue(FileSteps& steps, const std::string& drivePrefix = "");
+  ~WritableCatalogue();
+  CatalogFiles& files() { return files_; }
+  const CatalogueOpening& opening() const { return opening_; }
+  // Closes the record file (its close makes the records durable); errors
+  // propagate. The destructor closes it too, dropping errors.
+  void Close();
+
+  WritableCatalogue(const WritableCatalogue&) = delete;
+  WritableCatalogue& operator=(const WritableCatalogue&) = delete;
+
+ private:
+  std::unique_ptr<HeldLock> lock_;
+  CatalogFiles files_;
+  CatalogueOpening opening_;
+};
 
 }  // namespace korv

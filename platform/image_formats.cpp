@@ -37,10 +37,10 @@ bool HasFatBootSector(std::string_view bytes) {
   return (jump && size) || (bytes[510] == '\x55' && bytes[511] == '\xAA');
 }
 
-bool FloppySize(std::size_t size) {
-  constexpr std::array<std::size_t, 10> kSizes = {163840, 184320, 327680,  368640,  737280,
+bool FloppySize(std::uint64_t size) {
+  constexpr std::array<std::uint64_t, 10> kSizes = {163840, 184320, 327680,  368640,  737280,
                                                   819200, 1228800, 1474560, 1720320, 2949120};
-  for (std::size_t s : kSizes) {
+  for (std::uint64_t s : kSizes) {
     if (size == s) return true;
   }
   return false;
@@ -111,8 +111,12 @@ const char* ImageFormatName(ImageFormat format) {
 }
 
 bool LooksLikeFloppyImage(std::string_view name, std::string_view bytes) {
-  if (SniffImageFormat(bytes) != ImageFormat::Raw) return true;
-  if (HasFatBootSector(bytes) || FloppySize(bytes.size())) return true;
+  return LooksLikeFloppyImage(name, bytes, bytes.size());
+}
+
+bool LooksLikeFloppyImage(std::string_view name, std::string_view head, std::uint64_t size) {
+  if (SniffImageFormat(head) != ImageFormat::Raw) return true;
+  if (HasFatBootSector(head) || FloppySize(size)) return true;
   static constexpr std::array<std::string_view, 12> kImageExtensions = {"img", "ima", "vfd", "flp", "dsk", "imd",
                                                                         "td0", "cqm", "gz",  "xz",  "zip", "7z"};
   std::string ext = LowerExtension(name);

@@ -43,5 +43,8 @@ const char* ImageFormatName(ImageFormat format);
 // size, or a file named as an image (.IMG, .IMA, .VFD, .FLP, .DSK, .IMD,
 // .TD0, .CQM, and the compressed forms .GZ, .XZ, .ZIP, .7Z).
 bool LooksLikeFloppyImage(std::string_view name, std::string_view bytes);
+// The same for a file on the host of `size` bytes whose first bytes are
+// `head` (a folder of images walked by the tool's add).
+bool LooksLikeFloppyImage(std::string_view name, std::string_view head, std::uint64_t size);
 
 }  // namespace korv

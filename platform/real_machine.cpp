@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/program_files.h"
@@ -33,8 +34,9 @@ double Now() {
 
 }  // namespace
 
-RealMachine::RealMachine()
-    : drives_(DriveMap::FromEnvironment()),
+RealMachine::RealMachine(std::string programName)
+    : programName_(std::move(programName)),
+      drives_(DriveMap::FromEnvironment()),
       files_(std::make_unique<HostFileSystem>(drives_)),
       hostDrives_(std::make_unique<HostDrives>(drives_, *files_)),
       printer_(std::make_unique<HostPrinter>(PrinterSetting(), drives_.currentDirectory())) {}
@@ -60,6 +62,12 @@ Terminal& RealMachine::terminal() {
     if (!terminal_->ok()) ReportAtExit(terminal_->problem() + "\n");
   }
   return *terminal_;
+}
+
+void RealMachine::ReportAtExit(const std::string& text) {
+  std::string prefix = programName_.empty() ? std::string() : programName_ + ": ";
+  if (!prefix.empty() && text.compare(0, prefix.size(), prefix) != 0) report_ += prefix;
+  report_ += text;
 }
 
 bool RealMachine::HasTerminal() { return terminal().ok(); }

@@ -19,7 +19,9 @@ class Terminal;
 
 class RealMachine : public Machine {
  public:
-  RealMachine();
+  // `programName` starts every report at exit ("KORVANE3: ..."); a report
+  // that does not name the program already is given the name.
+  explicit RealMachine(std::string programName = {});
   // Starts the terminal; false when there is none (no /dev/tty, an unknown
   // TERM): the reason is reported at exit.
   bool HasTerminal();
@@ -41,7 +43,7 @@ class RealMachine : public Machine {
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
   void RunCommand(const std::string& commandLine) override;
   std::string ReadProgramFile(const std::string& name) override;
-  void ReportAtExit(const std::string& text) override { report_ += text; }
+  void ReportAtExit(const std::string& text) override;
 
  private:
   Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
@@ -49,6 +51,7 @@ class RealMachine : public Machine {
   // keyboard, a resize or a signal; keys go to the decoder.
   void TakeInput(Terminal& t, int waitMs);
 
+  std::string programName_;
   DriveMap drives_;
   std::unique_ptr<HostFileSystem> files_;
   std::unique_ptr<HostDrives> hostDrives_;

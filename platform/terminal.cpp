@@ -321,9 +321,22 @@ void Terminal::PutCell(int y, int x, char32_t glyph, const CellLook& look) {
   mvwadd_wch(stdscr, y, x, &cell);  // ERR in the bottom right corner: the cell is drawn all the same
 }
 
-void Terminal::DrawScreen(const VideoBuffer& video, const Placement& at) {
-  // The border: every cell around the 80 x 25 area, painted (a terminal
-  // without background colour erase would leave it in its own colours).
+// Draws what changed since the last draw: the border only when its colour
+// or the place of the screen changed, and of the 80 x 25 cells only those
+// that differ from what was drawn.
+void Terminal::DrawScreen(const VideoBuffer& video, const Placement& at, bool whole) {
+  if (whole) drawn_.Invalidate();
+  if (whole || video.border != shown_.border) DrawBorder(video, at);
+  drawn_.Update(video, [&](int r, int c, const Cell& cell) {
+    PutCell(at.top + r - 1, at.left + c - 1, DrawableGlyph(cell.ch), LookOf(cell.attr, video.colourOn, palette_));
+  });
+  wmove(stdscr, at.top + video.cursorRow() - 1, at.left + video.cursorCol() - 1);
+  SetCursor(CursorVisibility(video.cursorVisible, video.cursorStart, video.cursorStop));
+}
+
+// The border: every cell around the 80 x 25 area, painted (a terminal
+// without background colour erase would leave it in its own colours).
+void Terminal::DrawBorder(const VideoBuffer& video, const Placement& at) {
   CellLook border;
   border.background = BorderColour(video.border, video.colourOn, palette_);
   border.foreground = border.background;
@@ -336,14 +349,6 @@ void Terminal::DrawScreen(const VideoBuffer& video, const Placement& at) {
       PutCell(y, x, U' ', border);
     }
   }
-  for (int r = 1; r <= VideoBuffer::kRows; ++r) {
-    for (int c = 1; c <= VideoBuffer::kCols; ++c) {
-      const Cell& cell = video.At(r, c);
-      PutCell(at.top + r - 1, at.left + c - 1, DrawableGlyph(cell.ch), LookOf(cell.attr, video.colourOn, palette_));
-    }
-  }
-  wmove(stdscr, at.top + video.cursorRow() - 1, at.left + video.cursorCol() - 1);
-  SetCursor(CursorVisibility(video.cursorVisible, video.cursorStart, video.cursorStop));
 }
 
 void Terminal::DrawNotice() {
@@ -390,10 +395,14 @@ void Terminal::Draw(const VideoBuffer& video) {
   if (now.lines != shown_.lines || now.cols != shown_.cols) clearok(curscr, TRUE);
   Placement at = PlaceScreen(now.lines, now.cols);
   if (at.fits) {
-    DrawScreen(video, at);
+    // Every cell again after a resize or the notice, and when the colour
+    // signal changed the look of every cell.
+    bool whole = dirty_ || !screenShown_ || now.colourOn != shown_.colourOn;
+    DrawScreen(video, at, whole);
   } else {
     DrawNotice();
   }
+  screenShown_ = at.fits;
   wnoutrefresh(stdscr);
   doupdate();
   shown_ = now;

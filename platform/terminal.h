@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawn_screen.h"
 #include "platform/terminal_look.h"
 #include "platform/video_buffer.h"
 
@@ -74,7 +75,8 @@ class Terminal {
   void BindKeys();
   short PairFor(int foreground, int background);
   void PutCell(int y, int x, char32_t glyph, const CellLook& look);
-  void DrawScreen(const VideoBuffer& video, const Placement& at);
+  void DrawScreen(const VideoBuffer& video, const Placement& at, bool whole);
+  void DrawBorder(const VideoBuffer& video, const Placement& at);
   void DrawNotice();
   void SetCursor(int visibility);
 
@@ -87,6 +89,8 @@ class Terminal {
   Palette palette_ = Palette::None;
   int paletteColours_ = 8;  // colours a pair is built from: 8 or 16
   Shown shown_;
+  DrawnScreen drawn_;          // the cells as last drawn
+  bool screenShown_ = false;   // the last draw showed the screen, not the notice
   bool dirty_ = true;
   int cursorVisibility_ = -1;
 };

@@ -10,9 +10,17 @@ int ClampRow(int r) { return std::clamp(r, 1, VideoBuffer::kRows); }
 int ClampCol(int c) { return std::clamp(c, 1, VideoBuffer::kCols); }
 }  // namespace
 
+// Handing out a cell for writing counts as a write into its row.
 Cell& VideoBuffer::At(int row, int col) {
-  ++generation_;
+  RowWritten(ClampRow(row));
   return cells_[(ClampRow(row) - 1) * kCols + (ClampCol(col) - 1)];
+}
+
+std::uint64_t VideoBuffer::rowGeneration(int row) const { return rowGeneration_[ClampRow(row) - 1]; }
+
+void VideoBuffer::AllRowsWritten() {
+  ++generation_;
+  rowGeneration_.fill(generation_);
 }
 
 const Cell& VideoBuffer::At(int row, int col) const {
@@ -44,11 +52,12 @@ void VideoBuffer::LineEnd(Attribute fillAttr) {
 void VideoBuffer::ScrollUp(Attribute fillAttr) {
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', fillAttr});
-  ++generation_;
+  AllRowsWritten();
 }
 
 void VideoBuffer::Clear(Attribute fillAttr) {
   cells_.fill(Cell{' ', fillAttr});
+  AllRowsWritten();
   MoveCursor(1, 1);
 }
 

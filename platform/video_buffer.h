@@ -58,13 +58,20 @@ class VideoBuffer {
   // Changes on every write, so a backend can tell whether to redraw.
   std::uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }
+  // The generation of the last write into a row's cells (rows from 1), so a
+  // backend redraws only the rows written since it last drew.
+  std::uint64_t rowGeneration(int row) const;
 
  private:
   std::array<Cell, kRows * kCols> cells_{};
   int cursorRow_ = 1;
   int cursorCol_ = 1;
   bool pendingWrap_ = false;
+  void RowWritten(int row) { rowGeneration_[row - 1] = ++generation_; }
+  void AllRowsWritten();
+
   std::uint64_t generation_ = 0;
+  std::array<std::uint64_t, kRows> rowGeneration_{};
 };
 
 }  // namespace korv

@@ -3,7 +3,7 @@
 #include "platform/real_machine.h"
 
 int main() {
-  korv::RealMachine machine;
+  korv::RealMachine machine("FIXDPREP");
   // Without a terminal there is neither screen nor keyboard: nothing is
   // run and no file is touched.
   if (!machine.HasTerminal()) return korv::kExitNoTerminal;

@@ -77,3 +77,4 @@ Typeface::Typeface() {
 }
 
 }  // namespace korv::render
+

@@ -180,8 +180,12 @@ class Transfer {
     bool exists = Step(destination_, "looking for " + recordName_, [&] { return files_.Exists(recordName_); });
     if (exists) destinationBytes_ = Step(destination_, "reading " + recordName_, [&] { return files_.ReadWhole(recordName_); });
     if (destinationBytes_.empty()) {
+      // The drive question's row names drive A: blanked first, so the
+      // notice names the destination and nothing else.
+      console_.Locate(12, 1, 0);
+      console_.PrintText(std::string(79, ' '), false);
       console_.Locate(12, 12, 0);
-      console_.PrintText("DATA DISK NOT INITIALIZED", true);
+      console_.PrintText(std::string("DATA DISK NOT INITIALIZED: RFILE.DAT IN DRIVE ") + destination_, true);
       return false;
     }
     return true;

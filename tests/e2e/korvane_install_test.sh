@@ -37,11 +37,13 @@ check() {
   [ "$got" = "$want" ] || fail "completion of '$*': '$got', wanted '$want'"
 }
 check "export " korvane ex
-check "check dupes export find list show " korvane -C /tmp ""  # after -C DIR, the command
+check "add check dupes export find list print show " korvane -C /tmp ""  # after -C DIR, the command
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""
 check "number volume " korvane list --sort ""
+check "pdf png " korvane print --format ""
 check "--description " korvane find --d
+check "--descriptions --dry-run " korvane add --d
 check "--catalogue --help --version -C " korvane -
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

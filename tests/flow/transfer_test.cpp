@@ -491,8 +491,9 @@ TEST(Transfer, NotInitialisedDestinationIsLeftAlone) {
     if (!missing) WriteHost(run.Dest("RFILE.DAT"), "");
     ASSERT_TRUE(run.Run());
     EXPECT_EQ(run.exitCode, kTransferRefused);
-    // Printed over the drive question, which is not cleared first.
-    EXPECT_EQ(Row(run.vm, 12), "           DATA DISK NOT INITIALIZED RFILE.DAT IN DRIVE A");
+    // On the drive question's screen, its row 12 (which names drive A)
+    // blanked first; the notice names the destination.
+    EXPECT_EQ(Row(run.vm, 12), "           DATA DISK NOT INITIALIZED: RFILE.DAT IN DRIVE C");
     EXPECT_EQ(Row(run.vm, 14), "              INPUT THE DESTINATION DRIVE TO WHICH YOU WISH TO TRANFER DATA");
     EXPECT_EQ(fs::exists(run.Dest("RFILE.DAT")), !missing);
     EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), "old settings");

@@ -26,7 +26,7 @@ std::string Describe(const std::string& reading) {
 }  // namespace
 
 int main() {
-  korv::RealMachine machine;
+  korv::RealMachine machine("keyecho");
   korv::VideoBuffer& video = machine.Video();
   video.Clear(0x07);
   Put(video, 1, "keyecho: press keys, q ends", 0x1E);

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/catalogue_lock.h"
+#include "platform/drive_map.h"
+#include "platform/host_file_system.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/korvane_run.h"
 
@@ -144,6 +147,20 @@ TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("out.json"), std::string::npos);
   EXPECT_EQ(EntriesIn(dir.path()), 4);
+}
+
+TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  DriveMap drives;
+  drives.SetCurrentDirectory(dir.path());
+  HostFileSystem files(drives);
+  std::unique_ptr<HeldLock> lock = LockCatalogue(files);  // as KORVANE3 holds it for its whole run
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"find", "--glob", "*"}, {"check"}}) {
+    test::ToolRun r = RunKorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_NE(r.out, "");
+  }
 }
 
 }  // namespace

@@ -56,5 +56,21 @@ TEST(RealMachine, LastScreenThenReportsAtTheEnd) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "RFILE.DAT: file not found\n");
 }
 
+// Every report at exit starts with the program's name; one that names it
+// already is left as it is.
+TEST(RealMachine, ReportsStartWithTheProgramsName) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    RealMachine machine("XFERDISK");
+    machine.ReportAtExit("the terminal type TERM=nosuchterm is not known\n");
+    machine.ReportAtExit("XFERDISK: drive B failed.\nNothing was written to drive B.\n");
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "XFERDISK: the terminal type TERM=nosuchterm is not known\n"
+            "XFERDISK: drive B failed.\nNothing was written to drive B.\n");
+}
+
 }  // namespace
 }  // namespace korv

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# KORVANE3 in a terminal that becomes too small, and the line editor of the
-# typed entries, in tmux. Keys typed while the "too small" notice is up are
-# dropped with a beep: F5, 2, Enter at the hidden main menu delete nothing.
-# In a typed entry Esc clears what was typed, and the cursor keys, Home,
-# End, Del and Ins edit the entry in place.
+# The programs on the terminal, in tmux. KORVANE3 in a terminal that becomes
+# too small: keys typed while the notice is up are dropped with a beep, so
+# F5, 2, Enter at the hidden main menu delete nothing. The line editor of
+# the typed entries: Esc clears what was typed, the cursor keys, Home, End,
+# Del and Ins edit the entry in place. Under an unknown terminal type every
+# program's report starts with its name.
 set -euo pipefail
 
-E2E_NAME=small
+E2E_NAME=termprog
 . "$(dirname "$0")/lib.sh"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 send() { tm send-keys -t korv "$@"; }
@@ -94,8 +95,21 @@ wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "0 did not leave the delete 
 send F10
 wait_for "PROGRAM-ENDED-0" || fail "F10 did not end the program"
 
+# --- an unknown terminal type ---------------------------------------------
+for program in KORVANE3 XFERDISK DISKPREP FIXDPREP; do
+  mkdir -p "$work/unknown-$program"
+  tm kill-session -t korv 2>/dev/null || true
+  tm new-session -d -s korv -x 80 -y 25 -c "$work/unknown-$program" \
+    "env TERM=nosuchterm '$bin/$program' 2>'$work/unknown-$program.err'; echo PROGRAM-ENDED-\$?; sleep 600"
+  wait_for "PROGRAM-ENDED-3" || fail "$program: not ended with status 3 under TERM=nosuchterm"
+  report=$(cat "$work/unknown-$program.err")
+  [[ $report == "$program: the terminal type TERM=nosuchterm is not known" ]] ||
+    fail "$program: the report is '$report'"
+  [[ -z $(ls -A "$work/unknown-$program") ]] || fail "$program touched a file without a terminal"
+done
+
 if ((failures > 0)); then
-  echo "small_terminal_test: $failures failed"
+  echo "terminal_programs_test: $failures failed"
   exit 1
 fi
-echo "small_terminal_test: all passed"
+echo "terminal_programs_test: all passed"

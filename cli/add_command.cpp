@@ -1,0 +1,472 @@
+// korvane add SOURCE...: each source (an image of any format, a floppy
+// device, a folder) becomes one disk with exactly the records F2 stores for
+// it, through the drive layer F2 reads drive A with and the store of the
+// catalogue core. Disks are stored in groups, one journalled update each: a
+// crash loses at most the group in progress, Ctrl-C none of the disks
+// already read, and `--new` finishes the job.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+
+#include "cli/add_disks.h"
+#include "cli/add_sources.h"
+#include "cli/command.h"
+#include "cli/disk_json.h"
+#include "cli/floppy_descriptions.h"
+#include "cli/shown_text.h"
+#include "common/data_files.h"
+#include "common/file_steps.h"
+#include "common/text_rules.h"
+#include "index/catalogue_lock.h"
+#include "index/catalogue_update.h"
+#include "index/content_hash.h"
+#include "index/disk_sources.h"
+#include "index/listing_parse.h"
+#include "index/open_catalogue.h"
+#include "index/store_disk.h"
+#include "platform/dos_error.h"
+#include "platform/drive_map.h"
+#include "platform/host_drives.h"
+#include "platform/host_file_system.h"
+#include "platform/private_directory.h"
+
+namespace korv::cli {
+
+namespace {
+
+// Disks stored in one journalled update: the ten or so flushes of an update
+// cost as much as reading a few images, so a group keeps them from
+// dominating. A group ends at this many disks or after this long, so a
+// crash loses at most a few seconds of reading, which --new redoes.
+constexpr int kDisksPerUpdate = 100;
+constexpr std::chrono::seconds kLongestGroup{3};
+
+// ---- Ctrl-C: the run stops after the disk in progress ----
+
+volatile sig_atomic_t gStopRequested = 0;
+struct sigaction gOldActions[3];
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnStopSignal(int sig) {
+  if (gStopRequested) {
+    // Asked twice: end now. The journal keeps the catalogue whole; the
+    // private copies of converted images go with the program.
+    RemovePrivateDirectoriesFromSignal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  gStopRequested = 1;
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &action, &gOldActions[i]);
+  }
+  ~StopSignals() {
+    for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &gOldActions[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+};
+
+// ---- the data files, run plainly ----
+
+// Today as the PC's clock gives it, MM-DD-YYYY.
+std::string SystemDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return date;
+}
+
+// ---- one source read into a disk ----
+
+struct ReadDisk {
+  NewDisk disk;
+  std::string contentHash;
+  int filesLeftOut = 0;
+  int descriptionsFilled = 0;
+};
+
+std::string BaseName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// The image's file name as a volume name: CP437, a character CP437 lacks
+// as "?", cut to 20.
+std::string VolumeFromFileName(const std::string& path) {
+  std::string name = BaseName(path);
+  std::optional<std::string> cp437 = Cp437FromUtf8(name);
+  if (!cp437) {
+    cp437 = std::string();
+    for (char c : name) cp437->push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  }
+  return cp437->substr(0, 20);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+// The hash of a file's bytes, read through a mapping of the file (no copy
+// into this process); of the listing for a directory or a device.
+std::string ContentHashOf(const std::string& path, const std::string& listingBytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ContentHash(listingBytes);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ContentHash(listingBytes);
+  }
+  if (st.st_size == 0) {
+    close(fd);
+    return ContentHash({});
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return ContentHash(listingBytes);
+  std::string hash = ContentHash(std::string_view(static_cast<const char*>(map), size));
+  munmap(map, size);
+  return hash;
+}
+
+// The disk F2 builds from the floppy in drive A: the listing in the DIR
+// form, its lines, the volume line and the file records, by the rules of
+// index/listing_parse.h. A floppy without visible files gets its header and
+// comment only, as in F2.
+ReadDisk ReadSourceDisk(HostDrives& drives, const std::string& path, int number) {
+  DriveListing listing = drives.List('A');
+  std::string listingBytes = FormatDirListing(listing);
+  CaptureResults r;
+  if (listing.entries.empty()) {
+    r.separator = " has ";
+    r.defaultVolume = "NO LABEL";
+  } else {
+    ReadListingLines(listingBytes, r);
+    ParseVolumeLine(r);
+  }
+  RecordBuffer buffer;
+  const int count = ParseListing(r, DiskNumberText(number), buffer);
+  ReadDisk read;
+  read.disk.number = number;
+  for (int k = 4; k < 4 + count; ++k) read.disk.files.push_back(buffer[k]);
+  read.disk.freeBytes = r.freeBytes;
+  // The floppy's label as F2 offers it; an empty floppy's label too (F2
+  // offers "NO LABEL" there); else the image's file name.
+  std::string volume = r.separator == " is " ? r.defaultVolume
+                       : listing.label       ? UpperCase(Trim(*listing.label))
+                                             : VolumeFromFileName(path);
+  read.disk.volume = Fit(volume, 20);
+  read.filesLeftOut = r.filesLeftOut;
+  read.contentHash = ContentHashOf(path, listingBytes);
+  return read;
+}
+
+// The 64 stored characters of a comment given on the command line, as F2
+// stores a typed one; none gives 64 characters 176.
+std::string StoredCommentOf(const std::optional<std::string>& cp437) {
+  if (!cp437 || cp437->empty()) return std::string(64, static_cast<char>(kShade));
+  std::string comment = cp437->substr(0, 64);
+  comment.resize(64, static_cast<char>(kHardBlank));
+  return comment;
+}
+
+// ---- the run ----
+
+// The progress line on a terminal: images done of all, the current one,
+// the rate and the time left.
+class Progress {
+ public:
+  Progress(bool shown, std::size_t total) : shown_(shown), total_(total), start_(Clock::now()) {}
+  void Show(std::size_t done, const std::string& current) {
+    if (!shown_) return;
+    double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    double rate = seconds > 0 && done > 0 ? done / seconds : 0;
+    long left = rate > 0 ? static_cast<long>((total_ - done) / rate + 0.5) : -1;
+    std::string name = current.size() > 36 ? "..." + current.substr(current.size() - 33) : current;
+    char line[160];
+    if (left >= 0) {
+      std::snprintf(line, sizeof line, "\r%zu/%zu  %-36s  %.1f images/s  %ld:%02ld left\x1b[K", done, total_,
+                    name.c_str(), rate, left / 60, left % 60);
+    } else {
+      std::snprintf(line, sizeof line, "\r%zu/%zu  %-36s\x1b[K", done, total_, name.c_str());
+    }
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+  }
+  void End() {
+    if (!shown_) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool shown_;
+  std::size_t total_;
+  Clock::time_point start_;
+};
+
+// A failure as one line: the drive layer's message, its line ends folded.
+std::string Reason(const DosError& e) {
+  std::string text = e.what();
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!out.empty() && out.back() != ' ' && out.back() != '(') out += "; ";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, CatalogFiles& files,
+                   FileSystem& catalogueFiles) {
+  Outcome outcome;
+  std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
+  std::vector<DiskSource> lines = known;
+
+  DriveMap drives;
+  drives.SetCurrentDirectory(".");
+  HostFileSystem sourceFiles(drives);
+  HostDrives reader(drives, sourceFiles);
+
+  std::optional<std::string> commentCp437;
+  if (options.comment) commentCp437 = Cp437FromUtf8(*options.comment);
+
+  int number = options.first ? *options.first : files.settings.lastDiskNumber + 1;
+  std::optional<CatalogueUpdate> update;
+  int inGroup = 0;
+  auto groupStart = std::chrono::steady_clock::now();
+  auto commitGroup = [&] {
+    if (!update) return;
+    WriteDiskSources(catalogueFiles, lines);
+    update->Commit();
+    update.reset();
+    inGroup = 0;
+  };
+
+  Progress progress(!options.quiet && isatty(STDERR_FILENO), sources.size());
+  std::size_t index = 0;
+  for (; index < sources.size(); ++index) {
+    const AddSource& source = sources[index];
+    if (gStopRequested) {
+      outcome.stopped = "interrupted";
+      break;
+    }
+    progress.Show(index, source.path);
+    if (!DiskNumberInRange(number)) {
+      outcome.stopped = "no disk number is left (the highest is 999)";
+      break;
+    }
+    if (!HasRoomForADisk(files.settings)) {
+      outcome.stopped = "the record file is full";
+      break;
+    }
+    std::optional<Disk> old = DiskOnFile(files, number);
+    if (old && !options.replace) {
+      outcome.skipped.push_back({source.path, "disk " + std::to_string(number) + " is on file (--replace adds it again)"});
+      ++number;
+      continue;
+    }
+    ReadDisk read;
+    drives.Set('A', source.path);
+    try {
+      read = ReadSourceDisk(reader, source.path, number);
+      if (options.descriptions) {
+        // Written descriptions carried over first: only unwritten ones are filled.
+        if (old) CarryOverDescriptions(*old, read.disk);
+        read.descriptionsFilled = FillDescriptionsFromFloppy(sourceFiles, "A:", read.disk);
+      }
+    } catch (const DosError& e) {
+      drives.images().Forget(source.path);
+      outcome.skipped.push_back({source.path, Reason(e)});
+      continue;
+    }
+    drives.images().Forget(source.path);
+    if (options.onlyNew) {
+      bool before = false;
+      for (const DiskSource& line : known) {
+        if (line.contentHash == read.contentHash && SourceOfDisk(known, DiskOnFile(files, line.number))) {
+          outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(line.number)});
+          before = true;
+          break;
+        }
+      }
+      if (before) continue;
+    }
+    if (!BlockFits(files.settings, static_cast<int>(read.disk.files.size()))) {
+      outcome.stopped = "the record file is full";
+      break;
+    }
+    if (old && !options.descriptions) CarryOverDescriptions(*old, read.disk);
+    std::optional<std::string> oldComment = old ? StoredComment(*old) : std::nullopt;
+    read.disk.comment = commentCp437 || !oldComment ? StoredCommentOf(commentCp437) : *oldComment;
+    if (gStopRequested) {
+      outcome.stopped = "interrupted";
+      break;  // the disk in progress is not stored
+    }
+    Added added{number, source.path, read.disk.volume, static_cast<int>(read.disk.files.size()),
+                read.descriptionsFilled, read.disk.files};
+    if (!options.dryRun) {
+      if (!update) {
+        update.emplace(files);
+        groupStart = std::chrono::steady_clock::now();
+      }
+      StoreDisk(files, read.disk);
+      lines.push_back({number, read.contentHash, NamesHash(read.disk.files), AbsolutePath(source.path)});
+      if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
+        commitGroup();
+    }
+    outcome.added.push_back(std::move(added));
+    ++number;
+  }
+  commitGroup();
+  progress.End();
+  if (!outcome.stopped.empty()) outcome.left = static_cast<int>(sources.size() - index);
+  return outcome;
+}
+
+std::string NumberRanges(const std::vector<Added>& added) {
+  std::string out;
+  for (std::size_t i = 0; i < added.size();) {
+    std::size_t j = i;
+    while (j + 1 < added.size() && added[j + 1].number == added[j].number + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(added[i].number);
+    if (j > i) out += "-" + std::to_string(added[j].number);
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string TextReport(const AddOptions& options, const Outcome& o) {
+  std::string out;
+  if (options.dryRun) {
+    for (const Added& a : o.added) {
+      out += "disk " + std::to_string(a.number) + ": " + Shown(a.volume) + " (" + std::to_string(a.files) +
+             " files) from " + a.source + "\n";
+      for (const std::string& entry : a.entries) out += "  " + Shown(Mid(entry, 4, 29)) + "\n";
+    }
+  }
+  for (const Skipped& s : o.skipped) out += "skipped " + s.source + ": " + s.reason + "\n";
+  std::string verb = options.dryRun ? "would add " : "added ";
+  out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
+  if (!o.added.empty()) out += " as " + NumberRanges(o.added);
+  out += ", skipped " + std::to_string(o.skipped.size()) + "\n";
+  if (!o.stopped.empty()) {
+    out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
+           " left\n";
+  }
+  return out;
+}
+
+std::string JsonReport(const AddOptions& options, const Outcome& o) {
+  nlohmann::json added = nlohmann::json::array();
+  for (const Added& a : o.added) {
+    nlohmann::json disk = {{"number", a.number},
+                           {"source", a.source},
+                           {"volume", Shown(a.volume)},
+                           {"files", a.files},
+                           {"descriptionsFromFloppy", a.descriptions}};
+    if (options.dryRun) {
+      nlohmann::json entries = nlohmann::json::array();
+      for (const std::string& e : a.entries) entries.push_back(Shown(Mid(e, 4, 29)));
+      disk["entries"] = std::move(entries);
+    }
+    added.push_back(std::move(disk));
+  }
+  nlohmann::json skipped = nlohmann::json::array();
+  for (const Skipped& s : o.skipped) skipped.push_back({{"source", s.source}, {"reason", s.reason}});
+  nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
+  report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
+  report["left"] = o.left;
+  return JsonText(report);
+}
+
+int RunAdd(const AddOptions& options, Tool& tool) {
+  if (options.comment && !Cp437FromUtf8(*options.comment))
+    throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
+  if (options.first && !DiskNumberInRange(*options.first))
+    throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
+  DriveMap catalogueDrives;
+  HostFileSystem catalogueFiles(catalogueDrives);
+  PlainFileSteps steps(catalogueFiles, SystemDate);
+  StopSignals stopSignals;
+  Outcome outcome;
+  try {
+    outcome = AddDisks(options, steps);
+  } catch (const CatalogueNotOpened& e) {
+    throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
+  } catch (const CatalogueInUse& e) {
+    throw ToolFailure(kExitInUse, InUseText(e.holder()));
+  }
+  tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
+  return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
+}
+
+}  // namespace
+
+Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
+  std::vector<SourceProblem> problems;
+  std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
+  // The lock for the whole run: the settings and pointers are kept in
+  // memory from the opening to the last group's update.
+  std::unique_ptr<WritableCatalogue> catalogue;
+  try {
+    catalogue = std::make_unique<WritableCatalogue>(steps);
+    if (!catalogue->opening().prepared)
+      throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+  } catch (const DosError& e) {
+    throw CatalogueNotOpened(e.what());
+  }
+  Outcome outcome = AddSources(options, sources, catalogue->files(), steps.Files());
+  catalogue->Close();
+  for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
+  return outcome;
+}
+
+Command AddAddCommand(CLI::App& korvane) {
+  auto options = std::make_shared<AddOptions>();
+  CLI::App* add = korvane.add_subcommand(
+      "add", "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, "
+             "one disk each, with the records F2 stores");
+  add->add_option("source", options->sources, "image files, floppy devices, folders of images")->required();
+  add->add_option("--first", options->first, "the number of the first disk (else the next free one)");
+  add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions");
+  add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
+  add->add_flag("--descriptions", options->descriptions,
+                "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
+  add->add_option("--comment", options->comment, "the comment of every disk added");
+  add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
+  add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
+  add->add_flag("--json", options->json, "the outcome as JSON");
+  add->add_flag("-q,--quiet", options->quiet, "no progress line");
+  return {add, [options](Tool& tool) { return RunAdd(*options, tool); }};
+}
+
+}  // namespace korv::cli

@@ -1,0 +1,139 @@
+// DESCRIPT.ION and FILE_ID.DIZ, read from the floppy through the drive
+// layer (mtools on an image, libarchive on an archive found there).
+#include "cli/floppy_descriptions.h"
+
+#include <cctype>
+
+#include "common/data_files.h"
+#include "common/text_rules.h"
+#include "platform/dos_error.h"
+#include "platform/image_unpack.h"
+
+namespace korv::cli {
+
+namespace {
+
+// An archive on a floppy is small; a larger one is passed over.
+constexpr std::uint64_t kLargestArchiveRead = 4u << 20;
+constexpr std::uint64_t kLargestDizRead = 64u << 10;
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string BaseName(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "NAME.EXT" of a file entry (disk number, name 8, blank, extension 3, ...).
+std::string EntryName(const std::string& entry) {
+  std::string name = Trimmed(Mid(entry, 4, 8));
+  std::string ext = Trimmed(Mid(entry, 13, 3));
+  return ext.empty() ? name : name + "." + ext;
+}
+
+bool UnwrittenDescription(const std::string& entry) {
+  return Mid(entry, 16, 17) == std::string(17, static_cast<char>(kShade));
+}
+
+bool IsArchiveName(const std::string& entry) {
+  std::string ext = Trimmed(Mid(entry, 13, 3));
+  return ext == "ZIP" || ext == "LZH" || ext == "RAR" || ext == "7Z";
+}
+
+std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& name) {
+  try {
+    if (!files.Exists(name)) return std::nullopt;
+    return files.ReadWhole(name);
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes) {
+  std::map<std::string, std::string> out;
+  if (auto eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    std::string name;
+    std::size_t rest = 0;
+    if (!line.empty() && line[0] == '"') {
+      auto close = line.find('"', 1);
+      if (close == std::string_view::npos) continue;
+      name = std::string(line.substr(1, close - 1));
+      rest = close + 1;
+    } else {
+      rest = line.find_first_of(" \t");
+      if (rest == std::string_view::npos) continue;
+      name = std::string(line.substr(0, rest));
+    }
+    std::string_view text = line.substr(rest);
+    // A 4DOS extension (a second part after ^D) is not part of the text.
+    if (auto mark = text.find('\x04'); mark != std::string_view::npos) text = text.substr(0, mark);
+    std::string description = Trimmed(text);
+    if (name.empty() || description.empty()) continue;
+    out[AsciiUpper(name)] = description;
+  }
+  return out;
+}
+
+std::optional<std::string> FileIdDizLine(std::string_view archive) {
+  std::optional<std::string> line;
+  ForEachArchiveMember(archive, kLargestDizRead, [&](const std::string& name, const std::string& bytes) {
+    if (AsciiUpper(BaseName(name)) != "FILE_ID.DIZ") return true;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+      std::size_t end = bytes.find('\n', start);
+      if (end == std::string::npos) end = bytes.size();
+      std::string text = Trimmed(std::string_view(bytes).substr(start, end - start));
+      start = end + 1;
+      if (!text.empty()) {
+        line = text;
+        break;
+      }
+    }
+    return false;
+  });
+  return line;
+}
+
+int FillDescriptionsFromFloppy(FileSystem& files, const std::string& drive, NewDisk& disk) {
+  std::map<std::string, std::string> descriptIon;
+  if (auto bytes = ReadIfThere(files, drive + "DESCRIPT.ION")) descriptIon = ReadDescriptIon(*bytes);
+  int filled = 0;
+  for (std::string& entry : disk.files) {
+    if (!UnwrittenDescription(entry)) continue;
+    const std::string name = EntryName(entry);
+    std::optional<std::string> text;
+    if (auto it = descriptIon.find(name); it != descriptIon.end()) text = it->second;
+    if (!text && IsArchiveName(entry)) {
+      auto archive = ReadIfThere(files, drive + name);
+      if (archive && archive->size() <= kLargestArchiveRead) text = FileIdDizLine(*archive);
+    }
+    if (!text) continue;
+    // As a description typed in comment mode: cut to 17, blank-padded.
+    entry = Mid(entry, 1, 15) + Fit(*text, 17);
+    ++filled;
+  }
+  return filled;
+}
+
+}  // namespace korv::cli

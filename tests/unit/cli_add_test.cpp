@@ -1,0 +1,279 @@
+// korvane add: the records it stores equal byte for byte those F2 stores
+// from the raw image, for every image format; numbering, --first,
+// --replace, --new, --dry-run, skipped sources and the exit statuses;
+// descriptions from the floppy; and a power cut after any write of a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalog/add_disk.h"
+#include "cli/add_disks.h"
+#include "index/catalogue_lock.h"
+#include "index/catalogue_snapshot.h"
+#include "index/integrity_check.h"
+#include "index/open_catalogue.h"
+#include "platform/drive_map.h"
+#include "platform/host_file_system.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/disk_image_files.h"
+#include "tests/support/fat_images.h"
+#include "tests/support/fault_injecting_file_system.h"
+#include "tests/support/korvane_run.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchivalFormat;
+using test::ArchiveKind;
+using test::CatalogueFixture;
+using test::FatFile;
+using test::FatFormat;
+using test::FatImage;
+using test::FatTime;
+using test::ReadHostFile;
+using test::RunKorvane;
+using test::ScratchDirectory;
+
+struct DataFiles {
+  std::string settingsAfterDate, pointers, records;
+  bool operator==(const DataFiles&) const = default;
+};
+
+// The settings without line 1, the date of the day the program ran.
+std::string AfterFirstLine(const std::string& settings) { return settings.substr(settings.find('\n') + 1); }
+
+DataFiles Read(const std::string& dir) {
+  return {AfterFirstLine(ReadHostFile(dir + "/FIUSE.DAT")), ReadHostFile(dir + "/DSKPRT.DAT"),
+          ReadHostFile(dir + "/RFILE.DAT")};
+}
+
+// F2 once with drive A on `image`: Enter for the number, `volume` typed
+// (empty: Enter), Enter for the comment.
+DataFiles AddWithF2(const std::string& image, const std::string& volume) {
+  CatalogueFixture f;
+  f.vm.drives().Set('A', image);
+  f.vm.Type(" \r" + volume + "\r\r");
+  f.vm.Press(keys::kEsc);
+  f.RunFrom({AddDiskDialogue});
+  return {AfterFirstLine(f.File("FIUSE.DAT")), f.File("DSKPRT.DAT"), f.File("RFILE.DAT")};
+}
+
+// A fresh catalogue directory as the fixture's F2 run starts from.
+std::string FreshCatalogue(const ScratchDirectory& scratch, const std::string& name) {
+  std::string dir = scratch / name;
+  fs::create_directory(dir);
+  test::WriteCatalogueFiles(dir, test::CatalogueData());
+  return dir;
+}
+
+std::vector<std::pair<std::string, std::string>> EveryFormatOf(const std::string& raw, const ScratchDirectory& s,
+                                                               const std::string& stem) {
+  std::vector<std::pair<std::string, std::string>> out = {{"raw", raw}};
+  test::MakeArchivalImage(raw, ArchivalFormat::kImageDisk, s / (stem + ".imd"));
+  test::MakeArchivalImage(raw, ArchivalFormat::kTeleDisk, s / (stem + ".td0"));
+  test::MakeArchivalImage(raw, ArchivalFormat::kCopyQM, s / (stem + ".cqm"));
+  out.insert(out.end(), {{"ImageDisk", s / (stem + ".imd")}, {"TeleDisk", s / (stem + ".td0")},
+                         {"CopyQM", s / (stem + ".cqm")}});
+  std::string bytes = ReadHostFile(raw);
+  test::WriteHostFile(s / (stem + ".zip"), MakeArchive(ArchiveKind::kZip, {{"DISK.IMG", bytes}}));
+  test::WriteHostFile(s / (stem + ".img.gz"), MakeArchive(ArchiveKind::kGzip, {{"data", bytes}}));
+  out.insert(out.end(), {{"zip", s / (stem + ".zip")}, {"gzip", s / (stem + ".img.gz")}});
+  return out;
+}
+
+TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
+  ScratchDirectory scratch;
+  FatImage labelled(scratch / "labelled.img", FatFormat::k1440K, "COLLECTION");
+  labelled.Add({FatFile("COMMAND.COM", std::string(25307, 'c'), FatTime{1987, 3, 17, 12, 0}),
+                FatFile("readme.txt", "lower case"), FatFile("IO.SYS", "h").Hidden().System()});
+  labelled.MakeDirectory("UTILS");
+  labelled.AddNumbered(30, "PROG", "EXE");
+  FatImage unlabelled(scratch / "GAMES1.img", FatFormat::k720K);
+  unlabelled.AddNumbered(3, "GAME", "COM");
+  FatImage crowded(scratch / "crowded.img", FatFormat::k1440K, "CROWDED");
+  crowded.AddNumbered(125);  // more than a block holds: the first 117 are kept
+
+  struct Case {
+    const FatImage* image;
+    // F2 offers the label; without one add takes the source's file name,
+    // which is typed into F2 here.
+    bool unlabelled;
+  } cases[] = {{&labelled, false}, {&unlabelled, true}, {&crowded, false}};
+  for (const Case& c : cases) {
+    DataFiles f2 = AddWithF2(c.image->path(), "");
+    std::string stem = fs::path(c.image->path()).stem().string();
+    for (const auto& [format, path] : EveryFormatOf(c.image->path(), scratch, stem)) {
+      SCOPED_TRACE(stem + " as " + format);
+      if (c.unlabelled) f2 = AddWithF2(c.image->path(), fs::path(path).filename().string());
+      std::string dir = FreshCatalogue(scratch, "cat-" + stem + "-" + format);
+      test::ToolRun run = RunKorvane(dir, {"add", "--quiet", path});
+      ASSERT_EQ(run.status, 0) << run.err << run.out;
+      EXPECT_EQ(Read(dir).records, f2.records);
+      EXPECT_TRUE(Read(dir) == f2);
+    }
+  }
+}
+
+TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  FatImage two(scratch / "two.img", FatFormat::k360K, "TWO");
+  two.Add(FatFile("B.TXT", "b"));
+  test::WriteHostFile(scratch / "broken.img", "This is not a floppy.\r\n");
+  std::string dir = FreshCatalogue(scratch, "cat");
+
+  test::ToolRun run = RunKorvane(dir, {"add", one.path(), scratch / "broken.img", two.path(), scratch / "gone.img"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("added 2 disks as 1-2, skipped 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("skipped " + scratch / "broken.img" + ": drive A: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("media error (error 72)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("skipped " + scratch / "gone.img"), std::string::npos) << run.out;
+
+  // A number on file is refused without --replace; with it the disk is
+  // added again.
+  run = RunKorvane(dir, {"add", "--first", "2", two.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("disk 2 is on file"), std::string::npos) << run.out;
+  run = RunKorvane(dir, {"add", "--first", "2", "--replace", "--comment", "again", two.path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  run = RunKorvane(dir, {"add", "--first", "7", one.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("as 7"), std::string::npos) << run.out;
+
+  // --new: the same bytes under another name are catalogued already; a
+  // dry run stores nothing.
+  fs::copy_file(one.path(), scratch / "copy-of-one.img");
+  std::string before = ReadHostFile(dir + "/RFILE.DAT");
+  run = RunKorvane(dir, {"add", "--new", "--dry-run", scratch / "copy-of-one.img", two.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("catalogued before as disk 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("catalogued before as disk 2"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT"), before);
+
+  test::ToolRun list = RunKorvane(dir, {"list"});
+  EXPECT_NE(list.out.find("again"), std::string::npos) << list.out;
+  test::ToolRun check = RunKorvane(dir, {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
+TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  std::string before = ReadHostFile(dir + "/RFILE.DAT");
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem files(map);
+  std::unique_ptr<HeldLock> lock = LockCatalogue(files);
+  test::ToolRun run = RunKorvane(dir, {"add", one.path()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT"), before);
+  lock.reset();
+  EXPECT_EQ(RunKorvane(dir, {"add", one.path()}).status, 0);
+}
+
+TEST(CliAdd, DescriptionsFromDescriptIonAndFileIdDiz) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "described.img", FatFormat::k720K, "DESCRIBED");
+  std::string zip = MakeArchive(ArchiveKind::kZip, {{"FILE_ID.DIZ", "\r\n  Space game v1.2  \r\nSecond line\r\n"},
+                                                    {"SPACE.EXE", "MZ"}});
+  image.Add({FatFile("README.TXT", "r"), FatFile("GAME.EXE", "g"), FatFile("SPACE.ZIP", zip),
+             FatFile("LONGER.DOC", "l"),
+             FatFile("DESCRIPT.ION", "readme.txt Read this first\r\n\"GAME.EXE\" The game itself, a long text\r\n"
+                                     "longer.doc \x04" "only a 4DOS part\r\n")});
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--descriptions", image.path()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::string records = ReadHostFile(dir + "/RFILE.DAT");
+  auto descriptionOf = [&](const std::string& nameExt) {
+    auto at = records.find(nameExt);
+    return at == std::string::npos ? std::string("(none)") : records.substr(at + 12, 17);
+  };
+  EXPECT_EQ(descriptionOf("README  .TXT"), "Read this first  ");
+  EXPECT_EQ(descriptionOf("GAME    .EXE"), "The game itself, ");
+  EXPECT_EQ(descriptionOf("SPACE   .ZIP"), "Space game v1.2  ");
+  EXPECT_EQ(descriptionOf("LONGER  .DOC"), std::string(17, '\xB0'));
+}
+
+// A FileSteps of the host file system (through the fault injector) with a
+// fixed date.
+class StepsOn : public FileSteps {
+ public:
+  explicit StepsOn(FileSystem& files) : files_(files) {}
+  FileSystem& Files() override { return files_; }
+  void RunStep(const std::function<void()>& step) override { step(); }
+  std::string DateText() override { return "25DEC26"; }
+
+ private:
+  FileSystem& files_;
+};
+
+int DisksOnFile(const std::string& dir) {
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem files(map);
+  // Opening carries out an update cut short, as the next program would.
+  StepsOn steps(files);
+  CatalogFiles catalogue(steps);
+  CatalogueOpening opening;
+  OpenCatalogue(catalogue, opening);
+  catalogue.CloseRecordFile();
+  CatalogueSnapshot snapshot = ReadCatalogue(files);
+  EXPECT_TRUE(CheckCatalogue(snapshot).empty());
+  return static_cast<int>(DisksOf(snapshot).size());
+}
+
+// The run cut after each of its writes, in each state the disk may be left
+// in: every disk is there wholly or not at all (the group of the batch is
+// one update), the catalogue checks sound, and --new then adds exactly the
+// disks that are missing.
+TEST(CliAdd, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
+  ScratchDirectory scratch;
+  std::vector<std::string> sources;
+  for (int i = 1; i <= 3; ++i) {
+    FatImage image(scratch / ("disk" + std::to_string(i) + ".img"), FatFormat::k360K, "DISK" + std::to_string(i));
+    image.AddNumbered(i * 2);
+    sources.push_back(image.path());
+  }
+  cli::AddOptions options;
+  options.sources = sources;
+  options.quiet = true;
+
+  auto runOn = [&](const std::string& dir, long cutAfter, int state, long* writes) {
+    DriveMap map;
+    map.SetCurrentDirectory(dir);
+    HostFileSystem host(map);
+    FaultInjectingFileSystem faulty(host);
+    faulty.CutAfter(cutAfter);
+    faulty.LoseUnflushed(state);
+    StepsOn steps(faulty);
+    try {
+      cli::AddDisks(options, steps);
+    } catch (const PowerCut&) {
+    }
+    if (writes) *writes = faulty.writes();
+    return faulty.crashStates();
+  };
+  long writes = 0;
+  runOn(FreshCatalogue(scratch, "count"), 0, 0, &writes);
+  ASSERT_GT(writes, 3);
+  for (long n = 1; n <= writes; ++n) {
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE("cut after write " + std::to_string(n) + ", state " + std::to_string(state));
+      std::string dir = FreshCatalogue(scratch, "cut-" + std::to_string(n) + "-" + std::to_string(state));
+      states = std::min(runOn(dir, n, state, nullptr), 8);
+      int disks = DisksOnFile(dir);
+      EXPECT_TRUE(disks == 0 || disks == 3) << disks << " disks";
+      test::ToolRun again = RunKorvane(dir, {"add", "--new", "--quiet", sources[0], sources[1], sources[2]});
+      EXPECT_EQ(DisksOnFile(dir), 3) << again.out << again.err;
+      fs::remove_all(dir);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korv
