@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "common/catalogue_layout.h"
+
 namespace korv {
 
 namespace {
+
 
 std::string Number(int n) { return std::to_string(n); }
 
@@ -72,10 +75,13 @@ LoadCheck CheckOnLoad(CatalogFiles& files, bool bothLoaded) {
     check.done.push_back("usedRecords raised to " + Number(covered));
     s.usedRecords = covered;
   }
-  // Record numbers are 16-bit: a longer file holds no more usable records.
+  // A capacity above the file's length claims room the file does not have
+  // (a record file cut short, a settings file of another catalogue); one
+  // below it only leaves records unused. Record numbers are 16-bit: a longer
+  // file holds no more usable records.
   const int fileCapacity = std::min(e.fileRecords, kLargestRecordNumber);
-  if (fileCapacity > 0 && s.recordCapacity != fileCapacity) {
-    check.found.push_back("the capacity " + Number(s.recordCapacity) + " is not the record file's " +
+  if (fileCapacity > 0 && s.recordCapacity > fileCapacity) {
+    check.found.push_back("the capacity " + Number(s.recordCapacity) + " is above the record file's " +
                           Number(fileCapacity) + " records");
     check.done.push_back("capacity set to " + Number(fileCapacity));
     s.recordCapacity = fileCapacity;

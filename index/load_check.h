@@ -2,8 +2,8 @@
 // the pointer table and the records must agree before any writer may trust
 // them. What the records bear out is put right in memory (saved by the next
 // update): usedRecords raised to cover every block and every record that is
-// not blank, the capacity taken from the record file's length, the last disk
-// number raised to the highest disk in the table. Where the settings or the
+// not blank, a capacity above the record file's length lowered to it, the
+// last disk number raised to the highest disk in the table. Where the settings or the
 // pointers are missing what the records still hold (an empty settings or
 // pointer file, a pointer file cut short) nothing can be put right safely:
 // the catalogue is opened for reading only, so no writer can save a file
