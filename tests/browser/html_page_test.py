@@ -45,7 +45,7 @@ class WebDriver:
         self.base = "http://127.0.0.1:%d" % port
         args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                "--window-size=1200,900"]
+                "--disable-dev-shm-usage", "--window-size=1200,900"]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
         caps = {"capabilities": {"alwaysMatch": {

@@ -44,6 +44,7 @@ check "csv html json " korvane export --format ""
 check "number volume " korvane list --sort ""
 check "pdf png " korvane print --format ""
 check "--description " korvane find --d
+check "--descriptions --dry-run " korvane add --d
 check "--catalogue --help --version -C " korvane -
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
