@@ -1,10 +1,13 @@
 // The figures of disk images, each measured beside its baseline in the same
 // run: converting an archival floppy image (ImageDisk, TeleDisk) through the
 // drive layer, from the source file to the raw view mtools reads, against
-// dsktrans converting the same file alone.
+// dsktrans converting the same file alone; and `korvane add` of a shelf of
+// 200 images of 1.44M with 50 files each, start to end, against reading
+// each image once with mdir.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +67,71 @@ void ConvertBaseline(benchmark::State& state, const char* file, const char* type
   }
 }
 
+// 200 raw 1.44M images of 50 files each, and an empty catalogue with room.
+struct BigShelf {
+  static constexpr int kImages = 200;
+  BigShelf() {
+    std::filesystem::create_directory(scratch / "shelf");
+    FatImage first(scratch / "shelf/disk000.img", FatFormat::k1440K, "SHELF000");
+    first.AddNumbered(50, "FILE", "DAT");
+    std::string bytes = test::ReadHostFile(first.path());
+    for (int i = 1; i < kImages; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "shelf/disk%03d.img", i);
+      // Each image its own bytes (the label differs), as on a real shelf.
+      std::string copy = bytes;
+      std::string label = "SHELF" + std::to_string(1000 + i).substr(1);
+      auto at = copy.find("SHELF000");
+      if (at != std::string::npos) copy.replace(at, 8, label);
+      test::WriteHostFile(scratch / name, copy);
+      images.push_back(scratch / name);
+    }
+    images.insert(images.begin(), first.path());
+  }
+  // A catalogue of 12000 empty records in `dir`.
+  void FreshCatalogue(const std::string& dir) const {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    test::WriteHostFile(dir + "/FIUSE.DAT", "01JAN89\r\nA\r\n0\r\nMX-80\r\nCLR\r\n 0 \r\n12000\r\n5.25\r\n");
+    test::WriteHostFile(dir + "/DSKPRT.DAT", "0\r\n0\r\n");
+    test::WriteHostFile(dir + "/RFILE.DAT", std::string(12000 * 32, ' '));
+  }
+  ScratchDirectory scratch;
+  std::vector<std::string> images;
+};
+
+BigShelf& TheBigShelf() {
+  static BigShelf shelf;
+  return shelf;
+}
+
+void AddShelfMeasured(benchmark::State& state) {
+  BigShelf& shelf = TheBigShelf();
+  std::string dir = shelf.scratch / "catalogue";
+  for (auto _ : state) {
+    state.PauseTiming();
+    shelf.FreshCatalogue(dir);
+    state.ResumeTiming();
+    ProcessResult run = RunProcess({KORV_BIN_DIR "/korvane", "-C", dir, "add", "--quiet", shelf.scratch / "shelf"},
+                                   {}, {}, std::chrono::minutes(10));
+    if (run.exitStatus != 0 || run.out.find("added 200 disks") == std::string::npos)
+      state.SkipWithError(("korvane add failed: " + run.out + run.err).c_str());
+  }
+}
+
+void AddShelfBaseline(benchmark::State& state) {
+  BigShelf& shelf = TheBigShelf();
+  for (auto _ : state) {
+    for (const std::string& image : shelf.images) {
+      ProcessResult run = RunProcess({"mdir", "-i", image, "::"}, {"MTOOLS_SKIP_CHECK=1"});
+      if (run.exitStatus != 0) state.SkipWithError("mdir failed");
+    }
+  }
+}
+
+BENCHMARK(AddShelfMeasured)->Name("add_shelf/measured")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AddShelfBaseline)->Name("add_shelf/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_CAPTURE(ConvertMeasured, imd, "disk.imd")->Name("convert_imd/measured")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertBaseline, imd, "disk.imd", "imd")->Name("convert_imd/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertMeasured, td0, "disk.td0")->Name("convert_td0/measured")->Unit(benchmark::kMillisecond);
@@ -75,7 +143,10 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-3;  // in ms
+      // The name without the arguments Google Benchmark appends ("/iterations:3").
+      std::string name = run.benchmark_name();
+      if (auto at = name.find("/iterations:"); at != std::string::npos) name.resize(at);
+      if (!run.error_occurred) seconds[name] = run.GetAdjustedRealTime() * 1e-3;  // in ms
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -89,6 +160,7 @@ void PrintTable(const Collector& c) {
   const Figure figures[] = {
       {"convert a 1.44M ImageDisk image", "convert_imd", 2},
       {"convert a 1.44M TeleDisk image", "convert_td0", 2},
+      {"korvane add, 200 images of 50 files", "add_shelf", 1.5},
   };
   std::printf("\n%-42s %12s %12s %8s %7s  %s\n", "figure", "measured", "baseline", "ratio", "target", "met");
   for (const Figure& fig : figures) {

@@ -11,14 +11,13 @@
 #include <string>
 
 #include "catalog/capture.h"
+#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "index/store_disk.h"
 
 namespace korv {
 
 namespace {
-
-const std::string kBlankRow(79, ' ');
 
 // Locate with the cursor hidden, as every step of the dialogue does unless
 // it says otherwise.
@@ -171,7 +170,7 @@ std::string AskComment(Catalogue& c, const OnFile& onFile) {
   At(con, 14, 1);
   con.PrintText(kBlankRow, true);
   VisibleAt(con, 14, 10);
-  std::size_t guide = c.files.settings.printerCode == "MX-80" ? 63 : 43;
+  std::size_t guide = ParsePrinterKind(c.files.settings.printerCode) == PrinterKind::Mx80 ? 63 : 43;
   con.PrintText(std::string(guide, static_cast<char>(kShade)), true);
   std::optional<std::string> oldComment = onFile.old ? StoredComment(*onFile.old) : std::nullopt;
   if (oldComment) {
@@ -193,7 +192,7 @@ void ShowUpdatingBanner(Console& con) {
   con.PrintText("", true);
   con.Tab(30);
   con.PrintText("UPDATING DISK DATA", true);
-  con.PrintText(std::string(79, '\xCD'), true);
+  con.PrintText(kDoubleRule, true);
 }
 
 Screen AddDiskDialogue(Catalogue& c) {

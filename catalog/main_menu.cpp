@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "catalog/catalogue.h"
+#include "catalog/read_only.h"
+#include "common/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {
@@ -36,7 +38,7 @@ void DrawMainMenu(Console& con) {
   con.PrintText("F10  =  NORMAL PROGRAM EXIT", true);
   con.Tab(10);
   con.PrintText("ALT F10  =  COMPRESS AND EXIT", true);
-  con.PrintText(std::string(79, '\xC4'), true);
+  con.PrintText(kSingleRule, true);
   con.Locate(19, 20);
   con.PrintText("PRESS FUNCTION KEY FOR SELECTION", false);
   con.Locate(19, 15, 1, 1, 13);
@@ -80,7 +82,10 @@ Screen MainMenu(Catalogue& c) {
         con.Beep();
         break;  // a character key: the menu is drawn again
       }
-      if (Screen::Fn next = MenuChoice(key)) return {next};
+      if (Screen::Fn next = MenuChoice(key)) {
+        if (WriterRefused(c, next)) break;  // a read-only catalogue: the menu again
+        return {next};
+      }
       con.Beep();  // another extended key: the menu stays as it is
     }
   }
@@ -93,11 +98,17 @@ void SaveAndClose(Catalogue& c) {
   // was requested in the middle): none of its writes may land.
   if (c.files.updating()) c.files.AbandonUpdate();
   if (c.files.recordFileOpen()) c.files.CloseRecordFile();
-  if (!c.dataFilesLoaded) return;
+  if (!c.dataFilesLoaded || c.files.readOnly()) return;
   SaveCatalogue(c.files);
 }
 
 Screen SaveAndExit(Catalogue& c) {
+  if (ExitWithoutSaving(c)) {
+    // The notice stays on the screen after the end.
+    SaveAndClose(c);
+    c.exitCode = 0;
+    return {};
+  }
   SaveAndClose(c);
   c.console.ClearScreen();
   c.exitCode = 0;
@@ -105,7 +116,7 @@ Screen SaveAndExit(Catalogue& c) {
 }
 
 Screen CompressAndExit(Catalogue& c) {
-  if (c.dataFilesLoaded && c.files.recordFileOpen()) CompressRecordFile(c);
+  if (c.dataFilesLoaded && !c.files.readOnly() && c.files.recordFileOpen()) CompressRecordFile(c);
   return SaveAndExit(c);
 }
 

@@ -5,16 +5,10 @@
 #include <string>
 
 #include "catalog/catalogue.h"
+#include "common/printer_kind.h"
 #include "index/search_rules.h"
 
 namespace korv {
-
-namespace {
-
-const std::string kRule205(79, '\xCD');
-const std::string kBlankRow(79, ' ');
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The screens
@@ -26,7 +20,7 @@ void DrawTitleBlock(Console& con) {
   con.PrintText("", true);
   con.Tab(22);
   con.PrintText("SEARCH FOR VOLUME/COMMENT/FILE/KEYWORD", true);
-  con.PrintText(kRule205, true);
+  con.PrintText(kDoubleRule, true);
 }
 
 bool IsMenuKey(const std::string& key) { return key == "M" || key == "m"; }
@@ -89,7 +83,7 @@ class SearchRun {
       con_.Locate(3, 1, 0);
       con_.PrintText("DISK #  VOLUME", true);
       con_.PrintText("        COMMENT", true);
-      con_.PrintText(kRule205, true);
+      con_.PrintText(kDoubleRule, true);
       lines_ = 3;
       return;
     }
@@ -101,11 +95,11 @@ class SearchRun {
 
   void PrintHeadings() {
     PrinterChannel& lpt = con_.Printer();
-    if (c_.files.settings.printerCode == "MX-80") lpt.PrintText("\x1b@", true);  // printer reset
+    if (ParsePrinterKind(c_.files.settings.printerCode) == PrinterKind::Mx80) lpt.PrintText("\x1b@", true);  // printer reset
     for (int i = 0; i < 3; ++i) lpt.PrintText("", true);
     lpt.Tab(5);
     lpt.PrintText("KORVANE SOFTWARE INDEX BY FILE NAME OR EXTENSION   " + con_.MakeDateText(), true);
-    lpt.PrintText(std::string(79, '='), true);
+    lpt.PrintText(std::string(kRowWidth, '='), true);
     lpt.Tab(8);
     lpt.PrintText("DISK #  NAME    .EXT   DESCRIPTION", true);
     lpt.Tab(8);

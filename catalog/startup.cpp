@@ -5,6 +5,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
+#include "catalog/read_only.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
@@ -100,13 +101,17 @@ Screen InUse(Catalogue& c, const LockHolder& holder) {
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
   // One writer at a time: the lock is taken before any data file is read,
-  // and held for the whole run.
+  // and held for the whole run. A directory where the lock file cannot be
+  // made (read-only, a write-protected medium) cannot take the update
+  // journal either, so nothing can be written there by any program: the
+  // catalogue is read without the lock, and every write fails in the trap.
   try {
     c.lock = LockCatalogue(c.machine.Files());
   } catch (const CatalogueInUse& inUse) {
     return InUse(c, inUse.holder());
+  } catch (const DosError&) {
+    c.lock.reset();
   }
-  con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
   con.ClearScreen();
@@ -128,9 +133,13 @@ Screen StartUp(Catalogue& c) {
     OpenCatalogue(c.files, opening);
   } catch (...) {
     c.dataFilesLoaded = opening.loaded;
+    // Settings or pointers given up: whatever is in memory must not be
+    // saved over them.
+    if (!opening.loaded) c.files.OpenReadOnly("FIUSE.DAT or DSKPRT.DAT could not be read whole");
     throw;
   }
   if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
+  ShowLoadCheck(c, opening.check);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 

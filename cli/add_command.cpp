@@ -5,6 +5,7 @@
 // crash loses at most the group in progress, Ctrl-C none of the disks
 // already read, and `--new` finishes the job.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "common/data_files.h"
 #include "common/file_steps.h"
 #include "common/text_rules.h"
+#include "index/catalogue_lock.h"
 #include "index/catalogue_update.h"
 #include "index/content_hash.h"
 #include "index/disk_sources.h"
@@ -40,10 +42,12 @@ namespace korv::cli {
 
 namespace {
 
-// Disks stored in one journalled update: the flushes of one update cost
-// about as much as reading a few images, so a group keeps them from
-// dominating, and a crash loses at most this many.
-constexpr int kDisksPerUpdate = 20;
+// Disks stored in one journalled update: the ten or so flushes of an update
+// cost as much as reading a few images, so a group keeps them from
+// dominating. A group ends at this many disks or after this long, so a
+// crash loses at most a few seconds of reading, which --new redoes.
+constexpr int kDisksPerUpdate = 100;
+constexpr std::chrono::seconds kLongestGroup{3};
 
 // ---- Ctrl-C: the run stops after the disk in progress ----
 
@@ -81,23 +85,15 @@ class StopSignals {
 
 // ---- the data files, run plainly ----
 
-class ToolSteps : public FileSteps {
- public:
-  explicit ToolSteps(FileSystem& files) : files_(files) {}
-  FileSystem& Files() override { return files_; }
-  void RunStep(const std::function<void()>& step) override { step(); }
-  std::string DateText() override {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[48];
-    std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    return DateTextOf(date);
-  }
-
- private:
-  FileSystem& files_;
-};
+// Today as the PC's clock gives it, MM-DD-YYYY.
+std::string SystemDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return date;
+}
 
 // ---- one source read into a disk ----
 
@@ -133,21 +129,27 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
+// The hash of a file's bytes, read through a mapping of the file (no copy
+// into this process); of the listing for a directory or a device.
 std::string ContentHashOf(const std::string& path, const std::string& listingBytes) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ContentHash(listingBytes);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ContentHash(listingBytes);
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ContentHash(listingBytes);
   }
+  if (st.st_size == 0) {
+    close(fd);
+    return ContentHash({});
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   close(fd);
-  return ContentHash(bytes);
+  if (map == MAP_FAILED) return ContentHash(listingBytes);
+  std::string hash = ContentHash(std::string_view(static_cast<const char*>(map), size));
+  munmap(map, size);
+  return hash;
 }
 
 // The disk F2 builds from the floppy in drive A: the listing in the DIR
@@ -259,6 +261,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   int number = options.first ? *options.first : files.settings.lastDiskNumber + 1;
   std::optional<CatalogueUpdate> update;
   int inGroup = 0;
+  auto groupStart = std::chrono::steady_clock::now();
   auto commitGroup = [&] {
     if (!update) return;
     WriteDiskSources(catalogueFiles, lines);
@@ -301,6 +304,12 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       }
     } catch (const DosError& e) {
       drives.images().Forget(source.path);
+      // Ctrl-C from the terminal reaches mdir too: that reading is cut
+      // short, not failed, and the source is left for the next run.
+      if (gStopRequested) {
+        outcome.stopped = "interrupted";
+        break;
+      }
       outcome.skipped.push_back({source.path, Reason(e)});
       continue;
     }
@@ -330,10 +339,14 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     Added added{number, source.path, read.disk.volume, static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled, read.disk.files};
     if (!options.dryRun) {
-      if (!update) update.emplace(files);
+      if (!update) {
+        update.emplace(files);
+        groupStart = std::chrono::steady_clock::now();
+      }
       StoreDisk(files, read.disk);
       lines.push_back({number, read.contentHash, NamesHash(read.disk.files), AbsolutePath(source.path)});
-      if (++inGroup == kDisksPerUpdate) commitGroup();
+      if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
+        commitGroup();
     }
     outcome.added.push_back(std::move(added));
     ++number;
@@ -408,13 +421,15 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
   DriveMap catalogueDrives;
   HostFileSystem catalogueFiles(catalogueDrives);
-  ToolSteps steps(catalogueFiles);
+  PlainFileSteps steps(catalogueFiles, SystemDate);
   StopSignals stopSignals;
   Outcome outcome;
   try {
     outcome = AddDisks(options, steps);
   } catch (const CatalogueNotOpened& e) {
     throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
+  } catch (const CatalogueInUse& e) {
+    throw ToolFailure(kExitInUse, InUseText(e.holder()));
   }
   tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
   return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
@@ -425,16 +440,18 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
   std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
-  CatalogFiles files(steps);
+  // The lock for the whole run: the settings and pointers are kept in
+  // memory from the opening to the last group's update.
+  std::unique_ptr<WritableCatalogue> catalogue;
   try {
-    CatalogueOpening opening;
-    OpenCatalogue(files, opening);
-    if (!opening.prepared) throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+    catalogue = std::make_unique<WritableCatalogue>(steps);
+    if (!catalogue->opening().prepared)
+      throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
   } catch (const DosError& e) {
     throw CatalogueNotOpened(e.what());
   }
-  Outcome outcome = AddSources(options, sources, files, steps.Files());
-  files.CloseRecordFile();
+  Outcome outcome = AddSources(options, sources, catalogue->files(), steps.Files());
+  catalogue->Close();
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
   return outcome;
 }

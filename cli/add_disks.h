@@ -52,6 +52,9 @@ struct CatalogueNotOpened : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Holds the catalogue lock for the run: CatalogueInUse (index/catalogue_lock.h)
+// when another program holds it, CatalogueNotOpened when the catalogue
+// cannot be opened.
 Outcome AddDisks(const AddOptions& options, FileSteps& steps);
 
 }  // namespace korv::cli

@@ -3,6 +3,7 @@
 #include "cli/name_glob.h"
 
 #include "cli/shown_text.h"
+#include "common/text_rules.h"
 #include "index/search_rules.h"
 
 namespace korv::cli {
@@ -14,7 +15,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || SearchUpper(pattern[p]) == SearchUpper(text[t]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || UpperCaseLetter(pattern[p]) == UpperCaseLetter(text[t]))) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {

@@ -1,9 +1,13 @@
 // korvane show N...: each disk whole: its header, its comment, and every
-// file with its description.
+// file with its description; where `korvane add` took it from, when it did.
 #include "cli/command.h"
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
+#include "index/disk_sources.h"
+#include "platform/dos_error.h"
+#include "platform/drive_map.h"
+#include "platform/host_file_system.h"
 
 namespace korv::cli {
 
@@ -14,13 +18,31 @@ struct ShowOptions {
   FormFlags flags;
 };
 
-void AppendDisk(std::string& out, const Disk& disk) {
+// Where the tool added the disk from (the side file), as the host names it.
+std::optional<std::string> SourceOf(const std::vector<DiskSource>& sources, const Disk& disk) {
+  std::optional<DiskSource> source = SourceOfDisk(sources, disk);
+  if (!source) return std::nullopt;
+  return source->path;
+}
+
+std::vector<DiskSource> ReadSources() {
+  DriveMap drives;
+  HostFileSystem files(drives);
+  try {
+    return ReadDiskSources(files);
+  } catch (const DosError&) {
+    return {};  // the side file is a help; the catalogue is shown without it
+  }
+}
+
+void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::string>& source) {
   AppendLine(out, "Disk " + std::to_string(disk.number) + ": " + MeantText(disk.volume));
   std::string freeBytes = MeantText(disk.freeBytes);
   AppendLine(out, "Free bytes: " + (freeBytes.empty() ? std::string("unknown") : freeBytes));
   AppendLine(out, "Files: " + std::to_string(disk.files.size()));
   AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
   AppendLine(out, "Comment: " + MeantText(disk.comment));
+  if (source) out += "Source: " + *source + "\n";
   if (!disk.files.empty()) out += '\n';
   for (const DiskFileEntry& file : disk.files)
     AppendLine(out, "  " + PadCp437(FileNameCp437(file), 12) + "  " + MeantText(file.description));
@@ -28,6 +50,7 @@ void AppendDisk(std::string& out, const Disk& disk) {
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  std::vector<DiskSource> sources = ReadSources();
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;
@@ -39,8 +62,11 @@ int RunShow(const ShowOptions& options, Tool& tool) {
       continue;
     }
     if (!text.empty()) text += '\n';
-    AppendDisk(text, *disk);
-    list.push_back(DiskJson(*disk, true));
+    std::optional<std::string> source = SourceOf(sources, *disk);
+    AppendDisk(text, *disk, source);
+    nlohmann::json json = DiskJson(*disk, true);
+    if (source) json["source"] = *source;
+    list.push_back(std::move(json));
   }
   tool.Emit(options.flags.json ? JsonText(list) : text);
   return status;

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/data_files.h"  // kRecordSize, kShade, kHardBlank
-
 namespace korv {
 
+constexpr int kRecordSize = 32;
+constexpr std::uint8_t kShade = 176;      // field extent, empty description
+constexpr std::uint8_t kHardBlank = 255;  // comment padding
+
 // A disk number is three digits in its records, so 1..999 can be told apart.
+constexpr int kLowestDiskNumber = 1;
 constexpr int kHighestDiskNumber = 999;
 // Record numbers and the other numbers of the files are 16-bit integers.
 constexpr int kLargestRecordNumber = 32767;

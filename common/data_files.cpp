@@ -19,9 +19,6 @@ namespace korv {
 
 namespace {
 
-const std::string kBlankRecord(kRecordSize, ' ');
-constexpr int kLargestNumber = 32767;  // the 16-bit integers of the files
-
 std::string SettingsName(const std::string& prefix) { return prefix + "FIUSE.DAT"; }
 std::string PointersName(const std::string& prefix) { return prefix + "DSKPRT.DAT"; }
 std::string RecordsName(const std::string& prefix) { return prefix + "RFILE.DAT"; }
@@ -34,41 +31,21 @@ std::string NewRecordsName(const std::string& prefix) { return prefix + "RFILE.N
 // the last whole group are not more data. An empty value's line inside a
 // group is kept.
 std::vector<std::string_view> DataLines(std::string_view bytes, std::size_t group) {
-  std::size_t eof = bytes.find('\x1a');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    std::string_view line = bytes.substr(start, (end == std::string_view::npos ? bytes.size() : end) - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = next;
-  }
+  std::vector<std::string_view> lines = TextLines(bytes);
   while (lines.size() % group != 0 && AllBlanks(lines.back())) lines.pop_back();
   return lines;
-}
-
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string Trimmed(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
 }
 
 // A text item as typed entry reads it: leading and trailing blanks dropped,
 // a quoted item taken between its quotes, a comma ending the item.
 std::string TextItem(std::string_view line) {
-  std::string item = Trimmed(line);
+  std::string item = Trim(line);
   if (!item.empty() && item.front() == '"') {
     std::size_t close = item.find('"', 1);
     return item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
   }
   std::size_t comma = item.find(',');
-  if (comma != std::string::npos) item = Trimmed(item.substr(0, comma));
+  if (comma != std::string::npos) item = Trim(item.substr(0, comma));
   return item;
 }
 
@@ -76,7 +53,7 @@ std::string TextItem(std::string_view line) {
 // the 16-bit field cannot hold (a damaged file) kept within 0..32767.
 int NumberItem(std::string_view line) {
   long value = ValueOfText(line);
-  return static_cast<int>(std::clamp<long>(value, 0, kLargestNumber));
+  return static_cast<int>(std::clamp<long>(value, 0, kLargestRecordNumber));
 }
 
 }  // namespace
@@ -151,8 +128,8 @@ std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber) {
 
 std::string FormatEmptyPointers() {
   std::string out;
-  out.reserve(999 * 6);
-  for (int disk = 1; disk <= 999; ++disk) out += "0\r\n0\r\n";
+  out.reserve(kHighestDiskNumber * 6);
+  for (int disk = kLowestDiskNumber; disk <= kHighestDiskNumber; ++disk) out += "0\r\n0\r\n";
   return out;
 }
 
@@ -230,7 +207,9 @@ FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
 void CatalogFiles::LoadSettings() {
   steps_.RunStep([&] {
     FinishUnfinished();
-    settings = ParseSettings(fileSystem().ReadWhole(SettingsName(prefix_)), settings);
+    std::string bytes = fileSystem().ReadWhole(SettingsName(prefix_));
+    settings = ParseSettings(bytes, settings);
+    settingsGroupsRead_ = static_cast<int>(DataLines(bytes, 8).size() / 8);
   });
 }
 
@@ -238,8 +217,10 @@ void CatalogFiles::LoadDiskPointers() {
   steps_.RunStep([&] {
     FinishUnfinished();
     DiskPointerTable table = pointers;
-    ParsePointers(fileSystem().ReadWhole(PointersName(prefix_)), table);
+    std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
+    ParsePointers(bytes, table);
     pointers = table;
+    pointerPairsRead_ = static_cast<int>(DataLines(bytes, 2).size() / 2);
   });
 }
 
@@ -288,8 +269,6 @@ int CatalogFiles::RecordCount() {
   return count;
 }
 
-std::string CatalogFiles::ReadRecord(int n) { return std::string(RecordView(n)); }
-
 std::string_view CatalogFiles::RecordView(int n) {
   if (pending_) {
     auto it = pending_->records.find(n);
@@ -315,13 +294,14 @@ std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
 void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }
 
 void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
-  if (n < 1 || n > kLargestNumber) throw std::out_of_range("record number " + std::to_string(n));
+  if (n < 1 || n > kLargestRecordNumber) throw std::out_of_range("record number " + std::to_string(n));
   std::string text = Fit(text32, kRecordSize);
   if (pending_) {
     pending_->records[n] = std::move(text);
     return;
   }
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(n, text);
@@ -331,7 +311,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
 void CatalogFiles::BlankRecordRange(int first, int last) {
   if (first > last) return;
   first = std::max(first, 1);
-  last = std::min(last, kLargestNumber);
+  last = std::min(last, kLargestRecordNumber);
   if (first > last) return;
   if (pending_) {
     for (int n = first; n <= last; ++n) pending_->records[n] = kBlankRecord;
@@ -341,6 +321,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   run.reserve(static_cast<std::size_t>(last - first + 1) * kRecordSize);
   for (int n = first; n <= last; ++n) run += kBlankRecord;
   steps_.RunStep([&] {
+    RefuseWhenReadOnly();
     FinishUnfinished();
     EnsureOpen();
     WriteRun(first, run);
@@ -365,14 +346,6 @@ void CatalogFiles::WriteRun(int first, std::string_view run) {
   cache_.replace(at, bytes.size(), bytes);
 }
 
-void CatalogFiles::SyncRecords() {
-  if (pending_) return;  // the commit makes them durable
-  steps_.RunStep([&] {
-    FinishUnfinished();
-    if (records_) records_->Sync();
-  });
-}
-
 void CatalogFiles::SaveSettingsAndPointers() {
   settings.lastDateUsed = steps_.DateText();
   std::string settingsBytes = FormatSettings(settings, SettingsWriter::Catalogue);
@@ -386,6 +359,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
     if (pointersChanged) pending_->pointerBytes = std::move(pointerBytes);
     return;
   }
+  if ((settingsChanged || pointersChanged) && readOnly()) steps_.RunStep([&] { RefuseWhenReadOnly(); });
   if (settingsChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
@@ -404,9 +378,18 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
+void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+
+void CatalogFiles::RefuseWhenReadOnly() const {
+  if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);
+}
+
 void CatalogFiles::BeginUpdate() {
   if (pending_) throw std::logic_error("CatalogFiles: updates do not nest");
-  steps_.RunStep([&] { FinishUnfinished(); });
+  steps_.RunStep([&] {
+    RefuseWhenReadOnly();
+    FinishUnfinished();
+  });
   pending_ = std::make_unique<PendingUpdate>();
   updating_ = true;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/catalogue_layout.h"
 #include "common/file_steps.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -19,11 +20,8 @@ namespace korv {
 
 struct UpdateJournal;
 
-constexpr int kRecordSize = 32;
 constexpr int kMaxDiskNumber = 1000;  // the pointer table holds 0..1000
 constexpr int kBufferEntries = 120;   // RecordBuffer, ListingLines
-constexpr std::uint8_t kShade = 176;  // field extent, empty description
-constexpr std::uint8_t kHardBlank = 255;  // comment padding
 
 struct SettingsRecord {
   std::string lastDateUsed;
@@ -115,15 +113,12 @@ class CatalogFiles {
   int RecordCount();
 
   // Record n (from 1) as 32 characters; records past the end read as blanks.
-  std::string ReadRecord(int n);
-  // The same without a copy, for scans: valid until the next write, read
-  // or update step of these files.
+  // A view, without a copy: valid until the next write, read or update step
+  // of these files.
   std::string_view RecordView(int n);
   void WriteRecord(int n, const CatalogRecord& record);
   void WriteRecordText(int n, std::string_view text32);
   void BlankRecordRange(int first, int last);
-  // Makes the written records durable.
-  void SyncRecords();
 
   // Writes FIUSE.DAT (write form) and DSKPRT.DAT from `settings` and `pointers`.
   void SaveSettingsAndPointers();
@@ -153,6 +148,18 @@ class CatalogFiles {
 
   const std::string& drivePrefix() const { return prefix_; }
 
+  // How much the last loads read: whole groups of eight settings lines, and
+  // pairs of pointer lines (0 for an empty file; -1 before a load).
+  int settingsGroupsRead() const { return settingsGroupsRead_; }
+  int pointerPairsRead() const { return pointerPairsRead_; }
+
+  // A catalogue whose files cannot be brought into agreement safely is
+  // opened for reading only: from then on every write (an update, a record
+  // written, the settings and pointers saved) is refused with DosError 70.
+  void OpenReadOnly(std::string reason);
+  bool readOnly() const { return !readOnlyReason_.empty(); }
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
+
  private:
   FileSteps& steps_;
   std::string prefix_;
@@ -181,6 +188,10 @@ class CatalogFiles {
   std::optional<std::string> savedPointers_;
   bool cacheLoaded_ = false;
   std::string rejectedJournal_;
+  int settingsGroupsRead_ = -1;
+  int pointerPairsRead_ = -1;
+  std::string readOnlyReason_;
+  void RefuseWhenReadOnly() const;
 };
 
 }  // namespace korv

@@ -2,20 +2,12 @@
 #include "common/text_rules.h"
 
 #include <algorithm>
-#include <array>
 
 namespace korv {
 
 namespace {
 
 bool IsBlankOrTab(char ch) { return ch == ' ' || ch == '\t'; }
-
-// Only the letters a to z are upper-cased; a table makes it one load.
-constexpr std::array<char, 256> kUpper = [] {
-  std::array<char, 256> table{};
-  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  return table;
-}();
 
 }  // namespace
 
@@ -75,8 +67,6 @@ long ValueOfText(std::string_view text) {
   }
   return negative ? -value : value;
 }
-
-char UpperCaseLetter(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);

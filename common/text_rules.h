@@ -3,6 +3,7 @@
 // text, upper-casing of a to z only. Texts are CP437 bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,8 +32,16 @@ std::vector<std::string_view> TextLines(std::string_view bytes);
 // The number a text spells: blanks skipped, an optional sign, digits up to
 // the first other character; 0 when there are none.
 long ValueOfText(std::string_view text);
-// Only the letters a to z change.
-char UpperCaseLetter(char ch);
+// Only the letters a to z change (inline: the search scans call it for
+// every character; a table makes it one load).
+namespace text_rules_detail {
+inline constexpr std::array<char, 256> kUpperCase = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return table;
+}();
+}  // namespace text_rules_detail
+inline char UpperCaseLetter(char ch) { return text_rules_detail::kUpperCase[static_cast<unsigned char>(ch)]; }
 std::string UpperCase(std::string_view text);
 // The text cut or blank-padded to `width`.
 std::string Fit(std::string_view text, std::size_t width);

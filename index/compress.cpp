@@ -17,10 +17,7 @@ namespace {
 
 constexpr int kChunkRead = kBufferEntries;          // records read per chunk
 constexpr int kChunkExamined = kBufferEntries - 1;  // of them examined
-constexpr int kLastRecordedDisk = 999;              // DiskNumberText holds three digits
 constexpr std::size_t kRecord = kRecordSize;
-
-const std::string kBlankRecord(kRecord, ' ');
 
 bool IsBlankRecord(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char ch) { return ch == ' '; });
@@ -50,13 +47,15 @@ struct KnownBlock {
 
 // The blocks the pointer table describes, in record order. A pointer whose
 // header record does not carry the disk's number (a block blanked by a
-// delete that never reached the pointer file) describes nothing.
+// delete that never reached the pointer file) describes nothing, nor does a
+// reversed range (its "header" is a record inside the block, and the block
+// itself would be dropped as a stale copy): the records are followed instead.
 std::vector<KnownBlock> KnownBlocks(std::string_view file, const DiskPointerTable& pointers) {
   std::vector<KnownBlock> blocks;
-  for (int d = 1; d <= kLastRecordedDisk; ++d) {
+  for (int d = 1; d <= kHighestDiskNumber; ++d) {
     int first = pointers.firstRecord(d);
     int last = pointers.lastRecord(d);
-    if (first < 1 || last == 0) continue;
+    if (first < 1 || last == 0 || last < first) continue;
     std::string_view header = RecordAt(file, first);
     if (IsBlankRecord(header) || RecordDiskNumber(header) != d) continue;
     blocks.push_back({first, std::max(first, last), 0, d});
@@ -114,7 +113,7 @@ class RecordSorter {
       return !dropping_;
     }
     int n = RecordDiskNumber(record);
-    if (n >= 1 && n <= kLastRecordedDisk && n != disk_) {
+    if (n >= 1 && n <= kHighestDiskNumber && n != disk_) {
       // A block the pointer table does not describe.
       disk_ = n;
       commentsLeft_ = 2;
@@ -127,7 +126,7 @@ class RecordSorter {
 
  private:
   std::vector<KnownBlock> known_;
-  std::vector<bool> indexed_ = std::vector<bool>(kLastRecordedDisk + 1, false);
+  std::vector<bool> indexed_ = std::vector<bool>(kHighestDiskNumber + 1, false);
   std::size_t next_ = 0;
   bool inBlock_ = false;
   int blockEnd_ = 0;
@@ -195,7 +194,7 @@ void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vect
   int clearTo = std::min(lastDiskNumber, kMaxDiskNumber);
   for (int d = 1; d <= clearTo; ++d) pointers.Set(d, 0, 0);
   auto count = [&pointers](int r, int disk) {
-    if (disk < 1 || disk > kLastRecordedDisk) return;
+    if (disk < 1 || disk > kHighestDiskNumber) return;
     int first = pointers.firstRecord(disk);
     pointers.Set(disk, first == 0 ? r : first, r);
   };

@@ -1,10 +1,9 @@
-// Two 64-bit lanes over 8-byte words, each word mixed by multiplication and
-// shifts (the finaliser of MurmurHash3), seeded with the length; several
-// gigabytes a second, so hashing 200 floppy images costs little beside
-// reading them.
+// Two 64-bit lanes over 16-byte blocks, each word mixed by multiplication
+// and rotation, the end by the finaliser of MurmurHash3 with the length;
+// several gigabytes a second, so hashing a shelf of floppy images costs
+// little beside reading them.
 #include "index/content_hash.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace korv {
@@ -24,24 +23,41 @@ std::uint64_t Rotate(std::uint64_t x, int n) { return (x << n) | (x >> (64 - n))
 
 }  // namespace
 
-std::string ContentHash(std::string_view bytes) {
-  std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ bytes.size();
-  std::uint64_t b = 0x6a09e667f3bcc909ULL + bytes.size();
-  std::size_t at = 0;
-  for (; at + 16 <= bytes.size(); at += 16) {
-    std::uint64_t x, y;
-    std::memcpy(&x, bytes.data() + at, 8);
-    std::memcpy(&y, bytes.data() + at + 8, 8);
-    a = Rotate(a ^ (x * 0x87c37b91114253d5ULL), 31) * 0x4cf5ad432745937fULL + b;
-    b = Rotate(b ^ (y * 0x4cf5ad432745937fULL), 33) * 0x87c37b91114253d5ULL + a;
+void ContentHasher::Block(const unsigned char* sixteen) {
+  std::uint64_t x, y;
+  std::memcpy(&x, sixteen, 8);
+  std::memcpy(&y, sixteen + 8, 8);
+  a_ = Rotate(a_ ^ (x * 0x87c37b91114253d5ULL), 31) * 0x4cf5ad432745937fULL + b_;
+  b_ = Rotate(b_ ^ (y * 0x4cf5ad432745937fULL), 33) * 0x87c37b91114253d5ULL + a_;
+}
+
+void ContentHasher::Add(std::string_view bytes) {
+  length_ += bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  if (pendingLength_ > 0) {
+    std::size_t take = std::min(n, sizeof pending_ - pendingLength_);
+    std::memcpy(pending_ + pendingLength_, p, take);
+    pendingLength_ += take;
+    p += take;
+    n -= take;
+    if (pendingLength_ < sizeof pending_) return;
+    Block(pending_);
+    pendingLength_ = 0;
   }
+  for (; n >= 16; p += 16, n -= 16) Block(p);
+  if (n > 0) std::memcpy(pending_, p, n);
+  pendingLength_ = n;
+}
+
+std::string ContentHasher::Finish() const {
   unsigned char tail[16] = {};
-  if (bytes.size() > at) std::memcpy(tail, bytes.data() + at, bytes.size() - at);
+  if (pendingLength_ > 0) std::memcpy(tail, pending_, pendingLength_);
   std::uint64_t x, y;
   std::memcpy(&x, tail, 8);
   std::memcpy(&y, tail + 8, 8);
-  a = Mix(a ^ x ^ (bytes.size() - at));
-  b = Mix(b ^ y ^ a);
+  std::uint64_t a = Mix(a_ ^ x ^ length_);
+  std::uint64_t b = Mix(b_ ^ y ^ a);
   a = Mix(a + b);
   static const char kHex[] = "0123456789abcdef";
   std::string out;
@@ -49,6 +65,12 @@ std::string ContentHash(std::string_view bytes) {
     for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(word >> shift) & 0xf];
   }
   return out;
+}
+
+std::string ContentHash(std::string_view bytes) {
+  ContentHasher hasher;
+  hasher.Add(bytes);
+  return hasher.Finish();
 }
 
 }  // namespace korv

@@ -1,14 +1,17 @@
 // What the stored fields of a disk mean to a reader.
 #include "index/disk.h"
 
+#include "common/catalogue_layout.h"
+
 namespace korv {
 
 namespace {
 
-constexpr char kShadeByte = '\xB0';      // 176: a field never written
-constexpr char kHardBlankByte = '\xFF';  // 255: the padding of a typed comment
-
-bool IsFill(char ch) { return ch == ' ' || ch == kShadeByte || ch == kHardBlankByte; }
+// A blank, the shading of a field never written, the padding of a typed comment.
+bool IsFill(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return ch == ' ' || byte == kShade || byte == kHardBlank;
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   files.LoadDiskPointers();
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
+  if (opening.prepared) opening.check = CheckOnLoad(files);
 }
 
 WritableCatalogue::WritableCatalogue(FileSteps& steps, const std::string& drivePrefix)

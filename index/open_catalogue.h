@@ -9,6 +9,7 @@
 
 #include "common/data_files.h"
 #include "platform/catalogue_lock.h"
+#include "index/load_check.h"
 
 namespace korv {
 
@@ -19,6 +20,7 @@ struct CatalogueOpening {
   bool recovered = false;  // an interrupted update was carried out
   bool loaded = false;     // the settings and the pointers are read
   bool prepared = false;   // the record file holds records
+  LoadCheck check;         // the cross-check of a prepared catalogue
 };
 
 void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening);

@@ -4,31 +4,16 @@
 
 #include <algorithm>
 
+#include "common/text_rules.h"
 #include "index/catalogue_snapshot.h"
 
 namespace korv {
 
 namespace {
 
-const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
-
-// Positions `first` to first + count - 1 (from 1) of a record; fewer where the
-// record is shorter.
-std::string_view Positions(std::string_view record, std::size_t first, std::size_t count) {
-  if (first < 1 || first > record.size()) return {};
-  return record.substr(first - 1, count);
-}
-
-// Only the letters a to z are upper-cased; a table makes it one load.
-constexpr std::array<char, 256> kUpper = [] {
-  std::array<char, 256> table{};
-  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  return table;
-}();
-
 // Copies `text` upper-cased to `out`, which has room for it; returns the end.
 char* UpperInto(std::string_view text, char* out) {
-  for (char ch : text) *out++ = SearchUpper(ch);
+  for (char ch : text) *out++ = UpperCaseLetter(ch);
   return out;
 }
 
@@ -44,7 +29,7 @@ bool NameMatches(const SearchText& search, std::string_view record) {
   }
   if (name.size() < s.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (SearchUpper(name[i]) != s[i]) return false;
+    if (UpperCaseLetter(name[i]) != s[i]) return false;
   return true;
 }
 
@@ -97,7 +82,6 @@ bool ScanFilesWith(int d, int first, int last, const std::function<std::string_v
 
 }  // namespace
 
-char SearchUpper(char ch) { return kUpper[static_cast<unsigned char>(ch)]; }
 
 KeywordFinder::KeywordFinder(std::string_view upper) : key_(upper) {
   shift_.fill(key_.size());
@@ -109,10 +93,10 @@ bool KeywordFinder::In(std::string_view text) const {
   if (m == 0) return true;
   if (m > text.size()) return false;
   for (std::size_t i = 0; i + m <= text.size();) {
-    char last = SearchUpper(text[i + m - 1]);
+    char last = UpperCaseLetter(text[i + m - 1]);
     if (last == key_[m - 1]) {
       std::size_t j = 0;
-      while (j + 1 < m && SearchUpper(text[i + j]) == key_[j]) ++j;
+      while (j + 1 < m && UpperCaseLetter(text[i + j]) == key_[j]) ++j;
       if (j + 1 == m) return true;
     }
     i += shift_[static_cast<unsigned char>(last)];
@@ -144,7 +128,7 @@ SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
   search.wildcard = !s.empty() && s.back() == '*';  // 3.
   std::size_t width = static_cast<std::size_t>(SearchFieldWidth(kind));
   if (!keyword && s.size() > width) s.resize(width);  // 4. the asterisk counts
-  for (char& ch : s) ch = SearchUpper(ch);            // 5.
+  for (char& ch : s) ch = UpperCaseLetter(ch);            // 5.
   if (search.wildcard) {
     s.pop_back();  // 6. the asterisk, or whatever step 4 left last
   } else {

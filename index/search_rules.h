@@ -51,9 +51,6 @@ bool EndsDiskScan(std::string_view record);
 // A file record has "." in position 12.
 bool IsFileRecord(std::string_view record);
 
-// Only the letters a to z are upper-cased (as the search compares).
-char SearchUpper(char ch);
-
 // Whether a keyword (already upper case) occurs in a text upper-cased; an
 // empty keyword occurs everywhere. Compared in place, without a copy; the
 // keyword's shift table (Horspool) is made once for a whole scan, so most

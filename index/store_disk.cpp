@@ -13,8 +13,6 @@ namespace korv {
 
 namespace {
 
-const std::string kUnwrittenDescription(17, static_cast<char>(kShade));
-
 RecordBuffer BlockOf(const NewDisk& disk) {
   RecordBuffer block;
   block[1] = DiskNumberText(disk.number) + Fit(disk.volume, 20) + disk.freeBytes + "   ";

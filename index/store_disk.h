@@ -12,9 +12,6 @@
 
 namespace korv {
 
-constexpr int kLowestDiskNumber = 1;
-constexpr int kHighestDiskNumber = 999;  // DiskNumberText holds three digits
-constexpr int kLargestRecordNumber = 32767;  // record numbers are 16-bit
 // Records a disk may need, checked before a floppy is read at all.
 constexpr int kRoomReserve = 115;
 

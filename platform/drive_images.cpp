@@ -105,13 +105,17 @@ ImageView DriveImages::View(const std::string& sourcePath, const std::string& wh
     Entry fresh;
     fresh.source = sourcePath;
     entries_.push_front(std::move(fresh));
-    while (entries_.size() > std::max<std::size_t>(capacity, 1)) entries_.pop_back();
+    while (entries_.size() > std::max<std::size_t>(capacity, 1)) {
+      Retire(entries_.back());
+      entries_.pop_back();
+    }
   }
   Entry& entry = entries_.front();
   if (entry.directory && entry.stamp == stamp) return entry.view;
   try {
     Build(entry, what);
   } catch (...) {
+    Retire(entries_.front());
     entries_.pop_front();
     throw;
   }
@@ -119,12 +123,32 @@ ImageView DriveImages::View(const std::string& sourcePath, const std::string& wh
 }
 
 void DriveImages::Forget(const std::string& sourcePath) {
-  entries_.remove_if([&](const Entry& e) { return e.source == sourcePath; });
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->source != sourcePath) {
+      ++it;
+      continue;
+    }
+    Retire(*it);
+    it = entries_.erase(it);
+  }
+}
+
+void DriveImages::Retire(Entry& entry) {
+  if (!entry.directory) return;
+  entry.directory->Clear();
+  if (spare_.size() < 2) spare_.push_back(std::move(entry.directory));
+  entry.directory.reset();
 }
 
 void DriveImages::Build(Entry& entry, const std::string& what) {
-  if (entry.directory) entry.directory->Clear();
-  else entry.directory = std::make_unique<PrivateDirectory>(avoid_);
+  if (entry.directory) {
+    entry.directory->Clear();
+  } else if (!spare_.empty()) {
+    entry.directory = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    entry.directory = std::make_unique<PrivateDirectory>(avoid_);
+  }
   entry.view = ImageView{};
   entry.view.mtoolsPath = entry.directory->File(kViewName);
 

@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image_conversion.h"
 #include "platform/image_formats.h"
@@ -61,8 +62,13 @@ class DriveImages {
   void Build(Entry& entry, const std::string& what);
   void ConvertBytes(Entry& entry, std::string bytes, ImageFormat format, const std::string& what);
 
+  // An entry that goes keeps its directory, emptied, for the next one: a
+  // run over a shelf of images makes one directory, not one per image.
+  void Retire(Entry& entry);
+
   std::string avoid_;
   std::list<Entry> entries_;  // most recently used first
+  std::vector<std::unique_ptr<PrivateDirectory>> spare_;
   int conversions_ = 0;
 };
 

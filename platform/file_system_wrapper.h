@@ -33,6 +33,9 @@ class FileSystemWrapper : public FileSystem {
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }
+  std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder& holder) override {
+    return target_.TryLock(name, holder);
+  }
 
  private:
   FileSystem& target_;

@@ -78,18 +78,3 @@ Typeface::Typeface() {
 
 }  // namespace korv::render
 
-// Fontconfig's configuration parser leaks a few bytes once per process (in
-// the library, below FcInitLoadConfigAndFonts); the leak checker of the
-// sanitizer builds is told so, and still reports every leak of our own.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORV_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORV_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef KORV_LEAK_CHECKER
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// The list of suppressions used would be a second line on standard error.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif

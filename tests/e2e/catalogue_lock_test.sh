@@ -20,7 +20,9 @@ fill59=$(printf '\xff%.0s' $(seq 59))
 printf '05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n4\r\n' > "$work/DSKPRT.DAT"
 
-program() { echo "env LANG=C.UTF-8 LC_ALL= TERM=tmux-256color '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"; }
+# The status on a line of its own: a killed KORVANE3 leaves the tty without
+# its line-end translation, and a long path would wrap the text in the pane.
+program() { echo "env LANG=C.UTF-8 LC_ALL= TERM=tmux-256color '$bin/KORVANE3'; printf '\\r\\nPROGRAM-ENDED-%s\\n' \$?; sleep 60"; }
 data_sums() { (cd "$work" && md5sum FIUSE.DAT DSKPRT.DAT RFILE.DAT); }
 
 tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work" "$(program)"

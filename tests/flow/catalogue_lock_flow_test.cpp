@@ -12,6 +12,8 @@
 #include <map>
 
 #include "index/catalogue_lock.h"
+#include "platform/dos_error.h"
+#include "platform/file_system_wrapper.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "transfer/transfer.h"
@@ -99,6 +101,24 @@ TEST(CatalogueLockFlow, ThePreparersAreRefusedACatalogueInUse) {
     EXPECT_NE(vm.report().find(table->programName + ": the catalogue in "), std::string::npos) << vm.report();
     EXPECT_EQ(FilesIn(target), before);
   }
+}
+
+// A lock file that cannot be made (a read-only directory): KORVANE3 opens
+// the catalogue for reading all the same.
+TEST(CatalogueLockFlow, WithoutALockFileKorvane3StillReadsTheCatalogue) {
+  struct NoLockFile : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder&) override {
+      throw DosError(kPermissionDenied, name);
+    }
+  };
+  CatalogueFixture f;
+  f.data.AddDisk({.number = 1, .volume = "ONE", .files = {{"A", "TXT"}}});
+  f.WriteData();
+  f.vm.SetFileSystem(std::make_unique<NoLockFile>(f.vm.HostFiles()));
+  f.vm.Type("n");
+  f.RunProgram();
+  EXPECT_NE(f.ScreenText().find("KORVANE MENU OF OPTIONS"), std::string::npos) << f.ScreenText();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/text_rules.h"
+#include "index/integrity_check.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 
@@ -80,6 +81,9 @@ std::vector<std::string> Disagreements(const Files& files) {
     if (ranges[i].first <= ranges[i - 1].second) wrong.push_back("blocks overlap at record " + std::to_string(ranges[i].first));
   for (int d = files.settings.lastDiskNumber + 1; d <= kMaxDiskNumber; ++d)
     if (files.pointers.InIndex(d)) wrong.push_back("disk " + std::to_string(d) + " above lastDiskNumber");
+  // The core's integrity check agrees.
+  for (const CatalogueProblem& problem : CheckCatalogue(files.settings, files.pointers, files.records))
+    wrong.push_back("integrity check: " + problem.text);
   return wrong;
 }
 

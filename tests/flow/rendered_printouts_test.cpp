@@ -266,15 +266,50 @@ TEST_F(DemoPrintouts, LabelPngMatchesTheReference) {
   Image got = Decode(png);
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
-  // Another version of the font rasteriser may shade edges differently; a
-  // character moved or missing changes far more pixels than that.
+  // Another version of the font rasteriser may shade edges differently: a
+  // few pixels turned far from the reference are allowed, a third of a
+  // percent of the ink; one character missing turns about 47 of 7000.
   long ink = 0, differing = 0;
   for (std::size_t i = 0; i < want.gray.size(); ++i) {
     if (want.gray[i] < 128) ++ink;
     if (std::abs(want.gray[i] - got.gray[i]) > 96) ++differing;
   }
   ASSERT_GT(ink, 2000) << "the reference shows a label";
-  EXPECT_LE(differing, ink / 100) << differing << " of " << ink << " inked pixels differ";
+  EXPECT_LE(differing, ink / 300) << differing << " of " << ink << " inked pixels differ";
+}
+
+}  // namespace
+}  // namespace korv::test
+
+namespace korv::test {
+namespace {
+
+// A printed search longer than a page: the form feed after the 55th match,
+// a line end and three empty lines put the continuation heading on line 5
+// of the second page and the 56th match on line 7.
+TEST(RenderedSearch, ContinuesOnTheNextFormAfterItsFormFeed) {
+  CatalogueFixture f;
+  std::vector<DiskFile> files;
+  for (int i = 1; i <= 60; ++i) files.push_back({"F" + std::to_string(i), "DAT"});
+  f.data.AddDisk({.number = 1, .volume = "BIG", .freeBytes = "     0", .files = files});
+  f.vm.Press(keys::F(3));
+  f.vm.Type("*\r\r");
+  f.RunFrom({SearchMenu});
+  render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
+  auto at = [&](const std::string& text) -> std::pair<int, int> {
+    for (std::size_t i = 0; i + text.size() <= p.glyphs.size(); ++i) {
+      bool match = true;
+      for (std::size_t k = 0; k < text.size() && match; ++k) match = p.glyphs[i + k].byte == text[k];
+      if (match) return {p.glyphs[i].page, p.glyphs[i].y / (render::kYUnitsPerInch / 6) + 1};
+    }
+    return {-1, -1};
+  };
+  EXPECT_EQ(at("KORVANE SOFTWARE INDEX"), std::make_pair(0, 5));
+  EXPECT_EQ(at("F1 "), std::make_pair(0, 9));
+  EXPECT_EQ(at("F55"), std::make_pair(0, 63));
+  EXPECT_EQ(at("DISK #  NAME    .EXT    DESCRIPTION"), std::make_pair(1, 5));
+  EXPECT_EQ(at("F56"), std::make_pair(1, 7));
+  EXPECT_EQ(p.pages, 2) << "the closing form feed starts no page";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "catalog/add_disk.h"
 #include "cli/add_disks.h"
+#include "index/catalogue_lock.h"
 #include "index/catalogue_snapshot.h"
 #include "index/integrity_check.h"
 #include "index/open_catalogue.h"
@@ -156,6 +157,23 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_NE(list.out.find("again"), std::string::npos) << list.out;
   test::ToolRun check = RunKorvane(dir, {"check"});
   EXPECT_EQ(check.status, 0) << check.out;
+}
+
+TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  std::string before = ReadHostFile(dir + "/RFILE.DAT");
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem files(map);
+  std::unique_ptr<HeldLock> lock = LockCatalogue(files);
+  test::ToolRun run = RunKorvane(dir, {"add", one.path()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT"), before);
+  lock.reset();
+  EXPECT_EQ(RunKorvane(dir, {"add", one.path()}).status, 0);
 }
 
 TEST(CliAdd, DescriptionsFromDescriptIonAndFileIdDiz) {

@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "common/file_steps.h"
 #include "common/update_journal.h"
+#include "index/catalogue_writers.h"
+#include "index/compress.h"
+#include "index/open_catalogue.h"
+#include "index/store_disk.h"
 #include "platform/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/memory_file_system.h"
@@ -81,6 +89,23 @@ TEST(CatalogueSnapshot, AWholeJournalIsAppliedInMemoryAndNothingIsWritten) {
   EXPECT_EQ(c.settings.usedRecords, after.settings.usedRecords);
   EXPECT_EQ(DisksOf(c).size(), 3u);
   EXPECT_EQ(fs.files, filesBefore);
+}
+
+TEST(CatalogueSnapshot, AJournalNamingTheFilesWithoutTheirDriveIsApplied) {
+  // XFERDISK journals the destination's files by their bare names.
+  MemoryFileSystem fs;
+  CatalogueData data = TwoDisks();
+  fs["B:FIUSE.DAT"] = data.SettingsBytes();
+  fs["B:DSKPRT.DAT"] = data.PointerBytes();
+  fs["B:RFILE.DAT"] = data.RecordFileBytes();
+  data.pointers.Set(1, 0, 0);
+  UpdateJournal journal;
+  journal.files.push_back({"dskprt.dat", data.PointerBytes()});
+  journal.files.push_back({"NOTES.TXT", "not a data file"});
+  fs["B:KORVANE.JNL"] = EncodeJournal(journal);
+  CatalogueSnapshot c = ReadCatalogue(fs, "B:");
+  EXPECT_FALSE(DiskOf(c, 1));
+  EXPECT_TRUE(DiskOf(c, 3));
 }
 
 TEST(CatalogueSnapshot, AJournalCutShortIsAnUpdateThatNeverBeganAndIsLeftAlone) {
@@ -198,6 +223,103 @@ TEST(CatalogueSnapshot, TheFileScanEndsAtABlankName) {
   MemoryFileSystem fs;
   Put(fs, data);
   EXPECT_EQ(DiskOf(ReadCatalogue(fs), 1)->files.size(), 1u);
+}
+
+
+// Keeps the files as they stand after every write, so that a reader can be
+// run between any two writes of an update.
+class RecordingFileSystem : public MemoryFileSystem {
+ public:
+  std::vector<std::map<std::string, std::string>> states;
+
+  void ReplaceWhole(const std::string& name, std::string_view bytes) override {
+    MemoryFileSystem::ReplaceWhole(name, bytes);
+    Record();
+  }
+  void Remove(const std::string& name) override {
+    MemoryFileSystem::Remove(name);
+    Record();
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    MemoryFileSystem::Rename(from, to);
+    Record();
+  }
+  std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override {
+    struct Recorded : RandomFile {
+      Recorded(std::unique_ptr<RandomFile> inner, RecordingFileSystem& fs) : inner(std::move(inner)), fs(fs) {}
+      std::uint64_t Size() override { return inner->Size(); }
+      std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) override { return inner->ReadAt(offset, out, n); }
+      void WriteAt(std::uint64_t offset, std::string_view bytes) override {
+        inner->WriteAt(offset, bytes);
+        fs.Record();
+      }
+      void Sync() override { inner->Sync(); }
+      void Close() override { inner->Close(); }
+      std::unique_ptr<RandomFile> inner;
+      RecordingFileSystem& fs;
+    };
+    return std::make_unique<Recorded>(MemoryFileSystem::OpenRandom(name), *this);
+  }
+  void Record() { states.push_back(files); }
+};
+
+// The disks as a reader sees them: number, range, volume, comment, files.
+std::vector<std::string> Seen(const CatalogueSnapshot& c) {
+  std::vector<std::string> seen;
+  for (const Disk& d : DisksOf(c)) {
+    std::string text = std::to_string(d.number) + ":" + d.volume + d.comment;
+    for (const DiskFileEntry& f : d.files) text += "|" + f.name + f.extension + f.description;
+    seen.push_back(text);
+  }
+  return seen;
+}
+
+std::vector<std::string> SeenIn(const std::map<std::string, std::string>& files) {
+  MemoryFileSystem fs;
+  fs.files = files;
+  return Seen(ReadCatalogue(fs));
+}
+
+TEST(CatalogueSnapshot, AReaderBetweenAnyTwoWritesOfAnUpdateSeesItWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::function<void(CatalogFiles&)> before;  // not watched
+    std::function<void(CatalogFiles&)> update;
+  };
+  const Case cases[] = {
+      {"a disk added again", {}, [](CatalogFiles& files) {
+         NewDisk again{3, "AGAIN", "  4096", std::string(64, '\xB0'),
+                       {"  3NEW     TXT" + std::string(18, '\xB0')}};
+         StoreDiskNow(files, again);
+       }},
+      {"a delete", {}, [](CatalogFiles& files) { DeleteDisk(files, 1); }},
+      {"a compress", [](CatalogFiles& files) { DeleteDisk(files, 3); },
+       [](CatalogFiles& files) { CompressCatalogue(files); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingFileSystem fs;
+    Put(fs, TwoDisks());
+    PlainFileSteps steps(fs, [] { return std::string("12-25-2026"); });
+    std::vector<std::string> before;
+    {
+      WritableCatalogue open(steps);
+      if (k.before) k.before(open.files());
+      before = Seen(ReadCatalogue(fs));
+      fs.states.clear();
+      k.update(open.files());
+      open.Close();
+    }
+    const std::vector<std::string> after = Seen(ReadCatalogue(fs));
+    ASSERT_GT(fs.states.size(), 2u);
+    for (std::size_t i = 0; i < fs.states.size(); ++i) {
+      std::vector<std::string> seen = SeenIn(fs.states[i]);
+      EXPECT_TRUE(seen == before || seen == after) << "after write " << i + 1 << " a reader saw half an update";
+    }
+    // The compress moves records but keeps the disks as they are.
+    if (k.before) EXPECT_EQ(before.size(), after.size());
+    else EXPECT_NE(before, after);
+  }
 }
 
 }  // namespace
