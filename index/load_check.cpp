@@ -7,8 +7,6 @@ namespace korv {
 
 namespace {
 
-constexpr int kLargestRecordNumber = 32767;
-
 std::string Number(int n) { return std::to_string(n); }
 
 bool IsBlank(std::string_view record) {
