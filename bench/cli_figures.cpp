@@ -96,6 +96,16 @@ int main(int argc, char** argv) {
   Figure("korvane export --format html (999 disks)", {korvane, "-C", catalogue, "export", "--format", "html"},
          {"head", "-c", bytes, "/dev/zero"}, out, 3.0, "head -c of as many bytes into a file");
 
+  // Commentary: how much of a run is the start of the program alone (the
+  // loading of its shared libraries), beside a program that does nothing.
+  std::vector<double> start, nothing;
+  for (int i = 0; i < kRepetitions; ++i) {
+    start.push_back(TimedRun({korvane, "--version"}, out));
+    nothing.push_back(TimedRun({"true"}, out));
+  }
+  std::printf("start of korvane alone (--version): %.2f ms; of true: %.2f ms (medians)\n", Summarise(start).median,
+              Summarise(nothing).median);
+
   fs::remove_all(work);
   return 0;
 }

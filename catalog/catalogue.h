@@ -89,6 +89,10 @@ int RunScreens(Catalogue& c, Screen first);
 // Closes the record file and writes the settings and pointers back (when
 // they were loaded): the end of both exits and of an end on request.
 void SaveAndClose(Catalogue& c);
+// The printer's description on the status and configuration screens, from
+// the settings' printer code; a code of none of the three kinds leaves it
+// as it was.
+void UpdatePrinterDescription(Catalogue& c);
 
 // Start-up, status, menu and exits.
 Screen StartUp(Catalogue& c);

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "catalog/read_only.h"
+#include "common/catalogue_layout.h"
+#include "common/text_rules.h"
 #include "index/catalogue_writers.h"
 #include "index/disk_block.h"
 
@@ -20,10 +22,6 @@ constexpr int kLastFileRow = 21;
 void ReverseVideo(Console& con, bool blackBorder) { con.SetColour(0, 7, blackBorder ? 0 : -1); }
 void SchemeColours(Catalogue& c) { c.console.SetMonitorColours(c.files.settings.monitorCode); }
 
-std::string LastCharacters(const std::string& text, std::size_t count) {
-  return text.size() <= count ? text : text.substr(text.size() - count);
-}
-
 // One file row: name and extension, three blanks, the description in
 // reverse video.
 void DrawFileRow(Catalogue& c, int row, const std::string& entry) {
@@ -32,7 +30,7 @@ void DrawFileRow(Catalogue& c, int row, const std::string& entry) {
   con.PrintText(EntryPart(entry, 4, 15), false);
   con.PrintText("   ", false);
   ReverseVideo(con, false);
-  con.PrintText(LastCharacters(entry, 17), true);
+  con.PrintText(LastCharacters(entry, kDescriptionLength), true);
   SchemeColours(c);
 }
 
@@ -56,7 +54,7 @@ void DrawCommentScreen(Catalogue& c) {
 
   con.Locate(3, 1, 1);
   con.PrintText("NAME    :EXT   [DESCRIPTION-----]", true);
-  con.PrintText(std::string(79, static_cast<char>(196)), true);
+  con.PrintText(kSingleRule, true);
   con.Locate(23, 10, 0);
   con.PrintText("Press <INS>,<ENTER>,<END>, or <", false);
   con.PrintText(std::string(1, static_cast<char>(25)), false);
@@ -75,7 +73,7 @@ void ShowNextFiles(Catalogue& c, int next) {
   Console& con = c.console;
   for (int row = kFirstFileRow; row <= 22; ++row) {
     con.Locate(row, 1, 0);
-    con.PrintText(std::string(79, ' '), true);
+    con.PrintText(kBlankRow, true);
   }
   for (int row = kFirstFileRow, i = next; row <= kLastFileRow && i <= kBufferEntries; ++row, ++i) {
     const std::string& entry = c.review.block[i];
@@ -116,8 +114,8 @@ void WalkFields(Catalogue& c) {
 
   int row = kFirstFileRow;
   for (int i = 4; i <= kLastEditableEntry && i <= r.fileCount + 3; ++i) {
-    std::string description = LastCharacters(r.block[i], 17);
-    if (EditField(c, row, 33, 17, description) == FieldOutcome::EndWalk) return;
+    std::string description = LastCharacters(r.block[i], kDescriptionLength);
+    if (EditField(c, row, 33, static_cast<int>(kDescriptionLength), description) == FieldOutcome::EndWalk) return;
     con.Locate(row, 16, 0);
     con.PrintText(description, true);
     r.block[i] = EntryPart(r.block[i], 1, 15) + description;

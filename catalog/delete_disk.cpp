@@ -5,6 +5,7 @@
 // until the exit would be lost by a crash, and one that had reached the
 // record file but not the pointer file would leave pointers to blanks.
 #include "catalog/catalogue.h"
+#include "common/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {
@@ -16,7 +17,7 @@ void DrawDeleteScreen(Console& con) {
   con.PrintText("", true);
   con.Tab(25);
   con.PrintText("DELETE DISK FROM INVENTORY", true);
-  con.PrintText(std::string(79, '\xCD'), true);
+  con.PrintText(kDoubleRule, true);
   con.Locate(12, 20, 0);
   con.PrintText("Input disk number to be deleted", true);
   con.Locate(14, 20, 0);

@@ -4,6 +4,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/read_only.h"
+#include "common/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {
@@ -37,7 +38,7 @@ void DrawMainMenu(Console& con) {
   con.PrintText("F10  =  NORMAL PROGRAM EXIT", true);
   con.Tab(10);
   con.PrintText("ALT F10  =  COMPRESS AND EXIT", true);
-  con.PrintText(std::string(79, '\xC4'), true);
+  con.PrintText(kSingleRule, true);
   con.Locate(19, 20);
   con.PrintText("PRESS FUNCTION KEY FOR SELECTION", false);
   con.Locate(19, 15, 1, 1, 13);

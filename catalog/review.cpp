@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/catalogue_layout.h"
 #include "index/disk_block.h"
 
 namespace korv {
@@ -18,7 +19,7 @@ void DrawTitle(Catalogue& c) {
   con.ClearScreen();
   con.Tab(20);
   con.PrintText("REVIEW DISK INDEX FILE", true);
-  con.PrintText(std::string(79, static_cast<char>(205)), true);
+  con.PrintText(kDoubleRule, true);
 }
 
 void LoadBlock(Catalogue& c) {
@@ -49,7 +50,7 @@ void DrawDiskHeader(Catalogue& c) {
 void AbbreviatedListing(Catalogue& c) {
   Console& con = c.console;
   const ReviewState& r = c.review;
-  con.PrintText(std::string(79, static_cast<char>(196)), true);
+  con.PrintText(kSingleRule, true);
   // The first name is printed even when there is none, so that a block of
   // the header record alone gets its notice after it.
   int i = 4;
@@ -68,10 +69,10 @@ void AbbreviatedListing(Catalogue& c) {
 void StartPage(Console& con) {
   con.Locate(3, 1, 0);
   con.PrintText("NAME    .EXT  {DESCRIPTION----}", true);
-  con.PrintText(std::string(79, static_cast<char>(196)), true);
+  con.PrintText(kSingleRule, true);
   for (int row = 5; row <= 23; ++row) {
     con.Locate(row, 1, 0);
-    con.PrintText(std::string(79, ' '), true);
+    con.PrintText(kBlankRow, true);
   }
   con.Locate(5, 1, 0);
 }
@@ -92,10 +93,10 @@ void FullListing(Catalogue& c) {
     for (int line = 1; line <= kPageLines; ++line) {
       std::string name = EntryPart(r.block[i], 4, 15);
       std::string description = EntryPart(r.block[i], 16, 32);
-      if (name == std::string(12, ' ')) description = std::string(17, ' ');
+      if (name == std::string(12, ' ')) description = std::string(kDescriptionLength, ' ');
       if (i > lastFile) {
         name = std::string(12, ' ');
-        description = std::string(17, ' ');
+        description = std::string(kDescriptionLength, ' ');
       }
       con.PrintText(name, false);
       con.PrintText("  ", false);

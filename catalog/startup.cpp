@@ -112,7 +112,6 @@ Screen StartUp(Catalogue& c) {
   } catch (const DosError&) {
     c.lock.reset();
   }
-  con.SoftKeysOff();
   for (std::string& volume : c.volumeTable) volume.clear();
   c.files.settings.printerCode = "MX-80";
   con.ClearScreen();

@@ -10,16 +10,6 @@ namespace korv {
 
 namespace {
 
-// A printer code of none of the three kinds leaves the description as it was.
-void UpdatePrinterDescription(Catalogue& c) {
-  switch (ParsePrinterKind(c.files.settings.printerCode)) {
-    case PrinterKind::Mx80: c.printerDescription = "EPSON / IBM DOT MATRIX"; break;
-    case PrinterKind::Diablo: c.printerDescription = "DIABLO / STARWRITER F-10 DAISY WHEEL"; break;
-    case PrinterKind::Any: c.printerDescription = "ANY"; break;
-    case PrinterKind::Unknown: break;
-  }
-}
-
 void SetStatusColours(Catalogue& c) {
   Console& con = c.console;
   if (c.files.settings.monitorCode == "CLR") {
@@ -80,6 +70,15 @@ void DrawStatus(Catalogue& c) {
 }
 
 }  // namespace
+
+void UpdatePrinterDescription(Catalogue& c) {
+  switch (ParsePrinterKind(c.files.settings.printerCode)) {
+    case PrinterKind::Mx80: c.printerDescription = "EPSON / IBM DOT MATRIX"; break;
+    case PrinterKind::Diablo: c.printerDescription = "DIABLO / STARWRITER F-10 DAISY WHEEL"; break;
+    case PrinterKind::Any: c.printerDescription = "ANY"; break;
+    case PrinterKind::Unknown: break;
+  }
+}
 
 Screen StatusScreen(Catalogue& c) {
   SetStatusColours(c);

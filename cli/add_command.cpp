@@ -304,6 +304,12 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       }
     } catch (const DosError& e) {
       drives.images().Forget(source.path);
+      // Ctrl-C from the terminal reaches mdir too: that reading is cut
+      // short, not failed, and the source is left for the next run.
+      if (gStopRequested) {
+        outcome.stopped = "interrupted";
+        break;
+      }
       outcome.skipped.push_back({source.path, Reason(e)});
       continue;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/line_editor.h"
+#include "common/text_rules.h"
 
 namespace korv {
 
@@ -16,13 +17,6 @@ constexpr int kCols = VideoBuffer::kCols;
 constexpr int kRows = VideoBuffer::kRows;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
-}
 
 // An integer entry: optional sign, digits, an optional fraction (rounded half
 // away from zero). Returns false for anything else.
@@ -142,10 +136,6 @@ void Console::SetColour(int foreground, int background, int border) {
 void Console::SetTextMode(bool colourOn) {
   machine_.Video().colourOn = colourOn;
   machine_.Video().Touch();
-}
-
-void Console::SoftKeysOff() {
-  // The soft-key line never exists here: row 25 always belongs to the program.
 }
 
 int Console::row() const { return machine_.Video().cursorRow(); }

@@ -95,7 +95,6 @@ class Console : public FileSteps {
   // foreground 0-31 (16-31 blink), background 0-7, border 0-15; -1 leaves.
   void SetColour(int foreground, int background = -1, int border = -1);
   void SetTextMode(bool colourOn);
-  void SoftKeysOff();
   void PrintText(std::string_view text, bool lineEnd);
   void PrintInteger(long value, bool lineEnd);
   void Tab(int column);

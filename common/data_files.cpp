@@ -31,41 +31,21 @@ std::string NewRecordsName(const std::string& prefix) { return prefix + "RFILE.N
 // the last whole group are not more data. An empty value's line inside a
 // group is kept.
 std::vector<std::string_view> DataLines(std::string_view bytes, std::size_t group) {
-  std::size_t eof = bytes.find('\x1a');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    std::string_view line = bytes.substr(start, (end == std::string_view::npos ? bytes.size() : end) - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = next;
-  }
+  std::vector<std::string_view> lines = TextLines(bytes);
   while (lines.size() % group != 0 && AllBlanks(lines.back())) lines.pop_back();
   return lines;
-}
-
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string Trimmed(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
 }
 
 // A text item as typed entry reads it: leading and trailing blanks dropped,
 // a quoted item taken between its quotes, a comma ending the item.
 std::string TextItem(std::string_view line) {
-  std::string item = Trimmed(line);
+  std::string item = Trim(line);
   if (!item.empty() && item.front() == '"') {
     std::size_t close = item.find('"', 1);
     return item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
   }
   std::size_t comma = item.find(',');
-  if (comma != std::string::npos) item = Trimmed(item.substr(0, comma));
+  if (comma != std::string::npos) item = Trim(item.substr(0, comma));
   return item;
 }
 
@@ -289,8 +269,6 @@ int CatalogFiles::RecordCount() {
   return count;
 }
 
-std::string CatalogFiles::ReadRecord(int n) { return std::string(RecordView(n)); }
-
 std::string_view CatalogFiles::RecordView(int n) {
   if (pending_) {
     auto it = pending_->records.find(n);
@@ -366,14 +344,6 @@ void CatalogFiles::WriteRun(int first, std::string_view run) {
   records_->WriteAt(at, bytes);
   if (cache_.size() < at + bytes.size()) cache_.resize(at + bytes.size(), ' ');
   cache_.replace(at, bytes.size(), bytes);
-}
-
-void CatalogFiles::SyncRecords() {
-  if (pending_) return;  // the commit makes them durable
-  steps_.RunStep([&] {
-    FinishUnfinished();
-    if (records_) records_->Sync();
-  });
 }
 
 void CatalogFiles::SaveSettingsAndPointers() {

@@ -113,15 +113,12 @@ class CatalogFiles {
   int RecordCount();
 
   // Record n (from 1) as 32 characters; records past the end read as blanks.
-  std::string ReadRecord(int n);
-  // The same without a copy, for scans: valid until the next write, read
-  // or update step of these files.
+  // A view, without a copy: valid until the next write, read or update step
+  // of these files.
   std::string_view RecordView(int n);
   void WriteRecord(int n, const CatalogRecord& record);
   void WriteRecordText(int n, std::string_view text32);
   void BlankRecordRange(int first, int last);
-  // Makes the written records durable.
-  void SyncRecords();
 
   // Writes FIUSE.DAT (write form) and DSKPRT.DAT from `settings` and `pointers`.
   void SaveSettingsAndPointers();

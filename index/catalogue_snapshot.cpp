@@ -5,6 +5,7 @@
 #include "index/catalogue_snapshot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "common/update_journal.h"
@@ -36,14 +37,26 @@ std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& nam
   }
 }
 
+// Whether a name in a journal names the data file `file` ("RFILE.DAT"): a
+// journal lies beside its files and may name them with or without a drive
+// (XFERDISK writes them bare), in any letter case.
+bool Names(const std::string& journalName, std::string_view file) {
+  std::string_view name = journalName;
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  if (name.size() != file.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != file[i]) return false;
+  }
+  return true;
+}
+
 // The data files as they stand once the update of `journal` is carried out:
 // the renamed record file (when it is still under its temporary name), the
 // record writes, the whole files.
 void ApplyJournal(FileSystem& files, const UpdateJournal& journal, const std::string& prefix, Reading& r) {
-  const std::string recordsName = prefix + "RFILE.DAT";
   for (const JournalRename& rename : journal.renames) {
-    if (rename.to != recordsName) continue;
-    if (std::optional<std::string> renamed = ReadIfThere(files, rename.from)) r.records = std::move(*renamed);
+    if (!Names(rename.to, "RFILE.DAT") || !Names(rename.from, "RFILE.NEW")) continue;
+    if (std::optional<std::string> renamed = ReadIfThere(files, prefix + "RFILE.NEW")) r.records = std::move(*renamed);
   }
   for (const JournalRecordWrite& write : journal.records) {
     std::size_t offset = static_cast<std::size_t>(write.record - 1) * kRecordSize;
@@ -56,8 +69,8 @@ void ApplyJournal(FileSystem& files, const UpdateJournal& journal, const std::st
     r.records.replace(offset, kRecordSize, write.bytes);
   }
   for (const JournalFileWrite& file : journal.files) {
-    if (file.name == prefix + "FIUSE.DAT") r.settings = file.bytes;
-    if (file.name == prefix + "DSKPRT.DAT") r.pointers = file.bytes;
+    if (Names(file.name, "FIUSE.DAT")) r.settings = file.bytes;
+    if (Names(file.name, "DSKPRT.DAT")) r.pointers = file.bytes;
   }
 }
 

@@ -2,43 +2,26 @@
 // and the file lines and free-bytes line that make a disk's file records. The
 // parser goes by fixed line lengths and key words, as the MS-DOS 3.x listing
 // lays them out.
+#include "index/listing_parse.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "index/listing_parse.h"
+#include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 
 namespace korv {
 
 namespace {
 
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-// One line as a text item: leading blanks skipped, trailing blanks removed.
-// (A comma would end a text item of the data files; DOS short names hold
-// none, and a whole line is kept so a stray one cannot shift the lines.)
-std::string TextItem(std::string_view line) {
-  std::size_t b = 0, e = line.size();
-  while (b < e && IsBlank(line[b])) ++b;
-  while (e > b && IsBlank(line[e - 1])) --e;
-  return std::string(line.substr(b, e - b));
-}
-
-// The file's lines, CRLF or LF alone; a DOS end-of-file mark ends the text.
-std::vector<std::string> SplitLines(std::string_view bytes) {
-  if (std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(TextItem(line));
-    at = next;
-  }
-  return lines;
+// The file's lines (CRLF or LF alone, a DOS end-of-file mark ends the text),
+// each as a text item: blanks and tabs trimmed at both ends. (A comma would
+// end a text item of the data files; DOS short names hold none, and a whole
+// line is kept so a stray one cannot shift the lines.)
+std::vector<std::string> ListingItems(std::string_view bytes) {
+  std::vector<std::string> items;
+  for (std::string_view line : TextLines(bytes)) items.push_back(Trim(line));
+  return items;
 }
 
 // Position (from 1) of the first occurrence of `word`, 0 when there is none.
@@ -61,7 +44,7 @@ void ReadListingLines(std::string_view bytes, CaptureResults& r) {
   for (auto& line : r.listingLines) line.clear();
   r.lineCount = 0;
   r.filesLeftOut = 0;
-  std::vector<std::string> lines = SplitLines(bytes);
+  std::vector<std::string> lines = ListingItems(bytes);
 
   int fileLines = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) fileLines += IsFileLine(lines[i]);
@@ -113,13 +96,12 @@ int ParseListing(CaptureResults& r, const std::string& diskNumberText, RecordBuf
   r.fileRecords = 0;
   r.nextFree = 4;
   r.freeBytes.clear();
-  const std::string emptyDescription(17, static_cast<char>(kShade));
   int count = std::min(r.lineCount, kBufferEntries);
   for (int i = 2; i <= count; ++i) {
     const std::string& line = r.listingLines[i];
     if (IsFileLine(line)) {
       if (r.nextFree > kBufferEntries) continue;  // the block is full
-      buffer[r.nextFree] = diskNumberText + line.substr(0, 12) + emptyDescription;
+      buffer[r.nextFree] = diskNumberText + line.substr(0, 12) + kUnwrittenDescription;
       ++r.nextFree;
       ++r.fileRecords;
     } else if (IsFreeBytesLine(line)) {

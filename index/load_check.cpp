@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/catalogue_layout.h"
+
 namespace korv {
 
 namespace {

@@ -133,7 +133,6 @@ namespace {
 // What start-up and the status screen leave behind, without their screens.
 Screen LoadAsStartUp(Catalogue& c) {
   Console& con = c.console;
-  con.SoftKeysOff();
   con.InstallTrap(c.trap.get());
   CatalogueOpening opening;
   try {
@@ -150,10 +149,7 @@ Screen LoadAsStartUp(Catalogue& c) {
     con.SetTextMode(false);
     con.SetColour(7, 0, 0);
   }
-  const std::string& code = c.files.settings.printerCode;
-  if (code == "MX-80") c.printerDescription = "EPSON / IBM DOT MATRIX";
-  else if (code == "DIABLO") c.printerDescription = "DIABLO / STARWRITER F-10 DAISY WHEEL";
-  else if (code == "ANY") c.printerDescription = "ANY";
+  UpdatePrinterDescription(c);
   return {};
 }
 

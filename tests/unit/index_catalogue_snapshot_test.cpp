@@ -91,6 +91,23 @@ TEST(CatalogueSnapshot, AWholeJournalIsAppliedInMemoryAndNothingIsWritten) {
   EXPECT_EQ(fs.files, filesBefore);
 }
 
+TEST(CatalogueSnapshot, AJournalNamingTheFilesWithoutTheirDriveIsApplied) {
+  // XFERDISK journals the destination's files by their bare names.
+  MemoryFileSystem fs;
+  CatalogueData data = TwoDisks();
+  fs["B:FIUSE.DAT"] = data.SettingsBytes();
+  fs["B:DSKPRT.DAT"] = data.PointerBytes();
+  fs["B:RFILE.DAT"] = data.RecordFileBytes();
+  data.pointers.Set(1, 0, 0);
+  UpdateJournal journal;
+  journal.files.push_back({"dskprt.dat", data.PointerBytes()});
+  journal.files.push_back({"NOTES.TXT", "not a data file"});
+  fs["B:KORVANE.JNL"] = EncodeJournal(journal);
+  CatalogueSnapshot c = ReadCatalogue(fs, "B:");
+  EXPECT_FALSE(DiskOf(c, 1));
+  EXPECT_TRUE(DiskOf(c, 3));
+}
+
 TEST(CatalogueSnapshot, AJournalCutShortIsAnUpdateThatNeverBeganAndIsLeftAlone) {
   MemoryFileSystem fs;
   Put(fs, TwoDisks());
