@@ -26,6 +26,10 @@ class FileSystemWrapper : public FileSystem {
   std::string ReadWhole(const std::string& name) override { return target_.ReadWhole(name); }
   void ReplaceWhole(const std::string& name, std::string_view bytes) override { target_.ReplaceWhole(name, bytes); }
   void WriteScratch(const std::string& name, std::string_view bytes) override { target_.WriteScratch(name, bytes); }
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
+    target_.OverwriteInPlace(name, bytes, flush);
+  }
+  void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
   void Remove(const std::string& name) override { target_.Remove(name); }
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }

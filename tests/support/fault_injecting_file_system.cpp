@@ -122,16 +122,21 @@ void FaultInjectingFileSystem::NoteDirectoryFlushed(const std::string& key) {
 }
 
 void FaultInjectingFileSystem::NoteWriteAt(const std::string& key, std::uint64_t offset, std::string_view bytes) {
-  files_[key].pending.push_back({false, offset, std::string(bytes), false, ++sequence_});
+  PendingWrite w;
+  w.offset = offset;
+  w.bytes = std::string(bytes);
+  w.sequence = ++sequence_;
+  files_[key].pending.push_back(std::move(w));
 }
 
 void FaultInjectingFileSystem::NoteFileFlushed(const std::string& key) {
-  ++flushes_;
   TrackedFile& file = files_[key];
-  if (file.pending.empty()) return;
+  if (file.pending.empty()) return;  // the host has nothing to flush either
+  ++flushes_;
   std::string bytes = file.durable.value_or("");
   for (const PendingWrite& w : file.pending) {
     if (w.replacesFile) bytes = w.bytes;
+    else if (w.setsLength) bytes.resize(w.offset, '\0');
     else Overwrite(bytes, w.offset, w.bytes);
   }
   file.durable = std::move(bytes);
@@ -152,8 +157,38 @@ void FaultInjectingFileSystem::WriteScratch(const std::string& name, std::string
   BeforeWrite();
   TrackedFile& file = Track(name);
   target().WriteScratch(name, bytes);
-  file.pending.push_back({true, 0, std::string(bytes), false, ++sequence_});
+  PendingWrite w;
+  w.replacesFile = true;
+  w.bytes = std::string(bytes);
+  w.sequence = ++sequence_;
+  file.pending.push_back(std::move(w));
   AfterWrite();
+}
+
+void FaultInjectingFileSystem::Flush(const std::string& name) {
+  Check();
+  target().Flush(name);
+  NoteFileFlushed(Key(name));
+}
+
+void FaultInjectingFileSystem::OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) {
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  bool created = !target().Exists(name);
+  target().OverwriteInPlace(name, bytes, flush);
+  if (created) {
+    file.durable = std::string();
+    NoteDirectoryFlushed(Key(name));
+  }
+  NoteWriteAt(Key(name), 0, bytes);
+  PendingWrite length;
+  length.setsLength = true;
+  length.offset = bytes.size();
+  length.sequence = ++sequence_;
+  files_[Key(name)].pending.push_back(std::move(length));
+  // A cut here finds the bytes issued and not yet flushed.
+  AfterWrite();
+  if (flush) NoteFileFlushed(Key(name));
 }
 
 std::unique_ptr<RandomFile> FaultInjectingFileSystem::OpenRandom(const std::string& name) {
@@ -204,6 +239,10 @@ std::vector<FaultInjectingFileSystem::LossUnit> FaultInjectingFileSystem::Units(
         if (!w.entryFlushed) units.push_back({key, i, true, 0, 0, w.sequence});
         continue;
       }
+      if (w.setsLength) {
+        units.push_back({key, i, false, 0, 0, w.sequence});
+        continue;
+      }
       std::uint64_t end = w.offset + w.bytes.size();
       for (std::uint64_t at = w.offset; at < end;) {
         std::uint64_t sectorEnd = std::min(end, (at / kSector + 1) * kSector);
@@ -240,6 +279,10 @@ FaultInjectingFileSystem::DiskState FaultInjectingFileSystem::StateKeeping(const
         const LossUnit& unit = units[u];
         if (unit.key != key || unit.write != i || !kept[u]) continue;
         if (!bytes) bytes = std::string();
+        if (w.setsLength) {
+          bytes->resize(w.offset, '\0');
+          continue;
+        }
         Overwrite(*bytes, unit.from, std::string_view(w.bytes).substr(unit.from - w.offset, unit.to - unit.from));
       }
     }
