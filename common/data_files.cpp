@@ -607,6 +607,8 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
         fs.Rename(JournalName(prefix_), RejectedJournalName(prefix_));
         rejectedJournal_ = JournalName(prefix_) + " holds " + invalid + ", which no update of the catalogue makes";
         journal.reset();
+      } else {
+        NameFilesBesideJournal(*journal, prefix_);
       }
     }
     if (journal) {

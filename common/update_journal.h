@@ -55,6 +55,9 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
 // journal naming anything else was not made by an update (a forged or
 // foreign file) and none of it may be carried out.
 std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix);
+// Names the data files of a valid journal as the catalogue's files with
+// `drivePrefix` ("dskprt.dat" in a journal on B: becomes "B:DSKPRT.DAT").
+void NameFilesBesideJournal(UpdateJournal& journal, const std::string& drivePrefix);
 
 // The name under which a journal that is not an update of the catalogue is
 // kept for inspection.
