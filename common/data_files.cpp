@@ -253,7 +253,9 @@ void CatalogFiles::CloseRecordFile() {
     FinishUnfinished();
     if (records_) records_->Close();
     records_.reset();
-    if (journalLeft_) JournalWriter(fileSystem(), prefix_).RemoveJournal();
+    // Nothing is written past the journal after this, so should a crash
+    // bring it back, carrying it out once more changes nothing.
+    if (journalLeft_ && fileSystem().Exists(JournalName(prefix_))) fileSystem().Discard(JournalName(prefix_));
     journalLeft_ = false;
   });
   cacheLoaded_ = false;

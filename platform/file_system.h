@@ -59,6 +59,9 @@ class FileSystem {
   // Opens for random access, creating an empty file when there is none.
   virtual std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) = 0;
   virtual void Remove(const std::string& dosName) = 0;
+  // Removes a file without flushing its directory: a crash may bring it
+  // back. For a file whose coming back does no harm (an emptied journal).
+  virtual void Discard(const std::string& dosName) { Remove(dosName); }
   // Renames a file over another on the same drive (atomically on the host).
   // The fallback copies and removes.
   virtual void Rename(const std::string& fromDosName, const std::string& toDosName) {

@@ -445,6 +445,14 @@ void HostFileSystem::Flush(const std::string& dosName) {
   if (rc != 0 && err != EINVAL) ThrowErrno(err, dosName);
 }
 
+void HostFileSystem::Discard(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) ThrowErrno(ENOENT, dosName);
+  if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
+}
+
 void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view bytes) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);

@@ -134,12 +134,15 @@ void FaultInjectingFileSystem::NoteFileFlushed(const std::string& key) {
   if (file.pending.empty()) return;  // the host has nothing to flush either
   ++flushes_;
   std::string bytes = file.durable.value_or("");
+  bool gone = false;
   for (const PendingWrite& w : file.pending) {
+    gone = w.replacesFile && w.removes;
+    if (gone) continue;
     if (w.replacesFile) bytes = w.bytes;
     else if (w.setsLength) bytes.resize(w.offset, '\0');
     else Overwrite(bytes, w.offset, w.bytes);
   }
-  file.durable = std::move(bytes);
+  file.durable = gone ? std::nullopt : std::optional<std::string>(std::move(bytes));
   file.pending.clear();
 }
 
@@ -213,6 +216,18 @@ void FaultInjectingFileSystem::Remove(const std::string& name) {
   AfterWrite();
 }
 
+void FaultInjectingFileSystem::Discard(const std::string& name) {
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  target().Discard(name);
+  PendingWrite w;
+  w.replacesFile = true;
+  w.removes = true;
+  w.sequence = ++sequence_;
+  file.pending.push_back(std::move(w));
+  AfterWrite();
+}
+
 void FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   BeforeWrite();
   Track(from);
@@ -235,7 +250,7 @@ std::vector<FaultInjectingFileSystem::LossUnit> FaultInjectingFileSystem::Units(
       const PendingWrite& w = file.pending[i];
       if (w.replacesFile) {
         // The new contents as one unit, and the directory entry naming them.
-        units.push_back({key, i, false, 0, w.bytes.size(), w.sequence});
+        if (!w.removes) units.push_back({key, i, false, 0, w.bytes.size(), w.sequence});
         if (!w.entryFlushed) units.push_back({key, i, true, 0, 0, w.sequence});
         continue;
       }
@@ -272,7 +287,8 @@ FaultInjectingFileSystem::DiskState FaultInjectingFileSystem::StateKeeping(const
         }
         // Without its directory entry the replacement never happened; with
         // it but without its contents the file is there, empty.
-        if (entryKept) bytes = contentsKept ? w.bytes : std::string();
+        if (entryKept && w.removes) bytes.reset();
+        else if (entryKept) bytes = contentsKept ? w.bytes : std::string();
         continue;
       }
       for (std::size_t u = 0; u < units.size(); ++u) {

@@ -63,6 +63,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   void Flush(const std::string& name) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
+  void Discard(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   std::uint64_t FreeBytes(const std::string& name) override;
 
@@ -88,6 +89,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
     std::uint64_t offset = 0;
     std::string bytes;
     bool setsLength = false;  // the file cut or grown to `offset` bytes
+    bool removes = false;     // replacesFile: the name removed, not replaced
     bool entryFlushed = false;  // replacesFile: its directory was flushed since
     long sequence = 0;          // issue order over all files
   };
