@@ -168,8 +168,10 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view in) {
 }
 
 void JournalWriter::WriteJournal(const UpdateJournal& journal) {
-  files_.ReplaceWhole(JournalName(prefix_), EncodeJournal(journal));
+  files_.OverwriteInPlace(JournalName(prefix_), EncodeJournal(journal), true);
 }
+
+void JournalWriter::InvalidateJournal() { files_.OverwriteInPlace(JournalName(prefix_), "", false); }
 
 void JournalWriter::RemoveJournal() {
   if (files_.Exists(JournalName(prefix_))) files_.Remove(JournalName(prefix_));

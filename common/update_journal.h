@@ -70,7 +70,13 @@ std::string RejectedJournalName(const std::string& drivePrefix);
 class JournalWriter {
  public:
   JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}
+  // Writes the journal over the one file kept for it, in place, with one
+  // flush: its checksum tells a torn write from a whole journal.
   void WriteJournal(const UpdateJournal& journal);
+  // Once the update is carried out and flushed: the journal emptied,
+  // without a flush. Should a crash undo the emptying, the journal is
+  // carried out once more, which changes nothing.
+  void InvalidateJournal();
   void RemoveJournal();
   // The journal of an update that was cut short, if one is there and whole.
   // A journal that is not whole is removed (its update never began).
