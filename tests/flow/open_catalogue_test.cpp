@@ -29,7 +29,9 @@ TEST(OpenCatalogue, StartUpAndTheFixtureBothCarryOutAnInterruptedUpdate) {
     if (fromStartUp) f.RunProgram();
     else f.RunFrom({MainMenu});
     EXPECT_EQ(f.RecordOnDisk(1).substr(0, 11), "  1NEW NAME");
-    EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL"));
+    // Carried out: the journal's file, kept for the run's own commits, holds
+    // nothing that would be carried out again.
+    EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL") && DecodeJournal(f.vm.ReadFile("KORVANE.JNL")));
     EXPECT_EQ(f.catalogue().files.RecordView(1).substr(0, 11), "  1NEW NAME");
   }
 }

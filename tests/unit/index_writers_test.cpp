@@ -8,6 +8,7 @@
 
 #include "common/file_steps.h"
 #include "common/text_rules.h"
+#include "common/update_journal.h"
 #include "index/catalogue_snapshot.h"
 #include "index/catalogue_update.h"
 #include "index/catalogue_writers.h"
@@ -22,14 +23,17 @@ namespace {
 
 using test::CatalogueData;
 
-// Counts the journals written, so a batch can be seen to be one update.
+// Counts the journals written, so a batch can be seen to be one update
+// (the journal's file emptied, or made empty, is no journal).
 class CountingFiles : public MemoryFileSystem {
  public:
   int journals = 0;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override {
-    if (Key(name) == "KORVANE.JNL") ++journals;
+    if (Key(name) == "KORVANE.JNL" && !bytes.empty()) ++journals;
     MemoryFileSystem::ReplaceWhole(name, bytes);
   }
+  // No journal that would be carried out is there.
+  bool NoLiveJournal() { return !Has("KORVANE.JNL") || !DecodeJournal((*this)["KORVANE.JNL"]); }
 };
 
 struct MemoryCatalogue {
@@ -71,7 +75,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
     update.Commit();
   }
   EXPECT_EQ(cat.fs.journals, 1);
-  EXPECT_FALSE(cat.fs.Has("KORVANE.JNL"));
+  EXPECT_TRUE(cat.fs.NoLiveJournal());
   open.Close();
   CatalogueSnapshot c = ReadCatalogue(cat.fs);
   EXPECT_EQ(c.settings.lastDiskNumber, 4);
