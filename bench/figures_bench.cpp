@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -358,24 +359,32 @@ void VolumeListsBaseline(benchmark::State& state) {
 // The flushes from the key that starts an add (or a compress) to the saved
 // files, counted on the power-cut file system.
 long FlushesOfAnAdd() {
-  auto f = AddDiskReady();
+  auto f = std::make_unique<CatalogueFixture>();
+  f->data.settings.recordCapacity = kFullCapacity;
+  f->vm.drives().Set('A', Image().image);
   FaultInjectingFileSystem counter(f->vm.HostFiles());
   f->vm.SetFileSystem(std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(counter)));
+  f->RunFrom({MainMenu});
+  f->vm.Type(" \r\r\r");
+  long before = counter.flushes();
   f->Continue({AddDiskDialogue});
-  long flushes = counter.flushes();
-  f->EndRun();
+  long flushes = counter.flushes() - before;
+  f.reset();
   return flushes;
 }
 
 long FlushesOfACompress() {
-  CatalogueFixture f;
-  HalfDeleted(f.data);
-  f.RunFrom({MainMenu});
-  FaultInjectingFileSystem counter(f.vm.HostFiles());
-  f.vm.SetFileSystem(std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(counter)));
-  f.Continue({CompressAndExit});
-  f.EndRun();
-  return counter.flushes();
+  auto f = std::make_unique<CatalogueFixture>();
+  HalfDeleted(f->data);
+  f->WriteData();
+  FaultInjectingFileSystem counter(f->vm.HostFiles());
+  f->vm.SetFileSystem(std::make_unique<FileSystemWrapper>(static_cast<FileSystem&>(counter)));
+  f->RunFrom({MainMenu});
+  long before = counter.flushes();
+  f->Continue({CompressAndExit});
+  long flushes = counter.flushes() - before;
+  f.reset();
+  return flushes;
 }
 
 #define KORV_FIGURE(fn, name) \
@@ -465,6 +474,10 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   korv::bench::Collector collector;
+  // Google Benchmark's own lines go to the error stream; standard output
+  // holds only the rows.
+  collector.SetOutputStream(&std::cerr);
+  collector.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&collector);
   korv::bench::PrintRows(collector);
   benchmark::Shutdown();

@@ -447,6 +447,9 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
     catalogue = std::make_unique<WritableCatalogue>(steps);
     if (!catalogue->opening().prepared)
       throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+    // Settings or pointers that miss disks the records hold are never saved over.
+    if (catalogue->files().readOnly())
+      throw DosError(kPermissionDenied, "it can be opened for reading only: " + catalogue->files().readOnlyReason());
   } catch (const DosError& e) {
     throw CatalogueNotOpened(e.what());
   }

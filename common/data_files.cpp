@@ -200,6 +200,13 @@ CatalogFiles::~CatalogFiles() {
     if (records_) records_->Close();
   } catch (...) {
   }
+  // The journal file made at the opening and never used goes; one that a
+  // commit emptied stays for the next start to remove, as a crash would
+  // leave it.
+  try {
+    if (journalLeft_ && !journalUsed_) JournalWriter(fileSystem(), prefix_).RemoveJournal();
+  } catch (...) {
+  }
 }
 
 FileSystem& CatalogFiles::fileSystem() { return steps_.Files(); }
@@ -246,6 +253,10 @@ void CatalogFiles::CloseRecordFile() {
     FinishUnfinished();
     if (records_) records_->Close();
     records_.reset();
+    // Nothing is written past the journal after this, so should a crash
+    // bring it back, carrying it out once more changes nothing.
+    if (journalLeft_ && fileSystem().Exists(JournalName(prefix_))) fileSystem().Discard(JournalName(prefix_));
+    journalLeft_ = false;
   });
   cacheLoaded_ = false;
   cache_.clear();
@@ -303,6 +314,7 @@ void CatalogFiles::WriteRecordText(int n, std::string_view text32) {
   steps_.RunStep([&] {
     RefuseWhenReadOnly();
     FinishUnfinished();
+    SettleJournal();
     EnsureOpen();
     WriteRun(n, text);
   });
@@ -323,6 +335,7 @@ void CatalogFiles::BlankRecordRange(int first, int last) {
   steps_.RunStep([&] {
     RefuseWhenReadOnly();
     FinishUnfinished();
+    SettleJournal();
     EnsureOpen();
     WriteRun(first, run);
   });
@@ -363,6 +376,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
   if (settingsChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
+      SettleJournal();
       fileSystem().ReplaceWhole(SettingsName(prefix_), settingsBytes);
     });
     savedSettings_ = std::move(settingsBytes);
@@ -370,6 +384,7 @@ void CatalogFiles::SaveSettingsAndPointers() {
   if (pointersChanged) {
     steps_.RunStep([&] {
       FinishUnfinished();
+      SettleJournal();
       fileSystem().ReplaceWhole(PointersName(prefix_), pointerBytes);
     });
     savedPointers_ = std::move(pointerBytes);
@@ -407,7 +422,10 @@ void CatalogFiles::AbandonUpdate() {
 
 void CatalogFiles::ReplaceRecordFile(std::string_view bytes) {
   if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
-  steps_.RunStep([&] { fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes); });
+  steps_.RunStep([&] {
+    SettleJournal();
+    fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes);
+  });
   pending_->newRecordFile = std::string(bytes);
   pending_->records.clear();  // writes before the replacement are void
 }
@@ -488,11 +506,23 @@ void CatalogFiles::FinishUnfinished() {
   if (!unfinished_) return;
   JournalWriter writer(fileSystem(), prefix_);
   if (!journalWritten_) {
+    journalLeft_ = false;  // the file holds a live journal from here on
     writer.WriteJournal(*unfinished_);
     journalWritten_ = true;
   }
   CarryOut(*unfinished_);
-  writer.RemoveJournal();
+  if (records_) {
+    // The run goes on: the journal is emptied without a flush (see
+    // SettleJournal) and kept for the next commit.
+    writer.InvalidateJournal();
+    journalLeft_ = true;
+    journalUsed_ = true;
+    journalSettled_ = false;
+  } else {
+    // The record file is closed (the run's last save): nothing is left.
+    writer.RemoveJournal();
+    journalLeft_ = false;
+  }
   for (const JournalFileWrite& file : unfinished_->files) {
     if (file.name == SettingsName(prefix_)) savedSettings_ = file.bytes;
     if (file.name == PointersName(prefix_)) savedPointers_ = file.bytes;
@@ -536,7 +566,33 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
   } else if (!journal.renames.empty() && !records_) {
     records_ = fs.OpenRandom(RecordsName(prefix_));
   }
-  for (const JournalFileWrite& file : journal.files) fs.ReplaceWhole(file.name, file.bytes);
+  // In place, one flush each: should a crash tear one, the journal is
+  // still whole and writes it again.
+  for (const JournalFileWrite& file : journal.files) fs.OverwriteInPlace(file.name, file.bytes, true);
+}
+
+// The journal file of this run is made (empty, with its directory entry
+// flushed) when the catalogue is opened, so that no commit pays for the
+// directory flush of a new file. An interrupted update's journal, if one is
+// there, is left to the recovery.
+void CatalogFiles::PrepareJournal() {
+  steps_.RunStep([&] {
+    if (journalLeft_ || unfinished_ || fileSystem().Exists(JournalName(prefix_))) return;
+    JournalWriter(fileSystem(), prefix_).InvalidateJournal();
+    journalLeft_ = true;
+    journalSettled_ = true;
+  });
+}
+
+// The emptying of the last commit's journal is flushed before anything is
+// written past the journal (a record written straight to the file, the
+// settings at the exit, a compress's new record file): were the emptying
+// lost in a crash after such a write, carrying the old journal out again
+// would undo it.
+void CatalogFiles::SettleJournal() {
+  if (!journalLeft_ || journalSettled_) return;
+  fileSystem().Flush(JournalName(prefix_));
+  journalSettled_ = true;
 }
 
 bool CatalogFiles::RecoverInterruptedUpdate() {
@@ -553,6 +609,8 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
         fs.Rename(JournalName(prefix_), RejectedJournalName(prefix_));
         rejectedJournal_ = JournalName(prefix_) + " holds " + invalid + ", which no update of the catalogue makes";
         journal.reset();
+      } else {
+        NameFilesBesideJournal(*journal, prefix_);
       }
     }
     if (journal) {

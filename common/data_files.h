@@ -142,6 +142,10 @@ class CatalogFiles {
   // Run at start-up before the files are loaded: an update that was cut
   // short is carried out from its journal. True when one was found.
   bool RecoverInterruptedUpdate();
+  // Makes the (empty) journal file of this run's commits before the first
+  // of them, so that no commit pays for a new file's directory flush. A
+  // writer calls it once the catalogue is open; the file goes at the close.
+  void PrepareJournal();
   // Set by RecoverInterruptedUpdate when the journal found was not an update
   // of this catalogue (kept aside, nothing carried out): what it held.
   const std::string& rejectedJournal() const { return rejectedJournal_; }
@@ -181,6 +185,11 @@ class CatalogFiles {
   // abandoned in the error trap): finished before any other file step.
   std::unique_ptr<UpdateJournal> unfinished_;
   bool journalWritten_ = false;
+  // The journal file is there, emptied (or made empty) without a flush.
+  bool journalLeft_ = false;
+  bool journalUsed_ = false;     // a commit of this run wrote it
+  bool journalSettled_ = false;  // its emptying is flushed
+  void SettleJournal();
   std::string cache_;  // the record file's bytes, read once
   std::string partialRecord_;
   // What this run last wrote into FIUSE.DAT and DSKPRT.DAT.

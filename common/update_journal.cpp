@@ -56,16 +56,19 @@ std::string RejectedJournalName(const std::string& drivePrefix) { return drivePr
 
 namespace {
 
-// True when `name` is the data file `file` beside the journal: the drive
-// prefix and the file name, in any letter case (as DOS finds them).
-bool NamesDataFile(std::string_view name, const std::string& drivePrefix, std::string_view file) {
-  std::string expected = drivePrefix + std::string(file);
-  if (name.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(expected[i])))
-      return false;
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
+}
+
+// True when `name` is the data file `file` beside the journal: with the
+// journal's own drive prefix or bare (XFERDISK names its destination's files
+// bare), in any letter case (as DOS finds them).
+bool NamesDataFile(std::string_view name, const std::string& drivePrefix, std::string_view file) {
+  return SameLetters(name, drivePrefix + std::string(file)) || SameLetters(name, file);
 }
 
 // A name quoted for a report: printable characters only.
@@ -76,6 +79,18 @@ std::string Shown(std::string_view name) {
 }
 
 }  // namespace
+
+void NameFilesBesideJournal(UpdateJournal& journal, const std::string& drivePrefix) {
+  auto beside = [&](std::string& name) {
+    for (std::string_view file : {"RFILE.NEW", "RFILE.DAT", "FIUSE.DAT", "DSKPRT.DAT"})
+      if (NamesDataFile(name, drivePrefix, file)) name = drivePrefix + std::string(file);
+  };
+  for (JournalRename& rename : journal.renames) {
+    beside(rename.from);
+    beside(rename.to);
+  }
+  for (JournalFileWrite& file : journal.files) beside(file.name);
+}
 
 std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix) {
   if (journal.renames.size() > 1) return "more than one record file replacement";
@@ -153,8 +168,10 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view in) {
 }
 
 void JournalWriter::WriteJournal(const UpdateJournal& journal) {
-  files_.ReplaceWhole(JournalName(prefix_), EncodeJournal(journal));
+  files_.OverwriteInPlace(JournalName(prefix_), EncodeJournal(journal), true);
 }
+
+void JournalWriter::InvalidateJournal() { files_.OverwriteInPlace(JournalName(prefix_), "", false); }
 
 void JournalWriter::RemoveJournal() {
   if (files_.Exists(JournalName(prefix_))) files_.Remove(JournalName(prefix_));

@@ -55,6 +55,9 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
 // journal naming anything else was not made by an update (a forged or
 // foreign file) and none of it may be carried out.
 std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix);
+// Names the data files of a valid journal as the catalogue's files with
+// `drivePrefix` ("dskprt.dat" in a journal on B: becomes "B:DSKPRT.DAT").
+void NameFilesBesideJournal(UpdateJournal& journal, const std::string& drivePrefix);
 
 // The name under which a journal that is not an update of the catalogue is
 // kept for inspection.
@@ -67,7 +70,13 @@ std::string RejectedJournalName(const std::string& drivePrefix);
 class JournalWriter {
  public:
   JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}
+  // Writes the journal over the one file kept for it, in place, with one
+  // flush: its checksum tells a torn write from a whole journal.
   void WriteJournal(const UpdateJournal& journal);
+  // Once the update is carried out and flushed: the journal emptied,
+  // without a flush. Should a crash undo the emptying, the journal is
+  // carried out once more, which changes nothing.
+  void InvalidateJournal();
   void RemoveJournal();
   // The journal of an update that was cut short, if one is there and whole.
   // A journal that is not whole is removed (its update never began).

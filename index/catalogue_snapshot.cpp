@@ -97,8 +97,10 @@ std::optional<Reading> ReadOnce(FileSystem& files, const std::string& prefix) {
 CatalogueSnapshot Parse(FileSystem& files, const std::string& prefix, Reading r) {
   if (r.journal) {
     // Only a whole journal is an update that counts as made; a journal cut
-    // short never began, and the files are as they were.
-    if (std::optional<UpdateJournal> journal = DecodeJournal(*r.journal)) ApplyJournal(files, *journal, prefix, r);
+    // short never began, and the files are as they were. A journal that no
+    // update of the catalogue makes is never carried out, so it is not read.
+    std::optional<UpdateJournal> journal = DecodeJournal(*r.journal);
+    if (journal && ValidateJournal(*journal, prefix).empty()) ApplyJournal(files, *journal, prefix, r);
   }
   CatalogueSnapshot snapshot;
   snapshot.settings = ParseSettings(r.settings);

@@ -9,7 +9,6 @@ namespace korv {
 
 namespace {
 
-
 std::string Number(int n) { return std::to_string(n); }
 
 bool IsBlank(std::string_view record) {

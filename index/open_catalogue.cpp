@@ -10,6 +10,7 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   opening.recovered = files.RecoverInterruptedUpdate();
   files.LoadSettings();
   files.LoadDiskPointers();
+  files.PrepareJournal();
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
   if (opening.prepared) opening.check = CheckOnLoad(files);

@@ -21,7 +21,8 @@ class RandomFile {
   // Reads up to n bytes at offset; returns the number read (short at the end).
   virtual std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) = 0;
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
-  // Makes what was written durable (fsync; for an image, copies it in).
+  // Makes what was written durable (one data flush, fdatasync; for an
+  // image, copies it in). Nothing written since the last flush: nothing to do.
   virtual void Sync() = 0;
   // Sync, then release. Further use raises DosError.
   virtual void Close() = 0;
@@ -41,9 +42,26 @@ class FileSystem {
   // or old as ReplaceWhole, but not flushed to the disk, as a crash loses
   // nothing that matters.
   virtual void WriteScratch(const std::string& dosName, std::string_view bytes) { ReplaceWhole(dosName, bytes); }
+  // Writes `bytes` over the file in place, its length then theirs (the file
+  // made, and its directory entry flushed, when there is none); with
+  // `flush`, makes them durable with one data flush (fdatasync). Not
+  // atomic: a crash may leave any mixture of old and new bytes, so it is
+  // only for a file whose contents are checked when read (the update
+  // journal) or that a journal covers. Without `flush` nothing is promised
+  // until a later flush of the same file. The default replaces the file
+  // whole, which promises more.
+  virtual void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool /*flush*/) {
+    ReplaceWhole(dosName, bytes);
+  }
+  // Makes what was written to the file so far durable (one data flush).
+  // The default does nothing: a file system whose writes are durable at once.
+  virtual void Flush(const std::string& /*dosName*/) {}
   // Opens for random access, creating an empty file when there is none.
   virtual std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) = 0;
   virtual void Remove(const std::string& dosName) = 0;
+  // Removes a file without flushing its directory: a crash may bring it
+  // back. For a file whose coming back does no harm (an emptied journal).
+  virtual void Discard(const std::string& dosName) { Remove(dosName); }
   // Renames a file over another on the same drive (atomically on the host).
   // The fallback copies and removes.
   virtual void Rename(const std::string& fromDosName, const std::string& toDosName) {

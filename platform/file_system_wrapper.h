@@ -26,8 +26,13 @@ class FileSystemWrapper : public FileSystem {
   std::string ReadWhole(const std::string& name) override { return target_.ReadWhole(name); }
   void ReplaceWhole(const std::string& name, std::string_view bytes) override { target_.ReplaceWhole(name, bytes); }
   void WriteScratch(const std::string& name, std::string_view bytes) override { target_.WriteScratch(name, bytes); }
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
+    target_.OverwriteInPlace(name, bytes, flush);
+  }
+  void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
   void Remove(const std::string& name) override { target_.Remove(name); }
+  void Discard(const std::string& name) override { target_.Discard(name); }
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }

@@ -128,7 +128,7 @@ class HostRandomFile : public RandomFile {
       : fd_(fd), writable_(writable), what_(std::move(what)) {}
   ~HostRandomFile() override {
     if (fd_ >= 0) {
-      fsync(fd_);
+      if (dirty_) fdatasync(fd_);
       close(fd_);
     }
   }
@@ -167,11 +167,14 @@ class HostRandomFile : public RandomFile {
       }
       done += static_cast<std::size_t>(n);
     }
+    dirty_ = true;
   }
 
+  // fdatasync: the data and the size needed to read it back; the times
+  // that fsync would write as well are not needed.
   void Sync() override {
     CheckOpen();
-    if (writable_ && fsync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
+    Flush();
   }
 
   // The file stays open while its flush fails, so the step can be retried
@@ -179,7 +182,7 @@ class HostRandomFile : public RandomFile {
   // Once the descriptor is released, closing again has nothing left to do.
   void Close() override {
     if (fd_ < 0) return;
-    if (writable_ && fsync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
+    Flush();
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what_);
@@ -189,8 +192,15 @@ class HostRandomFile : public RandomFile {
   void CheckOpen() const {
     if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
   }
+  // A flush of a file with nothing new to write costs no disk write.
+  void Flush() {
+    if (!writable_) return;
+    if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
+    dirty_ = false;
+  }
   int fd_;
   bool writable_;
+  bool dirty_ = false;
   std::string what_;
 };
 
@@ -293,6 +303,31 @@ void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const st
   if (durable) SyncDirectory(place.dir, what);
 }
 
+// Overwrites a file in place: no temporary file, no rename, and with
+// `flush` one fdatasync.
+void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what) {
+  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) ThrowErrno(errno, what);
+  try {
+    if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, what);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
+    if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+}
+
 std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
   std::string path = place.path();
   if (IsLink(place)) ThrowLink(what);
@@ -389,6 +424,33 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
+}
+
+void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
+  OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
+}
+
+void HostFileSystem::Flush(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return;  // an image's files are copied in whole
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) return;
+  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) ThrowErrno(errno, dosName);
+  int rc = fdatasync(fd);
+  int err = errno;
+  close(fd);
+  if (rc != 0 && err != EINVAL) ThrowErrno(err, dosName);
+}
+
+void HostFileSystem::Discard(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) ThrowErrno(ENOENT, dosName);
+  if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
 }
 
 void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view bytes) {

@@ -19,6 +19,9 @@ class HostFileSystem : public FileSystem {
   std::string ReadWhole(const std::string& dosName) override;
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
+  void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
+  void Flush(const std::string& dosName) override;
+  void Discard(const std::string& dosName) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;
   void Remove(const std::string& dosName) override;
   // rename(2) on a directory drive; on an image, mtools' own rename.

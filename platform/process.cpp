@@ -57,7 +57,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own: a Ctrl-C typed at the terminal is the
+  // program's to act on (the tool's add stops after the disk being read),
+  // not a kill of the floppy reading in progress. The child's streams are
+  // pipes, so it never touches the terminal.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {

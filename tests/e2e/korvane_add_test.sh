@@ -37,7 +37,7 @@ grep -q "stopped: interrupted; [0-9]* added, [0-9]* left" <<< "$out" || fail "no
 added=$(sed -n 's/.*stopped: interrupted; \([0-9]*\) added.*/\1/p' <<< "$out")
 left=$(sed -n 's/.* added, \([0-9]*\) left.*/\1/p' <<< "$out")
 [ "${added:-0}" -gt 0 ] && [ "${left:-0}" -gt 0 ] || fail "Ctrl-C did not come in the middle: $out"
-[ $((added + left)) -eq $count ] || fail "added $added and left $left are not the $count sources"
+[ $((added + left)) -eq $count ] || fail "added $added and left $left are not the $count sources: $out"
 listed=$("$bin/korvane" -C "$work/cat" list | wc -l)
 [ "$listed" -eq "$added" ] || fail "$listed disks listed, $added reported added"
 "$bin/korvane" -C "$work/cat" check > /dev/null || fail "the catalogue does not check sound after Ctrl-C"

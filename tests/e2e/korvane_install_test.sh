@@ -44,6 +44,7 @@ check() {
 }
 check "export " korvane ex
 check "add check dupes export find list print show " korvane -C /tmp ""  # after -C DIR, the command
+check "--descriptions " korvane add --desc
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""
 check "number volume " korvane list --sort ""

@@ -19,7 +19,7 @@ fill59=$(printf '\xff%.0s' $(seq 59))
   printf '%s' "HELLO$fill59"
   printf '%s' "  1$(pad A 8).TXT$shade17"
   printf '%s' "  1$(pad B 8).COM$shade17"
-  printf '%*s' $((32 * 96)) ''
+  printf '%*s' $((32 * 95)) ''
 } > "$work/RFILE.DAT"
 printf '05JAN89\r\nA\r\n2\r\nMX-80\r\nCLR\r\n 5 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n5\r\n0\r\n0\r\n' > "$work/DSKPRT.DAT"

@@ -22,7 +22,7 @@ catalogue() {
   {
     printf '%s' "  1$(pad TOOLS 20)360000   " "$shade64" "  1$(pad EDIT 8).COM$shade17"
     printf '%s' "  2$(pad GAMES 20)100000   " "$shade64" "  2$(pad PACMAN 8).COM$shade17"
-    printf '%*s' $((32 * 394)) ''
+    printf '%*s' $((32 * 392)) ''
   } > "$dir/RFILE.DAT"
   printf '05JAN89\r\nA\r\n2\r\nMX-80\r\nCLR\r\n 8 \r\n400\r\n5.25\r\n' > "$dir/FIUSE.DAT"
   printf '1\r\n4\r\n5\r\n8\r\n' > "$dir/DSKPRT.DAT"

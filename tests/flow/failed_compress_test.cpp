@@ -5,29 +5,25 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
+#include "platform/file_system_wrapper.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
 namespace {
 
 // A disk with room for the new record file or for the journal, not both.
-class NearlyFullDisk : public FileSystem {
+class NearlyFullDisk : public FileSystemWrapper {
  public:
-  explicit NearlyFullDisk(FileSystem& inner) : inner_(inner) {}
-  bool Exists(const std::string& name) override { return inner_.Exists(name); }
-  std::string ReadWhole(const std::string& name) override { return inner_.ReadWhole(name); }
+  using FileSystemWrapper::FileSystemWrapper;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override {
-    if (name == "KORVANE.JNL" && inner_.Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
-    inner_.ReplaceWhole(name, bytes);
+    if (name == "KORVANE.JNL" && target().Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
+    target().ReplaceWhole(name, bytes);
   }
-  std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return inner_.OpenRandom(name); }
-  void Remove(const std::string& name) override { inner_.Remove(name); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  std::uint64_t FreeBytes(const std::string& name) override { return inner_.FreeBytes(name); }
-  std::string DriveIdentity(char drive) override { return inner_.DriveIdentity(drive); }
-
- private:
-  FileSystem& inner_;
+  // The journal is written in place: the same full disk for it.
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
+    if (name == "KORVANE.JNL" && target().Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
+    target().OverwriteInPlace(name, bytes, flush);
+  }
 };
 
 TEST(FailedCompress, RemovesWhatItMadeAndF10SavesTheCatalogueAsItIs) {

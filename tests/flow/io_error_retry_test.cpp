@@ -46,6 +46,16 @@ extern "C" int fsync(int fd) {
   return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
+// The record file is flushed with fdatasync: the same fault there.
+extern "C" int fdatasync(int fd) {
+  if (fsyncFailures.load() > 0 && NamesFailingFile(fd)) {
+    --fsyncFailures;
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+
 namespace korv::test {
 namespace {
 

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
+const std::string kCannotSwitch = "cannot become the other user";
 
 // Runs `body` as `uid` in a child process (when this process is root) and
 // returns what it returned; runs it here when `uid` is this process's own.
@@ -36,7 +37,7 @@ std::string RunAs(uid_t uid, const std::function<std::string()>& body) {
     close(fds[0]);
     std::string result;
     if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
-      result = "cannot become the other user";
+      result = kCannotSwitch;
     } else {
       result = body();
     }
@@ -130,6 +131,7 @@ struct ProtectedFiles : ::testing::Test {
         f->EndRun();
         return text;
       });
+      if (screen == kCannotSwitch) GTEST_SKIP() << "this root may not switch to uid " << uid;
       EXPECT_NE(screen.find("Error =  70"), std::string::npos) << screen;
       EXPECT_EQ(States(), before);
     }

@@ -54,6 +54,11 @@ void FailingFileSystem::WriteScratch(const std::string& name, std::string_view b
   target().WriteScratch(name, bytes);
 }
 
+void FailingFileSystem::OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) {
+  Step(name);
+  target().OverwriteInPlace(name, bytes, flush);
+}
+
 std::unique_ptr<RandomFile> FailingFileSystem::OpenRandom(const std::string& name) {
   Step(name);
   return target().OpenRandom(name);

@@ -25,6 +25,7 @@ class FailingFileSystem : public FileSystemWrapper {
   std::string ReadWhole(const std::string& name) override;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;

@@ -122,19 +122,27 @@ void FaultInjectingFileSystem::NoteDirectoryFlushed(const std::string& key) {
 }
 
 void FaultInjectingFileSystem::NoteWriteAt(const std::string& key, std::uint64_t offset, std::string_view bytes) {
-  files_[key].pending.push_back({false, offset, std::string(bytes), false, ++sequence_});
+  PendingWrite w;
+  w.offset = offset;
+  w.bytes = std::string(bytes);
+  w.sequence = ++sequence_;
+  files_[key].pending.push_back(std::move(w));
 }
 
 void FaultInjectingFileSystem::NoteFileFlushed(const std::string& key) {
-  ++flushes_;
   TrackedFile& file = files_[key];
-  if (file.pending.empty()) return;
+  if (file.pending.empty()) return;  // the host has nothing to flush either
+  ++flushes_;
   std::string bytes = file.durable.value_or("");
+  bool gone = false;
   for (const PendingWrite& w : file.pending) {
+    gone = w.replacesFile && w.removes;
+    if (gone) continue;
     if (w.replacesFile) bytes = w.bytes;
+    else if (w.setsLength) bytes.resize(w.offset, '\0');
     else Overwrite(bytes, w.offset, w.bytes);
   }
-  file.durable = std::move(bytes);
+  file.durable = gone ? std::nullopt : std::optional<std::string>(std::move(bytes));
   file.pending.clear();
 }
 
@@ -152,8 +160,38 @@ void FaultInjectingFileSystem::WriteScratch(const std::string& name, std::string
   BeforeWrite();
   TrackedFile& file = Track(name);
   target().WriteScratch(name, bytes);
-  file.pending.push_back({true, 0, std::string(bytes), false, ++sequence_});
+  PendingWrite w;
+  w.replacesFile = true;
+  w.bytes = std::string(bytes);
+  w.sequence = ++sequence_;
+  file.pending.push_back(std::move(w));
   AfterWrite();
+}
+
+void FaultInjectingFileSystem::Flush(const std::string& name) {
+  Check();
+  target().Flush(name);
+  NoteFileFlushed(Key(name));
+}
+
+void FaultInjectingFileSystem::OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) {
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  bool created = !target().Exists(name);
+  target().OverwriteInPlace(name, bytes, flush);
+  if (created) {
+    file.durable = std::string();
+    NoteDirectoryFlushed(Key(name));
+  }
+  NoteWriteAt(Key(name), 0, bytes);
+  PendingWrite length;
+  length.setsLength = true;
+  length.offset = bytes.size();
+  length.sequence = ++sequence_;
+  files_[Key(name)].pending.push_back(std::move(length));
+  // A cut here finds the bytes issued and not yet flushed.
+  AfterWrite();
+  if (flush) NoteFileFlushed(Key(name));
 }
 
 std::unique_ptr<RandomFile> FaultInjectingFileSystem::OpenRandom(const std::string& name) {
@@ -175,6 +213,18 @@ void FaultInjectingFileSystem::Remove(const std::string& name) {
   target().Remove(name);
   NoteReplaced(name, std::nullopt);
   NoteDirectoryFlushed(Key(name));
+  AfterWrite();
+}
+
+void FaultInjectingFileSystem::Discard(const std::string& name) {
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  target().Discard(name);
+  PendingWrite w;
+  w.replacesFile = true;
+  w.removes = true;
+  w.sequence = ++sequence_;
+  file.pending.push_back(std::move(w));
   AfterWrite();
 }
 
@@ -200,8 +250,12 @@ std::vector<FaultInjectingFileSystem::LossUnit> FaultInjectingFileSystem::Units(
       const PendingWrite& w = file.pending[i];
       if (w.replacesFile) {
         // The new contents as one unit, and the directory entry naming them.
-        units.push_back({key, i, false, 0, w.bytes.size(), w.sequence});
+        if (!w.removes) units.push_back({key, i, false, 0, w.bytes.size(), w.sequence});
         if (!w.entryFlushed) units.push_back({key, i, true, 0, 0, w.sequence});
+        continue;
+      }
+      if (w.setsLength) {
+        units.push_back({key, i, false, 0, 0, w.sequence});
         continue;
       }
       std::uint64_t end = w.offset + w.bytes.size();
@@ -233,13 +287,18 @@ FaultInjectingFileSystem::DiskState FaultInjectingFileSystem::StateKeeping(const
         }
         // Without its directory entry the replacement never happened; with
         // it but without its contents the file is there, empty.
-        if (entryKept) bytes = contentsKept ? w.bytes : std::string();
+        if (entryKept && w.removes) bytes.reset();
+        else if (entryKept) bytes = contentsKept ? w.bytes : std::string();
         continue;
       }
       for (std::size_t u = 0; u < units.size(); ++u) {
         const LossUnit& unit = units[u];
         if (unit.key != key || unit.write != i || !kept[u]) continue;
         if (!bytes) bytes = std::string();
+        if (w.setsLength) {
+          bytes->resize(w.offset, '\0');
+          continue;
+        }
         Overwrite(*bytes, unit.from, std::string_view(w.bytes).substr(unit.from - w.offset, unit.to - unit.from));
       }
     }

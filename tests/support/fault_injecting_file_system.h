@@ -58,8 +58,12 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   std::string ReadWhole(const std::string& name) override;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
+  // Counted as one write, which the cut may find issued but not flushed.
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
+  void Flush(const std::string& name) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
+  void Discard(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   std::uint64_t FreeBytes(const std::string& name) override;
 
@@ -78,12 +82,14 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   static std::string Key(const std::string& dosName);
 
  private:
-  // A write not yet flushed: bytes at an offset, or (a scratch file) the
-  // whole file replaced through a new directory entry.
+  // A write not yet flushed: bytes at an offset, the file's new length, or
+  // (a scratch file) the whole file replaced through a new directory entry.
   struct PendingWrite {
     bool replacesFile = false;
     std::uint64_t offset = 0;
     std::string bytes;
+    bool setsLength = false;  // the file cut or grown to `offset` bytes
+    bool removes = false;     // replacesFile: the name removed, not replaced
     bool entryFlushed = false;  // replacesFile: its directory was flushed since
     long sequence = 0;          // issue order over all files
   };

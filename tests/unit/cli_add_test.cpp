@@ -159,6 +159,30 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
+// The record file filling up stops the run with a line saying how many
+// were added and how many are left; what was added stays whole.
+TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {
+  ScratchDirectory scratch;
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 3; ++i) {
+    FatImage image(scratch / ("d" + std::to_string(i) + ".img"), FatFormat::k360K, "D" + std::to_string(i));
+    image.AddNumbered(4);
+    paths.push_back(image.path());
+  }
+  std::string dir = scratch / "cat";
+  fs::create_directory(dir);
+  test::CatalogueData data;
+  data.settings.recordCapacity = 125;  // the reserve of 115 records left after two disks of 7, not three
+  test::WriteCatalogueFiles(dir, data);
+  std::vector<std::string> args = {"add"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  test::ToolRun run = RunKorvane(dir, args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("stopped: the record file is full; 2 added, 1 left"), std::string::npos) << run.out;
+  EXPECT_EQ(RunKorvane(dir, {"check"}).status, 0);
+  EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT").size(), 125u * 32);
+}
+
 TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");

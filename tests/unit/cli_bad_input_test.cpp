@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/update_journal.h"
 #include "index/catalogue_lock.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
@@ -188,6 +189,41 @@ TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
     test::ToolRun r = RunKorvane(dir.path(), args);
     EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
     EXPECT_NE(r.out, "");
+  }
+}
+
+// An update another program is carrying out (its whole journal beside the
+// data files) is seen as made; a journal cut short as never begun. The
+// reader writes nothing either way.
+TEST(CliBadInput, AnUpdateInProgressIsSeenWholeOrNotAtAll) {
+  test::CatalogueData before = OneDisk();
+  test::CatalogueData after = OneDisk();
+  int first = after.AddDisk({2, "TWO", "500", "the new disk", {{"B", "DOC"}}});
+  UpdateJournal journal;
+  for (int r = first; r <= after.settings.usedRecords; ++r)
+    journal.records.push_back({r, after.records[static_cast<std::size_t>(r - 1)]});
+  journal.files.push_back({"FIUSE.DAT", after.SettingsBytes()});
+  journal.files.push_back({"DSKPRT.DAT", after.PointerBytes()});
+  const std::string whole = EncodeJournal(journal);
+  struct Case {
+    const char* what;
+    std::string journal;
+    std::string disks;  // the first column of `list`
+  };
+  const Case cases[] = {{"whole journal", whole, "  1  2"}, {"journal cut short", whole.substr(0, whole.size() / 2), "  1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    test::WriteCatalogueFiles(dir.path(), before);
+    WriteBytes(dir / JournalName(""), c.journal);
+    test::ToolRun r = RunKorvane(dir.path(), {"list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string numbers;
+    for (std::size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1) numbers += r.out.substr(at, 3);
+    EXPECT_EQ(numbers, c.disks) << r.out;
+    EXPECT_EQ(ReadBytes(dir / "FIUSE.DAT"), before.SettingsBytes());
+    EXPECT_EQ(ReadBytes(dir / "RFILE.DAT"), before.RecordFileBytes());
+    EXPECT_EQ(ReadBytes(dir / JournalName("")), c.journal);
   }
 }
 

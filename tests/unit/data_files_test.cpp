@@ -278,7 +278,9 @@ TEST_F(CatalogFilesTest, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   files.CommitUpdate();
   EXPECT_EQ(Record(memory["RFILE.DAT"], 2), std::string(32, 'a'));
   EXPECT_TRUE(memory.Has("FIUSE.DAT"));
-  EXPECT_FALSE(memory.Has(JournalName("")));
+  // The journal file is kept for the next commit, emptied: nothing in it
+  // would be carried out again.
+  EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
 TEST_F(CatalogFilesTest, AbandonedUpdateWritesNothing) {
@@ -386,6 +388,13 @@ struct FailingWrites : FaultInjectingFileSystem {
     }
     FaultInjectingFileSystem::ReplaceWhole(name, bytes);
   }
+  void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
+    if (failures > 0) {
+      --failures;
+      throw DosError(kDiskFull, name);
+    }
+    FaultInjectingFileSystem::OverwriteInPlace(name, bytes, flush);
+  }
 };
 
 struct AbandoningTrap : ErrorTrap {
@@ -418,7 +427,7 @@ TEST(CatalogFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   files.LoadSettings();  // the next file step carries it out first
   EXPECT_TRUE(memory.Has("FIUSE.DAT"));
   EXPECT_EQ(memory["RFILE.DAT"].substr(0, 32), std::string(32, 'a'));
-  EXPECT_FALSE(memory.Has(JournalName("")));
+  EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
 TEST(CatalogFilesTrap, FailedStepIsRetriedFromItsStart) {

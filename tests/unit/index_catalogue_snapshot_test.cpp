@@ -101,10 +101,17 @@ TEST(CatalogueSnapshot, AJournalNamingTheFilesWithoutTheirDriveIsApplied) {
   data.pointers.Set(1, 0, 0);
   UpdateJournal journal;
   journal.files.push_back({"dskprt.dat", data.PointerBytes()});
-  journal.files.push_back({"NOTES.TXT", "not a data file"});
   fs["B:KORVANE.JNL"] = EncodeJournal(journal);
   CatalogueSnapshot c = ReadCatalogue(fs, "B:");
   EXPECT_FALSE(DiskOf(c, 1));
+  EXPECT_TRUE(DiskOf(c, 3));
+
+  // A journal that names anything but the data files is no update of the
+  // catalogue: KORVANE3 carries none of it out, so a reader takes none of it.
+  journal.files.push_back({"NOTES.TXT", "not a data file"});
+  fs["B:KORVANE.JNL"] = EncodeJournal(journal);
+  c = ReadCatalogue(fs, "B:");
+  EXPECT_TRUE(DiskOf(c, 1));
   EXPECT_TRUE(DiskOf(c, 3));
 }
 
