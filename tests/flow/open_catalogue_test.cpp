@@ -29,7 +29,9 @@ TEST(OpenCatalogue, StartUpAndTheFixtureBothCarryOutAnInterruptedUpdate) {
     if (fromStartUp) f.RunProgram();
     else f.RunFrom({MainMenu});
     EXPECT_EQ(f.RecordOnDisk(1).substr(0, 11), "  1NEW NAME");
-    EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL"));
+    // The journal file may stay for the run's own updates, but holds
+    // nothing that would be carried out again.
+    EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL") && DecodeJournal(f.vm.ReadFile("KORVANE.JNL")));
     EXPECT_EQ(f.catalogue().files.RecordView(1).substr(0, 11), "  1NEW NAME");
   }
 }

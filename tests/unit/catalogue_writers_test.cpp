@@ -8,6 +8,7 @@
 
 #include "common/file_steps.h"
 #include "common/text_rules.h"
+#include "common/update_journal.h"
 #include "index/catalogue_snapshot.h"
 #include "index/catalogue_update.h"
 #include "index/catalogue_writers.h"
@@ -22,13 +23,23 @@ namespace {
 
 using test::CatalogueData;
 
-// Counts the journals written, so a batch can be seen to be one update.
+// Counts the journals written (an update's journal, not the empty file the
+// opening makes or the emptying after an update), so a batch can be seen to
+// be one update. The memory file system writes in place by replacing the
+// file whole, so every journal passes through ReplaceWhole.
 class CountingFiles : public MemoryFileSystem {
  public:
   int journals = 0;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override {
-    if (Key(name) == "KORVANE.JNL") ++journals;
+    Count(name, bytes);
     MemoryFileSystem::ReplaceWhole(name, bytes);
+  }
+  // Whether a journal that a start would carry out is there.
+  bool HoldsJournal() { return Has("KORVANE.JNL") && DecodeJournal((*this)["KORVANE.JNL"]).has_value(); }
+
+ private:
+  void Count(const std::string& name, std::string_view bytes) {
+    if (Key(name) == "KORVANE.JNL" && DecodeJournal(bytes)) ++journals;
   }
 };
 
@@ -60,7 +71,7 @@ void ExpectSound(MemoryFileSystem& fs) {
   for (const CatalogueProblem& p : CheckCatalogue(c)) ADD_FAILURE() << p.text;
 }
 
-TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
+TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -71,7 +82,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
     update.Commit();
   }
   EXPECT_EQ(cat.fs.journals, 1);
-  EXPECT_FALSE(cat.fs.Has("KORVANE.JNL"));
+  EXPECT_FALSE(cat.fs.HoldsJournal());
   open.Close();
   CatalogueSnapshot c = ReadCatalogue(cat.fs);
   EXPECT_EQ(c.settings.lastDiskNumber, 4);
@@ -82,7 +93,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
+TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
   MemoryCatalogue cat;
   const auto before = cat.fs.files;
   WritableCatalogue open(cat.steps);
@@ -105,7 +116,7 @@ TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBac
   EXPECT_EQ(cat.fs.files, before);
 }
 
-TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
+TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -129,7 +140,7 @@ TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
+TEST(CatalogueWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -146,7 +157,7 @@ TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   EXPECT_FALSE(DiskOf(ReadCatalogue(cat.fs), 3));
 }
 
-TEST(IndexWriters, RoomRules) {
+TEST(CatalogueWriters, RoomRules) {
   SettingsRecord s;
   s.recordCapacity = 200;
   s.usedRecords = 85;
