@@ -2,7 +2,6 @@
 // layer (mtools on an image, libarchive on an archive found there).
 #include "cli/floppy_descriptions.h"
 
-
 #include "common/data_files.h"
 #include "common/text_rules.h"
 #include "platform/dos_error.h"
