@@ -624,7 +624,13 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
   steps_.RunStep([&] {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
-    std::optional<UpdateJournal> journal = writer.FindInterrupted();
+    // The empty journal file this run made while the title was shown stays.
+    bool ownEmptyJournal = journalLeft_ && fs.Exists(JournalName(prefix_)) && fs.ReadWhole(JournalName(prefix_)).empty();
+    std::optional<UpdateJournal> journal;
+    if (!ownEmptyJournal) {
+      journal = writer.FindInterrupted();
+      journalLeft_ = false;
+    }
     if (journal) {
       std::string invalid = ValidateJournal(*journal, prefix_);
       if (!invalid.empty()) {
