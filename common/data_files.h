@@ -13,6 +13,7 @@
 
 #include "common/catalogue_layout.h"
 #include "common/file_steps.h"
+#include "common/printer_kind.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
@@ -27,7 +28,7 @@ struct SettingsRecord {
   std::string lastDateUsed;
   std::string readDrive;
   int lastDiskNumber = 0;
-  std::string printerCode = "MX-80";
+  std::string printerCode{PrinterCode(PrinterKind::Mx80)};
   std::string monitorCode;
   int usedRecords = 0;
   int recordCapacity = 0;
@@ -160,9 +161,14 @@ class CatalogFiles {
   // A catalogue whose files cannot be brought into agreement safely is
   // opened for reading only: from then on every write (an update, a record
   // written, the settings and pointers saved) is refused with DosError 70.
-  void OpenReadOnly(std::string reason);
+  // `forAccess`: the files are sound but this user may not write them.
+  void OpenReadOnly(std::string reason, bool forAccess = false);
+  // Why this user cannot write the data files (a write-protected file, a
+  // directory that cannot take their replacements), or "" when they can.
+  std::string UnwritableReason();
   bool readOnly() const { return !readOnlyReason_.empty(); }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
+  bool readOnlyForAccess() const { return readOnlyForAccess_; }
 
  private:
   FileSteps& steps_;
@@ -200,6 +206,7 @@ class CatalogFiles {
   int settingsGroupsRead_ = -1;
   int pointerPairsRead_ = -1;
   std::string readOnlyReason_;
+  bool readOnlyForAccess_ = false;
   void RefuseWhenReadOnly() const;
 };
 

@@ -29,7 +29,7 @@ TEST(OpenCatalogue, StartUpAndTheFixtureBothCarryOutAnInterruptedUpdate) {
     if (fromStartUp) f.RunProgram();
     else f.RunFrom({MainMenu});
     EXPECT_EQ(f.RecordOnDisk(1).substr(0, 11), "  1NEW NAME");
-    // Carried out: the journal's file, kept for the run's own commits, holds
+    // The journal file may stay for the run's own updates, but holds
     // nothing that would be carried out again.
     EXPECT_FALSE(f.vm.HasFile("KORVANE.JNL") && DecodeJournal(f.vm.ReadFile("KORVANE.JNL")));
     EXPECT_EQ(f.catalogue().files.RecordView(1).substr(0, 11), "  1NEW NAME");

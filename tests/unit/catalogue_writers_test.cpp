@@ -23,17 +23,24 @@ namespace {
 
 using test::CatalogueData;
 
-// Counts the journals written, so a batch can be seen to be one update
-// (the journal's file emptied, or made empty, is no journal).
+// Counts the journals written (an update's journal, not the empty file the
+// opening makes or the emptying after an update), so a batch can be seen to
+// be one update. The memory file system writes in place by replacing the
+// file whole, so every journal passes through ReplaceWhole.
 class CountingFiles : public MemoryFileSystem {
  public:
   int journals = 0;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override {
-    if (Key(name) == "KORVANE.JNL" && !bytes.empty()) ++journals;
+    Count(name, bytes);
     MemoryFileSystem::ReplaceWhole(name, bytes);
   }
-  // No journal that would be carried out is there.
-  bool NoLiveJournal() { return !Has("KORVANE.JNL") || !DecodeJournal((*this)["KORVANE.JNL"]); }
+  // Whether a journal that a start would carry out is there.
+  bool HoldsJournal() { return Has("KORVANE.JNL") && DecodeJournal((*this)["KORVANE.JNL"]).has_value(); }
+
+ private:
+  void Count(const std::string& name, std::string_view bytes) {
+    if (Key(name) == "KORVANE.JNL" && DecodeJournal(bytes)) ++journals;
+  }
 };
 
 struct MemoryCatalogue {
@@ -64,7 +71,7 @@ void ExpectSound(MemoryFileSystem& fs) {
   for (const CatalogueProblem& p : CheckCatalogue(c)) ADD_FAILURE() << p.text;
 }
 
-TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
+TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -75,7 +82,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
     update.Commit();
   }
   EXPECT_EQ(cat.fs.journals, 1);
-  EXPECT_TRUE(cat.fs.NoLiveJournal());
+  EXPECT_FALSE(cat.fs.HoldsJournal());
   open.Close();
   CatalogueSnapshot c = ReadCatalogue(cat.fs);
   EXPECT_EQ(c.settings.lastDiskNumber, 4);
@@ -86,7 +93,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
+TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
   MemoryCatalogue cat;
   const auto before = cat.fs.files;
   WritableCatalogue open(cat.steps);
@@ -109,7 +116,7 @@ TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBac
   EXPECT_EQ(cat.fs.files, before);
 }
 
-TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
+TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -133,7 +140,7 @@ TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
+TEST(CatalogueWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -150,7 +157,7 @@ TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   EXPECT_FALSE(DiskOf(ReadCatalogue(cat.fs), 3));
 }
 
-TEST(IndexWriters, RoomRules) {
+TEST(CatalogueWriters, RoomRules) {
   SettingsRecord s;
   s.recordCapacity = 200;
   s.usedRecords = 85;
