@@ -66,7 +66,8 @@ class SearchRun {
     c_.buffer.Clear();
     bool finished = ScanForMatches(
         kind_, search_, c_.files.settings.lastDiskNumber, c_.files.pointers,
-        [this](int n) { return c_.files.RecordView(n); }, [this](const SearchHit& hit) { return ShowHit(hit); });
+        [this](int n) { return c_.files.RecordView(n); }, [this] { return c_.files.RecordBytes(); },
+        [this](const SearchHit& hit) { return ShowHit(hit); });
     if (!finished) return {SearchMenu};
     return EndPrompt();
   }

@@ -142,8 +142,7 @@ int Console::row() const { return machine_.Video().cursorRow(); }
 int Console::column() const { return machine_.Video().cursorCol(); }
 
 void Console::Emit(std::string_view text) {
-  Attribute attr = CurrentAttribute(foreground_, background_);
-  for (char ch : text) machine_.Video().PutChar(static_cast<std::uint8_t>(ch), attr);
+  machine_.Video().PutText(text, CurrentAttribute(foreground_, background_));
 }
 
 void Console::PrintText(std::string_view text, bool lineEnd) {

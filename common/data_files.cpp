@@ -294,6 +294,12 @@ std::string_view CatalogFiles::RecordView(int n) {
   return RecordFrom(cache_, n);
 }
 
+std::optional<std::string_view> CatalogFiles::RecordBytes() {
+  if (pending_) return std::nullopt;
+  if (!cacheLoaded_ || !records_) steps_.RunStep([&] { EnsureOpen(); });
+  return std::string_view(cache_);
+}
+
 std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
   if (n < 1) return kBlankRecord;
   std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;

@@ -121,6 +121,10 @@ class CatalogFiles {
   // A view, without a copy: valid until the next write, read or update step
   // of these files.
   std::string_view RecordView(int n);
+  // The whole record file as it reads, record n at byte 32(n-1), for a scan
+  // that reads record after record; nothing while an update is pending
+  // (its writes are read record by record). Valid as long as a RecordView.
+  std::optional<std::string_view> RecordBytes();
   void WriteRecord(int n, const CatalogRecord& record);
   void WriteRecordText(int n, std::string_view text32);
   void BlankRecordRange(int first, int last);

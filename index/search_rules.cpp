@@ -3,7 +3,9 @@
 #include "index/search_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 #include "index/catalogue_snapshot.h"
 
@@ -17,9 +19,50 @@ char* UpperInto(std::string_view text, char* out) {
   return out;
 }
 
+// Where a scan reads its records: from the record file's bytes when it has
+// them (fetched at the first read and again after a hit), else one by one.
+class RecordReader {
+ public:
+  RecordReader(const std::function<std::string_view(int)>& recordAt,
+               const std::function<std::optional<std::string_view>()>* recordBytes)
+      : recordAt_(recordAt), recordBytes_(recordBytes) {}
+
+  std::string_view At(int n) {
+    if (!fetched_) {
+      fetched_ = true;
+      bytes_ = recordBytes_ && *recordBytes_ ? (*recordBytes_)() : std::nullopt;
+    }
+    if (!bytes_) return recordAt_(n);
+    if (n < 1) return kBlankRecord;
+    const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+    if (offset >= bytes_->size()) return kBlankRecord;
+    std::string_view record = bytes_->substr(offset, kRecordSize);
+    if (record.size() == kRecordSize) return record;
+    partial_ = Fit(record, kRecordSize);  // a damaged file's last piece, blank-padded
+    return partial_;
+  }
+  // After a hit: its handler may have run steps that change the bytes.
+  void Refetch() { fetched_ = false; }
+
+ private:
+  const std::function<std::string_view(int)>& recordAt_;
+  const std::function<std::optional<std::string_view>()>* recordBytes_;
+  std::optional<std::string_view> bytes_;
+  bool fetched_ = false;
+  std::string partial_;
+};
+
 // The three file rules, each on a file record.
 bool NameMatches(const SearchText& search, std::string_view record) {
   const std::string& s = search.text;
+  if (record.size() >= 11) {  // the whole name field: compared in place
+    const char* name = record.data() + 3;
+    if (!search.wildcard) return s.size() == 8 && std::memcmp(name, s.data(), 8) == 0;
+    if (s.size() > 8) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (UpperCaseLetter(name[i]) != s[i]) return false;
+    return true;
+  }
   std::string_view name = Positions(record, 4, 8);
   if (!search.wildcard) {
     if (name.size() != s.size()) return false;
@@ -34,12 +77,19 @@ bool NameMatches(const SearchText& search, std::string_view record) {
 }
 
 bool ExtensionMatches(const SearchText& search, std::string_view record) {
+  if (record.size() >= 15) return search.text.size() == 3 && std::memcmp(record.data() + 12, search.text.data(), 3) == 0;
   std::string_view extension = Positions(record, 13, 3);
   const std::string& s = search.text;
   if (extension.size() != s.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)
     if (extension[i] != s[i]) return false;
   return true;
+}
+
+// EndsDiskScan, with the name field of a whole record compared in place.
+inline bool EndsScan(std::string_view record) {
+  if (record.size() >= 11) return std::memcmp(record.data() + 3, "        ", 8) == 0;
+  return EndsDiskScan(record);
 }
 
 // The records a scan of disk d looks at: its pointer range, at most a
@@ -56,26 +106,29 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
 // F1: the disk's first three records are copied (the reader's view lasts
 // only until its next call); the disk is examined once its third record has
 // been read. Returns what onHit returned, true when there was no hit.
-bool ScanVolume(int d, int first, int last, const SearchText& search,
-                const std::function<std::string_view(int)>& recordAt,
+bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
                 const std::function<bool(const SearchHit&)>& onHit) {
   std::array<std::string, 3> copy;
   for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
-    copy[static_cast<std::size_t>(k)].assign(recordAt(r));
+    copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
   }
   if (last - first < 2 || !MatchesDisk(search, copy[0], copy[1], copy[2])) return true;
-  return onHit(SearchHit{d, first, copy[0], copy[1], copy[2]});
+  bool goOn = onHit(SearchHit{d, first, copy[0], copy[1], copy[2]});
+  reader.Refetch();
+  return goOn;
 }
 
 template <class Rule>
-bool ScanFilesWith(int d, int first, int last, const std::function<std::string_view(int)>& recordAt,
+bool ScanFilesWith(int d, int first, int last, RecordReader& reader,
                    const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
   for (int r = first; r <= last; ++r) {
-    std::string_view record = recordAt(r);
-    if (EndsDiskScan(record)) return true;
+    std::string_view record = reader.At(r);
+    if (EndsScan(record)) return true;
     if (!IsFileRecord(record) || !rule(record)) continue;
-    if (!onHit(SearchHit{d, r, record, {}, {}})) return false;
+    bool goOn = onHit(SearchHit{d, r, record, {}, {}});
+    reader.Refetch();
+    if (!goOn) return false;
   }
   return true;
 }
@@ -207,6 +260,14 @@ std::string ScreenCommentLine(std::string_view comment1, std::string_view commen
 bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
                     const std::function<std::string_view(int)>& recordAt,
                     const std::function<bool(const SearchHit&)>& onHit) {
+  return ScanForMatches(kind, search, lastDiskNumber, pointers, recordAt, {}, onHit);
+}
+
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<std::string_view>()>& recordBytes,
+                    const std::function<bool(const SearchHit&)>& onHit) {
+  RecordReader reader(recordAt, &recordBytes);
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
   // The rule of the kind is chosen once for the whole scan.
   KeywordFinder finder(search.text);
@@ -216,20 +277,20 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
     bool goOn = true;
     switch (kind) {
       case SearchKind::VolumeComment:
-        goOn = ScanVolume(d, first, last, search, recordAt, onHit);
+        goOn = ScanVolume(d, first, last, search, reader, onHit);
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
-        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, onHit,
                              [&search](std::string_view record) { return NameMatches(search, record); });
         break;
       case SearchKind::Extension:
       case SearchKind::ExtensionPrinted:
-        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, onHit,
                              [&search](std::string_view record) { return ExtensionMatches(search, record); });
         break;
       case SearchKind::DescriptionKeyword:
-        goOn = ScanFilesWith(d, first, last, recordAt, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, onHit,
                              [&finder](std::string_view record) { return finder.In(Positions(record, 16, 17)); });
         break;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,15 @@ struct SearchHit {
 // (the user's M at a page prompt); the scan then returns false.
 bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
                     const std::function<std::string_view(int)>& recordAt,
+                    const std::function<bool(const SearchHit&)>& onHit);
+// The same scan, reading the records straight from the record file's bytes
+// in memory (record n at byte 32(n-1), past the end blank) when
+// `recordBytes` gives them, through `recordAt` when it gives nothing (reads
+// that must see an update's pending writes). It is asked at the first read
+// and again after each hit, whose handler may run other steps.
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<bool(const SearchHit&)>& onHit);
 
 // One match of a search over a catalogue, owning its texts.

@@ -38,6 +38,27 @@ void VideoBuffer::PutChar(std::uint8_t ch, Attribute attr) {
   ++generation_;
 }
 
+void VideoBuffer::PutText(std::string_view text, Attribute attr) {
+  while (!text.empty()) {
+    if (pendingWrap_) LineEnd(attr);
+    const std::size_t room = static_cast<std::size_t>(kCols - cursorCol_ + 1);
+    const std::size_t n = std::min(room, text.size());
+    Cell* out = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))];
+    for (std::size_t k = 0; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+    // The generations PutChar leaves: two steps a character, the row's the
+    // last but one.
+    generation_ += 2 * n;
+    rowGeneration_[static_cast<std::size_t>(cursorRow_ - 1)] = generation_ - 1;
+    if (n == room) {
+      cursorCol_ = kCols;
+      pendingWrap_ = true;
+    } else {
+      cursorCol_ += static_cast<int>(n);
+    }
+    text.remove_prefix(n);
+  }
+}
+
 void VideoBuffer::LineEnd(Attribute fillAttr) {
   pendingWrap_ = false;
   cursorCol_ = 1;

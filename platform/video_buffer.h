@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korv {
 
@@ -35,6 +36,9 @@ class VideoBuffer {
   // waits at the end of the row (`pendingWrap`); the next character or line
   // end moves it to column 1 of the next row. A line end on row 25 scrolls.
   void PutChar(std::uint8_t ch, Attribute attr);
+  // The same as PutChar for each byte of `text` in turn, written a row's run
+  // of cells at a time.
+  void PutText(std::string_view text, Attribute attr);
   void LineEnd(Attribute fillAttr);
   void ScrollUp(Attribute fillAttr);
   void Clear(Attribute fillAttr);
