@@ -125,11 +125,11 @@ class SearchRun {
     if (SearchPrints(kind_)) {
       PrinterChannel& lpt = con_.Printer();
       lpt.Tab(11);
-      lpt.PrintText(PrinterFileLine(record), true);
+      lpt.PrintText(PrinterFileLine(record, line_), true);
       PageOnPrinter();
       return true;
     }
-    con_.PrintText(ScreenFileLine(record), true);
+    con_.PrintText(ScreenFileLine(record, line_), true);
     return PageOnScreen();
   }
 
@@ -179,6 +179,7 @@ class SearchRun {
   SearchKind kind_;
   SearchText search_;
   int lines_ = 0;  // the line counter of the page
+  FileLineBuffer line_;  // the result line being written
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 // its re-asks, the printer channel, and the clock helpers.
 #include "common/console.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/line_editor.h"
 #include "common/text_rules.h"
@@ -65,7 +67,7 @@ std::string UsingForm(long value, std::string_view format) {
 // ---------------------------------------------------------------------------
 // Printer channel
 
-void PrinterChannel::Send(const std::string& bytes) {
+void PrinterChannel::Send(std::string_view bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
   jobOpen_ = true;
   for (unsigned char ch : bytes) {
@@ -76,9 +78,20 @@ void PrinterChannel::Send(const std::string& bytes) {
 }
 
 void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
-  std::string bytes(text);
-  if (lineEnd) bytes += "\r\n";
-  Send(bytes);
+  if (!lineEnd) {
+    Send(text);
+    return;
+  }
+  // The text and its line end go to the printer in one write; a line of a
+  // listing is built without a new string.
+  std::array<char, 256> line;
+  if (text.size() + 2 <= line.size()) {
+    std::memcpy(line.data(), text.data(), text.size());
+    std::memcpy(line.data() + text.size(), "\r\n", 2);
+    Send(std::string_view(line.data(), text.size() + 2));
+    return;
+  }
+  Send(std::string(text) + "\r\n");
 }
 
 void PrinterChannel::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }

@@ -53,7 +53,7 @@ class PrinterChannel {
   int column() const { return column_; }
 
  private:
-  void Send(const std::string& bytes);
+  void Send(std::string_view bytes);
   Console& console_;
   int column_ = 1;
   bool jobOpen_ = false;  // bytes were sent since the last end of a job

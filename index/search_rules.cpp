@@ -228,21 +228,48 @@ bool MatchesDisk(const SearchText& search, std::string_view header, std::string_
          std::string_view::npos;
 }
 
+namespace {
+
+// Appends texts to a line buffer that has room for a file line.
+class LineWriter {
+ public:
+  explicit LineWriter(FileLineBuffer& out) : out_(out) {}
+  LineWriter& operator<<(std::string_view text) {
+    std::memcpy(out_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  std::string_view Line() const { return {out_.data(), size_}; }
+
+ private:
+  FileLineBuffer& out_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out) {
+  LineWriter line(out);
+  line << "   " << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   " << Positions(record, 16, 17);
+  return line.Line();
+}
+
+std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out) {
+  LineWriter line(out);
+  line << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   ";
+  std::string_view description = Positions(record, 16, 17);
+  if (description != kUnwrittenDescription) line << description;
+  return line.Line();
+}
+
 std::string ScreenFileLine(std::string_view record) {
-  std::string line = "   ";
-  line.reserve(40);
-  line.append(Positions(record, 1, 3)).append("  ").append(Positions(record, 4, 12)).append("   ");
-  line.append(Positions(record, 16, 17));
-  return line;
+  FileLineBuffer out;
+  return std::string(ScreenFileLine(record, out));
 }
 
 std::string PrinterFileLine(std::string_view record) {
-  std::string line(Positions(record, 1, 3));
-  line.reserve(37);
-  line.append("  ").append(Positions(record, 4, 12)).append("   ");
-  std::string_view description = Positions(record, 16, 17);
-  if (description != kUnwrittenDescription) line.append(description);
-  return line;
+  FileLineBuffer out;
+  return std::string(PrinterFileLine(record, out));
 }
 
 std::string ScreenVolumeLine(std::string_view header) {

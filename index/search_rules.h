@@ -78,6 +78,10 @@ std::string ScreenFileLine(std::string_view record);
 // On the printer the same from column 11 (the caller tabs there), with a
 // description still unwritten (17 characters 176) printed as nothing.
 std::string PrinterFileLine(std::string_view record);
+// The same two lines written into `out`, without a new string: a view of it.
+using FileLineBuffer = std::array<char, 48>;
+std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out);
+std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out);
 // F1: the disk number and the volume name, then the 64-character comment.
 std::string ScreenVolumeLine(std::string_view header);
 std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2);
