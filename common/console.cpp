@@ -2,6 +2,7 @@
 // its re-asks, the printer channel, and the clock helpers.
 #include "common/console.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -70,9 +71,21 @@ std::string UsingForm(long value, std::string_view format) {
 void PrinterChannel::Send(std::string_view bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
   jobOpen_ = true;
-  for (unsigned char ch : bytes) {
-    if (ch == '\r') column_ = 1;
-    else if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
+  // The column after the bytes: from the last carriage return on, one for
+  // each printing character, one back for each backspace.
+  std::size_t from = 0;
+  if (std::size_t cr = bytes.rfind('\r'); cr != std::string_view::npos) {
+    column_ = 1;
+    from = cr + 1;
+  }
+  std::string_view tail = bytes.substr(from);
+  if (tail.find('\b') == std::string_view::npos) {
+    column_ += static_cast<int>(
+        std::count_if(tail.begin(), tail.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 32; }));
+    return;
+  }
+  for (unsigned char ch : tail) {
+    if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
     else if (ch >= 32) ++column_;
   }
 }

@@ -28,10 +28,7 @@ class RecordReader {
       : recordAt_(recordAt), recordBytes_(recordBytes) {}
 
   std::string_view At(int n) {
-    if (!fetched_) {
-      fetched_ = true;
-      bytes_ = recordBytes_ && *recordBytes_ ? (*recordBytes_)() : std::nullopt;
-    }
+    Fetch();
     if (!bytes_) return recordAt_(n);
     if (n < 1) return kBlankRecord;
     const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
@@ -43,8 +40,24 @@ class RecordReader {
   }
   // After a hit: its handler may have run steps that change the bytes.
   void Refetch() { fetched_ = false; }
+  // The whole records from `first` on, at most `count`, as one run of bytes
+  // in memory; empty when the records are read one by one.
+  std::string_view Run(int first, int count) {
+    if (first < 1 || count < 1) return {};
+    Fetch();
+    if (!bytes_) return {};
+    const std::size_t offset = static_cast<std::size_t>(first - 1) * kRecordSize;
+    if (offset >= bytes_->size()) return {};
+    const std::size_t whole = (bytes_->size() - offset) / kRecordSize;
+    return bytes_->substr(offset, std::min(whole, static_cast<std::size_t>(count)) * kRecordSize);
+  }
 
  private:
+  void Fetch() {
+    if (fetched_) return;
+    fetched_ = true;
+    bytes_ = recordBytes_ && *recordBytes_ ? (*recordBytes_)() : std::nullopt;
+  }
   const std::function<std::string_view(int)>& recordAt_;
   const std::function<std::optional<std::string_view>()>* recordBytes_;
   std::optional<std::string_view> bytes_;
@@ -53,7 +66,7 @@ class RecordReader {
 };
 
 // The three file rules, each on a file record.
-bool NameMatches(const SearchText& search, std::string_view record) {
+inline bool NameMatches(const SearchText& search, std::string_view record) {
   const std::string& s = search.text;
   if (record.size() >= 11) {  // the whole name field: compared in place
     const char* name = record.data() + 3;
@@ -76,7 +89,7 @@ bool NameMatches(const SearchText& search, std::string_view record) {
   return true;
 }
 
-bool ExtensionMatches(const SearchText& search, std::string_view record) {
+inline bool ExtensionMatches(const SearchText& search, std::string_view record) {
   if (record.size() >= 15) return search.text.size() == 3 && std::memcmp(record.data() + 12, search.text.data(), 3) == 0;
   std::string_view extension = Positions(record, 13, 3);
   const std::string& s = search.text;
@@ -122,13 +135,19 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
 template <class Rule>
 bool ScanFilesWith(int d, int first, int last, RecordReader& reader,
                    const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
+  // The records in memory are looked at in place, the rest one by one.
+  std::string_view run = reader.Run(first, last - first + 1);
+  int runFirst = first;
   for (int r = first; r <= last; ++r) {
-    std::string_view record = reader.At(r);
+    const std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
+    std::string_view record = at < run.size() ? run.substr(at, kRecordSize) : reader.At(r);
     if (EndsScan(record)) return true;
     if (!IsFileRecord(record) || !rule(record)) continue;
     bool goOn = onHit(SearchHit{d, r, record, {}, {}});
-    reader.Refetch();
     if (!goOn) return false;
+    reader.Refetch();
+    run = reader.Run(r + 1, last - r);
+    runFirst = r + 1;
   }
   return true;
 }
