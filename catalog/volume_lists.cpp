@@ -3,6 +3,7 @@
 // screen or on the printer and the screen.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,28 @@ void BuildVolumeTable(Catalogue& c) {
 void SortVolumeTable(Catalogue& c) {
   int n = LastDisk(c);
   if (n < 2) return;
-  // Keys of a fixed 20 characters (blank-padded, a to z upper-cased), so a
-  // comparison is one fixed-size compare of bytes as unsigned codes.
-  using Key = std::array<unsigned char, 20>;
+  // Keys of a fixed 20 characters (blank-padded, a to z upper-cased), held
+  // as three numbers whose order is that of the bytes as unsigned codes, so a
+  // comparison is at most three compares of numbers.
+  struct Key {
+    std::uint64_t high = 0, middle = 0;
+    std::uint32_t low = 0;
+    bool operator<(const Key& other) const {
+      if (high != other.high) return high < other.high;
+      if (middle != other.middle) return middle < other.middle;
+      return low < other.low;
+    }
+  };
   std::vector<Key> key(static_cast<std::size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) {
     const std::string& entry = c.volumeTable[i];
-    for (std::size_t k = 0; k < 20; ++k) {
-      const char ch = k + 3 < entry.size() ? entry[k + 3] : ' ';
-      key[i][k] = static_cast<unsigned char>(UpperCaseLetter(ch));
+    Key& k = key[static_cast<std::size_t>(i)];
+    for (std::size_t j = 0; j < 20; ++j) {
+      const char ch = j + 3 < entry.size() ? entry[j + 3] : ' ';
+      const auto code = static_cast<unsigned char>(UpperCaseLetter(ch));
+      if (j < 8) k.high = k.high << 8 | code;
+      else if (j < 16) k.middle = k.middle << 8 | code;
+      else k.low = k.low << 8 | code;
     }
   }
   int size = 1;
