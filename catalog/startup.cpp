@@ -115,7 +115,15 @@ Screen StartUp(Catalogue& c) {
     c.exitCode = kExitNoTitleFile;
     return {};
   }
-  con.WaitSeconds(4);
+  // While the title is shown, the journal's file is made (its directory
+  // flush is then paid here, not by the first update); the title still
+  // stays four seconds in all. Should it fail, the first update makes it.
+  double shown = c.machine.MonotonicSeconds();
+  try {
+    c.files.PrepareJournal();
+  } catch (const DosError&) {
+  }
+  c.machine.Sleep(4 - (c.machine.MonotonicSeconds() - shown));
 
   con.InstallTrap(c.trap.get());
   // Printer bytes never go into the catalogue's own files.

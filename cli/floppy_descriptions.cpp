@@ -2,8 +2,6 @@
 // layer (mtools on an image, libarchive on an archive found there).
 #include "cli/floppy_descriptions.h"
 
-#include <cctype>
-
 #include "common/data_files.h"
 #include "common/text_rules.h"
 #include "platform/dos_error.h"
@@ -17,21 +15,6 @@ namespace {
 constexpr std::uint64_t kLargestArchiveRead = 4u << 20;
 constexpr std::uint64_t kLargestDizRead = 64u << 10;
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string Trimmed(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
-  return std::string(text.substr(b, e - b));
-}
-
 std::string BaseName(const std::string& path) {
   auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,17 +22,17 @@ std::string BaseName(const std::string& path) {
 
 // "NAME.EXT" of a file entry (disk number, name 8, blank, extension 3, ...).
 std::string EntryName(const std::string& entry) {
-  std::string name = Trimmed(Mid(entry, 4, 8));
-  std::string ext = Trimmed(Mid(entry, 13, 3));
+  std::string name = Trim(Mid(entry, 4, 8));
+  std::string ext = Trim(Mid(entry, 13, 3));
   return ext.empty() ? name : name + "." + ext;
 }
 
 bool UnwrittenDescription(const std::string& entry) {
-  return Mid(entry, 16, 17) == std::string(17, static_cast<char>(kShade));
+  return Mid(entry, 16, static_cast<int>(kDescriptionLength)) == kUnwrittenDescription;
 }
 
 bool IsArchiveName(const std::string& entry) {
-  std::string ext = Trimmed(Mid(entry, 13, 3));
+  std::string ext = Trim(Mid(entry, 13, 3));
   return ext == "ZIP" || ext == "LZH" || ext == "RAR" || ext == "7Z";
 }
 
@@ -66,13 +49,7 @@ std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& nam
 
 std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes) {
   std::map<std::string, std::string> out;
-  if (auto eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view line : TextLines(bytes)) {
     std::string name;
     std::size_t rest = 0;
     if (!line.empty() && line[0] == '"') {
@@ -88,9 +65,9 @@ std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes) {
     std::string_view text = line.substr(rest);
     // A 4DOS extension (a second part after ^D) is not part of the text.
     if (auto mark = text.find('\x04'); mark != std::string_view::npos) text = text.substr(0, mark);
-    std::string description = Trimmed(text);
+    std::string description = Trim(text);
     if (name.empty() || description.empty()) continue;
-    out[AsciiUpper(name)] = description;
+    out[UpperCase(name)] = description;
   }
   return out;
 }
@@ -98,13 +75,9 @@ std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes) {
 std::optional<std::string> FileIdDizLine(std::string_view archive) {
   std::optional<std::string> line;
   ForEachArchiveMember(archive, kLargestDizRead, [&](const std::string& name, const std::string& bytes) {
-    if (AsciiUpper(BaseName(name)) != "FILE_ID.DIZ") return true;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      std::size_t end = bytes.find('\n', start);
-      if (end == std::string::npos) end = bytes.size();
-      std::string text = Trimmed(std::string_view(bytes).substr(start, end - start));
-      start = end + 1;
+    if (UpperCase(BaseName(name)) != "FILE_ID.DIZ") return true;
+    for (std::string_view each : TextLines(bytes)) {
+      std::string text = Trim(each);
       if (!text.empty()) {
         line = text;
         break;

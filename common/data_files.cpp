@@ -393,7 +393,27 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
-void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
+  readOnlyReason_ = std::move(reason);
+  readOnlyForAccess_ = forAccess;
+}
+
+std::string CatalogFiles::UnwritableReason() {
+  FileSystem& fs = fileSystem();
+  // RFILE.NEW is not there after recovery: asking for it asks whether the
+  // directory takes new files, as every replacement makes one.
+  for (const std::string& name :
+       {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
+    try {
+      fs.CheckWritable(name);
+    } catch (const DosError& error) {
+      if (error.code() != kPermissionDenied) return name + " cannot be written: " + error.what();
+      return name == NewRecordsName(prefix_) ? "this user may not write into the catalogue's directory"
+                                               : "this user may not write " + name;
+    }
+  }
+  return {};
+}
 
 void CatalogFiles::RefuseWhenReadOnly() const {
   if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);
@@ -462,7 +482,10 @@ void CatalogFiles::CommitUpdate() {
   bool journalWritten = false;
   if (update->newRecordFile) {
     try {
-      steps_.RunStep([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
+      steps_.RunStep([&] {
+        journalLeft_ = false;  // the file holds a live journal from here on
+        JournalWriter(fileSystem(), prefix_).WriteJournal(*journal);
+      });
       journalWritten = true;
     } catch (...) {
       if (JournalSurelyAbsent()) {
@@ -482,6 +505,7 @@ bool CatalogFiles::JournalSurelyAbsent() {
   try {
     FileSystem& fs = fileSystem();
     if (fs.Exists(JournalName(prefix_))) fs.Remove(JournalName(prefix_));
+    journalLeft_ = false;
     return true;
   } catch (...) {
     return false;
@@ -600,7 +624,13 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
   steps_.RunStep([&] {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
-    std::optional<UpdateJournal> journal = writer.FindInterrupted();
+    // The empty journal file this run made while the title was shown stays.
+    bool ownEmptyJournal = journalLeft_ && fs.Exists(JournalName(prefix_)) && fs.ReadWhole(JournalName(prefix_)).empty();
+    std::optional<UpdateJournal> journal;
+    if (!ownEmptyJournal) {
+      journal = writer.FindInterrupted();
+      journalLeft_ = false;
+    }
     if (journal) {
       std::string invalid = ValidateJournal(*journal, prefix_);
       if (!invalid.empty()) {

@@ -10,7 +10,7 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   opening.recovered = files.RecoverInterruptedUpdate();
   files.LoadSettings();
   files.LoadDiskPointers();
-  files.PrepareJournal();
+  files.PrepareJournal();  // made already while KORVANE3's title was shown
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
   if (opening.prepared) opening.check = CheckOnLoad(files);

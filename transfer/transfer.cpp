@@ -183,7 +183,7 @@ class Transfer {
       // The drive question's row names drive A: blanked first, so the
       // notice names the destination and nothing else.
       console_.Locate(12, 1, 0);
-      console_.PrintText(std::string(79, ' '), false);
+      console_.PrintText(kBlankRow, false);
       console_.Locate(12, 12, 0);
       console_.PrintText(std::string("DATA DISK NOT INITIALIZED: RFILE.DAT IN DRIVE ") + destination_, true);
       return false;

@@ -13,6 +13,7 @@ tm() { tmux -L "$sock" -f /dev/null "$@"; }
 
 # Runs a command line in a fresh session of its own, in directory $1.
 start() {
+  keep_server
   tm kill-session -t korv 2>/dev/null || true
   tm new-session -d -s korv -x 80 -y 25 -c "$1" \
     "env TERM=tmux-256color LANG=C.UTF-8 $2; echo \"PROGRAM-ENDED \$?\"; sleep 600"

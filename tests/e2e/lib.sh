@@ -16,6 +16,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A session that only keeps the server up: a script that kills its one
+# session and makes it again would otherwise meet the server on its way out
+# ("server exited unexpectedly"). Call it before such a kill.
+keep_server() {
+  tm has-session -t keeper 2>/dev/null || tm new-session -d -s keeper -x 80 -y 25 "sleep 86400"
+}
+
 # Checks that do not stop the script at once are counted.
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -38,6 +38,9 @@ start() {
   local dir=$1
   tm kill-server 2>/dev/null || true
   run=$((run + 1))
+  # A server of its own for each run: one just killed may still be on its
+  # way out when the next session asks for it.
+  sock=korv-signals-$$-$run
   tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$dir" \
     "env TERM=tmux-256color KORVANE_DRIVE_A=$work/floppy '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"
   tm set-option -s escape-time 10
@@ -117,7 +120,7 @@ tm send-keys -t korv Enter
 tm send-keys -t korv Enter
 tm send-keys -t korv IC
 tm send-keys -t korv "Text editor" Enter
-sleep 0.3
+wait_for "Text editor"
 signal TERM
 expect_saved "$work/comment"
 head -c $((32 * 4)) "$work/comment/RFILE.DAT" | tail -c 32 | grep -qF "  1EDIT    .COMText editor" \
@@ -127,6 +130,7 @@ head -c $((32 * 4)) "$work/comment/RFILE.DAT" | tail -c 32 | grep -qF "  1EDIT  
 catalogue "$work/title"
 tm kill-server 2>/dev/null || true
 run=$((run + 1))
+sock=korv-signals-$$-$run
 tm -f /dev/null new-session -d -s korv -x 80 -y 25 -c "$work/title" \
   "env TERM=tmux-256color '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 60"
 wait_for "THE FLOPPY DISK CATALOGUE"

@@ -30,6 +30,7 @@ catalogue() {
 
 # Starts KORVANE3 in $1 and waits for the main menu.
 start() {
+  keep_server
   tm kill-session -t korv 2>/dev/null || true
   tm new-session -d -s korv -x 80 -y 25 -c "$1" \
     "env TERM=tmux-256color LANG=C.UTF-8 '$bin/KORVANE3'; echo PROGRAM-ENDED-\$?; sleep 600"
@@ -98,6 +99,7 @@ wait_for "PROGRAM-ENDED-0" || fail "F10 did not end the program"
 # --- an unknown terminal type ---------------------------------------------
 for program in KORVANE3 XFERDISK DISKPREP FIXDPREP; do
   mkdir -p "$work/unknown-$program"
+  keep_server
   tm kill-session -t korv 2>/dev/null || true
   tm new-session -d -s korv -x 80 -y 25 -c "$work/unknown-$program" \
     "env TERM=nosuchterm '$bin/$program' 2>'$work/unknown-$program.err'; echo PROGRAM-ENDED-\$?; sleep 600"
