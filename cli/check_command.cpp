@@ -38,8 +38,8 @@ std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
 }
 
 int RunCheck(const CheckOptions& options, Tool& tool) {
-  CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<CatalogueProblem> problems = CheckCatalogue(catalogue.settings, catalogue.pointers, catalogue.recordFile);
+  CatalogueSnapshot catalogue = tool.ReadCatalogue(true);
+  std::vector<CatalogueProblem> problems = CheckCatalogue(catalogue);
   tool.Emit(options.flags.json ? JsonReport(problems) : TextReport(catalogue, problems));
   return problems.empty() ? kExitOk : kExitNothingOrProblem;
 }

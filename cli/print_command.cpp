@@ -62,7 +62,7 @@ std::string ReadStream(const PrintOptions& o) {
 // there is none (or its settings cannot be read).
 render::PrinterModel CataloguePrinter(Tool& tool) {
   try {
-    return render::ParsePrinterModel(tool.ReadCatalogue().settings.printerCode).value_or(render::PrinterModel::Mx80);
+    return render::ParsePrinterModel(tool.ReadCatalogue(true).settings.printerCode).value_or(render::PrinterModel::Mx80);
   } catch (const ToolFailure&) {
   }
   try {

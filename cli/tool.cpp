@@ -2,22 +2,29 @@
 #include "cli/tool.h"
 
 #include "cli/output_file.h"
+#include "index/integrity_check.h"
 #include "platform/dos_error.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
 
 namespace korv::cli {
 
-CatalogueSnapshot Tool::ReadCatalogue() const {
+CatalogueSnapshot Tool::ReadCatalogue(bool damagedToo) const {
   // The catalogue's names are bare DOS names, found in the current
   // directory whatever their letter case; drives A to E play no part.
   DriveMap drives;
   HostFileSystem files(drives);
+  CatalogueSnapshot catalogue;
   try {
-    return korv::ReadCatalogue(files);
+    catalogue = korv::ReadCatalogue(files);
   } catch (const DosError& e) {
     throw ToolFailure(kExitUnreadable, "cannot read the catalogue in " + catalogueDir + ": " + e.what());
   }
+  if (std::string why = IndexMissesDisks(catalogue); !why.empty() && !damagedToo) {
+    throw ToolFailure(kExitUnreadable,
+                      "cannot read the catalogue in " + catalogueDir + ": " + why + " (korvane check tells more)");
+  }
+  return catalogue;
 }
 
 void Tool::Emit(std::string_view bytes, const std::string& path) const {

@@ -26,8 +26,11 @@ struct Tool {
 
   // The catalogue of the current directory, read without the lock. A
   // missing or damaged file raises ToolFailure with kExitUnreadable and a
-  // line naming the directory and the file.
-  CatalogueSnapshot ReadCatalogue() const;
+  // line naming the directory and the file; so does an index that has lost
+  // disks the records still hold (an empty or cut settings or pointer file),
+  // which a reader would otherwise leave out without a word, unless
+  // `damagedToo` (the check, which reports it).
+  CatalogueSnapshot ReadCatalogue(bool damagedToo = false) const;
 
   // Writes a command's whole output: to the standard output when `path` is
   // empty or "-", else to the file `path`, which then holds either all of it

@@ -92,6 +92,8 @@ SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start) {
   return s;
 }
 
+int SettingsGroupsIn(std::string_view bytes) { return static_cast<int>(DataLines(bytes, 8).size() / 8); }
+
 // ---------------------------------------------------------------- pointers
 
 int DiskPointerTable::firstRecord(int disk) const {
@@ -142,6 +144,8 @@ void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
     table.Set(static_cast<int>(i) + 1, NumberItem(lines[2 * i]), NumberItem(lines[2 * i + 1]));
   }
 }
+
+int PointerPairsIn(std::string_view bytes) { return static_cast<int>(DataLines(bytes, 2).size() / 2); }
 
 // ---------------------------------------------------------------- records
 
@@ -216,7 +220,7 @@ void CatalogFiles::LoadSettings() {
     FinishUnfinished();
     std::string bytes = fileSystem().ReadWhole(SettingsName(prefix_));
     settings = ParseSettings(bytes, settings);
-    settingsGroupsRead_ = static_cast<int>(DataLines(bytes, 8).size() / 8);
+    settingsGroupsRead_ = SettingsGroupsIn(bytes);
   });
 }
 
@@ -227,7 +231,7 @@ void CatalogFiles::LoadDiskPointers() {
     std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
     ParsePointers(bytes, table);
     pointers = table;
-    pointerPairsRead_ = static_cast<int>(DataLines(bytes, 2).size() / 2);
+    pointerPairsRead_ = PointerPairsIn(bytes);
   });
 }
 

@@ -42,6 +42,8 @@ std::string FormatSettings(const SettingsRecord& settings, SettingsWriter writer
 // Reads the eight values leniently (either number form, LF or CRLF); a file
 // ending inside a group of eight raises DosError 62.
 SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start = {});
+// Whole groups of eight settings lines in the bytes (0 for an empty file).
+int SettingsGroupsIn(std::string_view bytes);
 
 class DiskPointerTable {
  public:
@@ -63,6 +65,8 @@ std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber);
 std::string FormatEmptyPointers();
 // Reads pairs leniently; a file ending inside a pair raises DosError 62.
 void ParsePointers(std::string_view bytes, DiskPointerTable& table);
+// Whole pairs of pointer lines in the bytes (0 for an empty file).
+int PointerPairsIn(std::string_view bytes);
 
 // One 32-byte record as its four fields (3, 8, 4 and 17 characters).
 struct CatalogRecord {

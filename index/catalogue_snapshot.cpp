@@ -111,6 +111,8 @@ CatalogueSnapshot Parse(const std::string& prefix, Reading r) {
   CatalogueSnapshot snapshot;
   snapshot.settings = ParseSettings(r.settings);
   ParsePointers(r.pointers, snapshot.pointers);
+  snapshot.settingsGroups = SettingsGroupsIn(r.settings);
+  snapshot.pointerPairs = PointerPairsIn(r.pointers);
   if (r.records.empty()) throw DosError(kReadPastEnd, prefix + "RFILE.DAT is empty: the catalogue was never prepared");
   snapshot.recordFile = std::move(r.records);
   return snapshot;

@@ -21,6 +21,10 @@ struct CatalogueSnapshot {
   SettingsRecord settings;
   DiskPointerTable pointers;
   std::string recordFile;  // the whole RFILE.DAT
+  // How much of FIUSE.DAT and DSKPRT.DAT was there: whole groups of eight
+  // settings lines, whole pairs of pointer lines.
+  int settingsGroups = 0;
+  int pointerPairs = 0;
 
   // Record n (from 1) as 32 bytes; records past the end read as blanks.
   std::string_view Record(int n) const;

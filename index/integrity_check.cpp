@@ -2,6 +2,9 @@
 // every writer keeps, checked disk by disk.
 #include "index/integrity_check.h"
 
+#include "common/text_rules.h"
+#include "index/load_check.h"
+
 #include <algorithm>
 
 #include "index/catalogue_snapshot.h"
@@ -77,8 +80,18 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
   return problems;
 }
 
+std::string IndexMissesDisks(const CatalogueSnapshot& catalogue) {
+  return IndexMissesDisks(catalogue.settingsGroups, catalogue.pointerPairs, catalogue.settings.lastDiskNumber,
+                          !AllBlanks(catalogue.recordFile));
+}
+
 std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue) {
-  return CheckCatalogue(catalogue.settings, catalogue.pointers, catalogue.recordFile);
+  std::vector<CatalogueProblem> problems;
+  if (std::string why = IndexMissesDisks(catalogue); !why.empty()) problems.push_back({0, 0, why});
+  for (CatalogueProblem& problem : CheckCatalogue(catalogue.settings, catalogue.pointers, catalogue.recordFile)) {
+    problems.push_back(std::move(problem));
+  }
+  return problems;
 }
 
 }  // namespace korv

@@ -23,6 +23,12 @@ struct CatalogueProblem {
 
 std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, const DiskPointerTable& pointers,
                                              std::string_view recordFile);
+// The same on a snapshot, which also knows how much of the settings and
+// pointer files was there: a settings or pointer file that has lost disks
+// the records still hold (empty, cut short) is the first problem.
 std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue);
+// Why the snapshot's index misses disks its records hold (see load_check.h);
+// empty when it does not.
+std::string IndexMissesDisks(const CatalogueSnapshot& catalogue);
 
 }  // namespace korv

@@ -47,17 +47,22 @@ std::string Untrusted(CatalogFiles& files, const Extent& e, bool bothLoaded) {
     files.OpenReadOnly(why, true);
     return why;
   }
-  if (e.lastNotBlank == 0) return {};  // no disk to lose
-  if (files.settingsGroupsRead() == 0) return "FIUSE.DAT is empty while RFILE.DAT holds disks";
-  if (files.pointerPairsRead() == 0) return "DSKPRT.DAT is empty while RFILE.DAT holds disks";
-  if (files.pointerPairsRead() < files.settings.lastDiskNumber) {
-    return "DSKPRT.DAT holds " + Number(files.pointerPairsRead()) + " disks, fewer than the last disk number " +
-           Number(files.settings.lastDiskNumber) + ": it was cut short";
-  }
-  return {};
+  return IndexMissesDisks(files.settingsGroupsRead(), files.pointerPairsRead(), files.settings.lastDiskNumber,
+                          e.lastNotBlank != 0);
 }
 
 }  // namespace
+
+std::string IndexMissesDisks(int settingsGroups, int pointerPairs, int lastDiskNumber, bool recordsHoldDisks) {
+  if (!recordsHoldDisks) return {};  // no disk to lose
+  if (settingsGroups == 0) return "FIUSE.DAT is empty while RFILE.DAT holds disks";
+  if (pointerPairs == 0) return "DSKPRT.DAT is empty while RFILE.DAT holds disks";
+  if (pointerPairs < lastDiskNumber) {
+    return "DSKPRT.DAT holds " + Number(pointerPairs) + " disks, fewer than the last disk number " +
+           Number(lastDiskNumber) + ": it was cut short";
+  }
+  return {};
+}
 
 LoadCheck CheckOnLoad(CatalogFiles& files, bool bothLoaded) {
   LoadCheck check;

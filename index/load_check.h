@@ -29,4 +29,12 @@ struct LoadCheck {
 // be read (their load was given up): the catalogue is then read-only too.
 LoadCheck CheckOnLoad(CatalogFiles& files, bool bothLoaded = true);
 
+// The rule under the read-only case: why settings of `settingsGroups` whole
+// groups and a pointer file of `pointerPairs` whole pairs cannot be trusted
+// to hold every disk of a record file that holds something
+// (`recordsHoldDisks`); empty when they can. The readers of the tool refuse
+// such a catalogue by the same rule, so no list or export silently leaves
+// out a disk the records still hold.
+std::string IndexMissesDisks(int settingsGroups, int pointerPairs, int lastDiskNumber, bool recordsHoldDisks);
+
 }  // namespace korv

@@ -73,6 +73,45 @@ TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithSt
   }
 }
 
+// An index that has lost disks the records still hold (the settings file
+// emptied, the pointer file cut short) is not read as if the disks were
+// not there: every reader refuses it with one line naming the file, and the
+// check tells it as a problem.
+TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
+  test::CatalogueData data;
+  for (int n = 1; n <= 3; ++n) data.AddDisk({n, "DISK" + std::to_string(n), "1000", "", {{"A", "TXT"}}});
+  const std::string pointers = data.PointerBytes();
+  struct Case {
+    const char* what;
+    std::string settings, pointers;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"settings emptied", "", pointers, "FIUSE.DAT is empty"},
+      {"pointer file cut by a disk", data.SettingsBytes(), FormatPointers(data.pointers, 2),
+       "DSKPRT.DAT holds 2 disks, fewer than the last disk number 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    WriteBytes(dir / "FIUSE.DAT", c.settings);
+    WriteBytes(dir / "DSKPRT.DAT", c.pointers);
+    WriteBytes(dir / "RFILE.DAT", data.RecordFileBytes());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"show", "1"}, {"find", "--name", "a"}, {"dupes"},
+          {"export", "--format", "csv"}}) {
+      test::ToolRun r = RunKorvane(dir.path(), args);
+      EXPECT_EQ(r.status, 3) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    }
+    test::ToolRun check = RunKorvane(dir.path(), {"check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("catalogue: " + std::string(c.file)), std::string::npos) << check.out;
+  }
+}
+
 TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
   ScratchDirectory dir;
   test::ToolRun r = RunKorvane(dir / "nowhere", {"list"});
