@@ -461,9 +461,7 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
 
 Command AddAddCommand(CLI::App& korvane) {
   auto options = std::make_shared<AddOptions>();
-  CLI::App* add = korvane.add_subcommand(
-      "add", "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, "
-             "one disk each, with the records F2 stores");
+  CLI::App* add = korvane.add_subcommand(kAddHelper.name, kAddHelper.summary);
   add->add_option("source", options->sources, "image files, floppy devices, folders of images")->required();
   add->add_option("--first", options->first, "the number of the first disk (else the next free one)");
   add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions");

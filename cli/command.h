@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "cli/command_table.h"
 #include "cli/tool.h"
@@ -14,10 +16,34 @@ namespace korv::cli {
 struct Command {
   CLI::App* parser = nullptr;
   std::function<int(Tool&)> run;  // returns the exit status
+  // Set for a command that another program runs: it is handed the whole
+  // command line before anything else is done (no -C), and returns only
+  // when that program could not be started.
+  std::function<int()> passOn;
+};
+
+// Adds one command to the parser (one of the Add...Command below).
+using CommandMaker = std::function<Command(CLI::App& korvane)>;
+
+// The name and summary of a helper command, for its own file and for the
+// stand-in that korvane's --help lists.
+struct HelperSummary {
+  const char* name;
+  const char* summary;
 };
 
 #define KORV_DECLARE_COMMAND(Name) Command Add##Name##Command(CLI::App& korvane);
-KORV_TOOL_COMMANDS(KORV_DECLARE_COMMAND)
+#define KORV_DECLARE_HELPER(Name, name, summary) \
+  Command Add##Name##Command(CLI::App& korvane); \
+  inline constexpr HelperSummary k##Name##Helper{name, summary};
+KORV_TOOL_COMMANDS(KORV_DECLARE_COMMAND, KORV_DECLARE_HELPER)
 #undef KORV_DECLARE_COMMAND
+#undef KORV_DECLARE_HELPER
+
+// The stand-in for a helper command in korvane: the same name and summary
+// in --help, and every word after it taken as it is; chosen, it runs
+// korvane-full with `args` (the whole command line, without the program
+// name), found beside the running program or in its libexec directory.
+Command AddHelperCommand(CLI::App& korvane, const HelperSummary& helper, const std::vector<std::string>& args);
 
 }  // namespace korv::cli

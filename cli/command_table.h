@@ -1,14 +1,22 @@
 // Every command of `korvane`, in the order its --help lists them. A new
 // command is one file in cli/ that defines `Command AddNameCommand(CLI::App&)`
-// (see command.h) and one line here.
+// (see command.h) and one line here: COMMAND(Name) for a command korvane
+// runs itself, HELPER(Name, "name", "summary") for one that needs the page
+// renderer (cairo) or the image readers (libarchive). korvane passes a helper
+// command on, whole command line and all, to the program korvane-full (every
+// command), so that the commands that read the catalogue start without
+// loading those libraries.
 #pragma once
 
-#define KORV_TOOL_COMMANDS(COMMAND) \
-  COMMAND(List)                     \
-  COMMAND(Show)                     \
-  COMMAND(Find)                     \
-  COMMAND(Export)                   \
-  COMMAND(Dupes)                    \
-  COMMAND(Check)                    \
-  COMMAND(Add)                      \
-  COMMAND(Print)
+#define KORV_TOOL_COMMANDS(COMMAND, HELPER)                                                                     \
+  COMMAND(List)                                                                                                 \
+  COMMAND(Show)                                                                                                 \
+  COMMAND(Find)                                                                                                 \
+  COMMAND(Export)                                                                                               \
+  COMMAND(Dupes)                                                                                                \
+  COMMAND(Check)                                                                                                \
+  HELPER(Add, "add",                                                                                            \
+         "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, one " \
+         "disk each, with the records F2 stores")                                                               \
+  HELPER(Print, "print",                                                                                        \
+         "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")

@@ -192,11 +192,17 @@ void AppendDisk(std::string& out, const Disk& disk) {
 
 void AppendHtmlText(std::string& out, std::string_view cp437) {
   const std::array<std::string, 256>& glyphs = HtmlGlyphs();
-  for (char c : cp437) {
+  // Runs of plain characters go out in one append each.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    char c = cp437[i];
     bool plain = c >= ' ' && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
-    if (plain) out += c;
-    else out += glyphs[static_cast<std::uint8_t>(c)];
+    if (plain) continue;
+    out.append(cp437.substr(run, i - run));
+    out += glyphs[static_cast<std::uint8_t>(c)];
+    run = i + 1;
   }
+  out.append(cp437.substr(run));
 }
 
 std::string ChartSvg(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks) {

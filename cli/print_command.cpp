@@ -146,8 +146,7 @@ int RunPrint(const PrintOptions& o, Tool& tool) {
 
 Command AddPrintCommand(CLI::App& korvane) {
   auto options = std::make_shared<PrintOptions>();
-  CLI::App* print = korvane.add_subcommand(
-      "print", "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages");
+  CLI::App* print = korvane.add_subcommand(kPrintHelper.name, kPrintHelper.summary);
   print->add_option("STREAM", options->stream, "the printer stream (default: the standard input)");
   CLI::Option* output =
       print->add_option("-o,--output", options->output, "write to FILE (whole or not at all) instead of the standard output; "

@@ -16,14 +16,6 @@ namespace {
 
 constexpr const char* kVersion = "korvane 1.0";
 
-std::vector<Command> AddCommands(CLI::App& korvane) {
-  std::vector<Command> commands;
-#define KORV_ADD_COMMAND(Name) commands.push_back(Add##Name##Command(korvane));
-  KORV_TOOL_COMMANDS(KORV_ADD_COMMAND)
-#undef KORV_ADD_COMMAND
-  return commands;
-}
-
 // -C: later relative paths (an -o FILE) are taken from there, as git does.
 std::string EnterCatalogueDirectory(const std::string& dir) {
   std::error_code error;
@@ -40,7 +32,8 @@ int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::o
 
 }  // namespace
 
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const std::vector<CommandMaker>& makers) {
   CLI::App korvane(
       "korvane: lists, shows, finds, exports, checks and adds to a KORVANE catalogue, and prints its printer streams",
       "korvane");
@@ -54,7 +47,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       ->type_name("DIR");
   korvane.require_subcommand(1);
   korvane.fallthrough();
-  std::vector<Command> commands = AddCommands(korvane);
+  std::vector<Command> commands;
+  for (const CommandMaker& make : makers) commands.push_back(make(korvane));
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -65,6 +59,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   auto chosen = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.parser->parsed(); });
   if (chosen == commands.end()) return kExitUsage;
   try {
+    if (chosen->passOn) return chosen->passOn();
     Tool tool{out, err, EnterCatalogueDirectory(dir)};
     return chosen->run(tool);
   } catch (const ToolFailure& e) {

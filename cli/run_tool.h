@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+
 namespace korv::cli {
 
-// `args` without the program name.
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `args` without the program name; `makers` add the commands, in the order
+// --help lists them.
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const std::vector<CommandMaker>& makers);
 
 }  // namespace korv::cli

@@ -1,7 +1,9 @@
 // Reading a catalogue whole without the lock: the three data files read, an
-// update in progress (a whole journal beside them) applied in memory, and
-// the reading repeated until two readings agree, so that a writer carrying
-// out an update meanwhile is never seen half-way.
+// update in progress (a whole journal beside them) applied in memory, so
+// that a writer carrying out an update meanwhile is never seen half-way. A
+// reading is taken when the stamps of the files (identity, size, times) are
+// the same after it as before and were settled; where the file system tells
+// no stamps, or a file changed lately, when two readings agree.
 #include "index/catalogue_snapshot.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ struct Reading {
   std::string settings;
   std::string pointers;
   std::string records;
+  std::optional<std::string> newRecords;  // RFILE.NEW, read while a journal is there
   bool operator==(const Reading&) const = default;
 };
 
@@ -53,10 +56,10 @@ bool Names(const std::string& journalName, std::string_view file) {
 // The data files as they stand once the update of `journal` is carried out:
 // the renamed record file (when it is still under its temporary name), the
 // record writes, the whole files.
-void ApplyJournal(FileSystem& files, const UpdateJournal& journal, const std::string& prefix, Reading& r) {
+void ApplyJournal(const UpdateJournal& journal, Reading& r) {
   for (const JournalRename& rename : journal.renames) {
     if (!Names(rename.to, "RFILE.DAT") || !Names(rename.from, "RFILE.NEW")) continue;
-    if (std::optional<std::string> renamed = ReadIfThere(files, prefix + "RFILE.NEW")) r.records = std::move(*renamed);
+    if (r.newRecords) r.records = std::move(*r.newRecords);
   }
   for (const JournalRecordWrite& write : journal.records) {
     std::size_t offset = static_cast<std::size_t>(write.record - 1) * kRecordSize;
@@ -84,6 +87,9 @@ std::optional<Reading> ReadOnce(FileSystem& files, const std::string& prefix) {
     r.settings = files.ReadWhole(prefix + "FIUSE.DAT");
     r.pointers = files.ReadWhole(prefix + "DSKPRT.DAT");
     r.records = files.ReadWhole(prefix + "RFILE.DAT");
+    // A compressed record file waiting for its rename is read within the
+    // reading, so that the rename cannot fall between the two.
+    if (r.journal && !r.journal->empty()) r.newRecords = ReadIfThere(files, prefix + "RFILE.NEW");
   } catch (const DosError& error) {
     // A file replaced at this moment is briefly missing only if a writer is
     // at work: that shows in the journal. Otherwise the file is missing.
@@ -94,13 +100,13 @@ std::optional<Reading> ReadOnce(FileSystem& files, const std::string& prefix) {
   return r;
 }
 
-CatalogueSnapshot Parse(FileSystem& files, const std::string& prefix, Reading r) {
+CatalogueSnapshot Parse(const std::string& prefix, Reading r) {
   if (r.journal) {
     // Only a whole journal is an update that counts as made; a journal cut
     // short never began, and the files are as they were. A journal that no
     // update of the catalogue makes is never carried out, so it is not read.
     std::optional<UpdateJournal> journal = DecodeJournal(*r.journal);
-    if (journal && ValidateJournal(*journal, prefix).empty()) ApplyJournal(files, *journal, prefix, r);
+    if (journal && ValidateJournal(*journal, prefix).empty()) ApplyJournal(*journal, r);
   }
   CatalogueSnapshot snapshot;
   snapshot.settings = ParseSettings(r.settings);
@@ -110,6 +116,19 @@ CatalogueSnapshot Parse(FileSystem& files, const std::string& prefix, Reading r)
   if (r.records.empty()) throw DosError(kReadPastEnd, prefix + "RFILE.DAT is empty: the catalogue was never prepared");
   snapshot.recordFile = std::move(r.records);
   return snapshot;
+}
+
+// The stamps of the journal, the data files and RFILE.NEW, when the file
+// system tells them and every one is settled; else nullopt.
+std::optional<std::vector<FileStamp>> SettledStamps(FileSystem& files, const std::string& prefix) {
+  std::vector<FileStamp> stamps;
+  for (const std::string& name : {JournalName(prefix), prefix + "FIUSE.DAT", prefix + "DSKPRT.DAT",
+                                  prefix + "RFILE.DAT", prefix + "RFILE.NEW"}) {
+    std::optional<FileStamp> stamp = files.Stamp(name);
+    if (!stamp || !stamp->settled) return std::nullopt;
+    stamps.push_back(*stamp);
+  }
+  return stamps;
 }
 
 }  // namespace
@@ -124,16 +143,19 @@ std::string_view CatalogueSnapshot::Record(int n) const {
 int CatalogueSnapshot::RecordCount() const { return static_cast<int>(recordFile.size() / kRecordSize); }
 
 CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefix) {
-  // Two readings that agree (data files and journal alike) saw no writer at
-  // work in between; the second is taken.
+  // A reading with the same settled stamps before and after it saw no
+  // writer at work; so did two readings that agree (data files and journal
+  // alike), and the second is taken.
   std::optional<Reading> previous;
   for (int attempt = 0; attempt < kReadingsTried; ++attempt) {
+    std::optional<std::vector<FileStamp>> before = SettledStamps(files, drivePrefix);
     std::optional<Reading> reading = ReadOnce(files, drivePrefix);
     if (!reading) {
       previous.reset();
       continue;
     }
-    if (previous && *previous == *reading) return Parse(files, drivePrefix, std::move(*reading));
+    if (before && SettledStamps(files, drivePrefix) == before) return Parse(drivePrefix, std::move(*reading));
+    if (previous && *previous == *reading) return Parse(drivePrefix, std::move(*reading));
     previous = std::move(reading);
   }
   throw DosError(kDeviceIoError, drivePrefix + "FIUSE.DAT, DSKPRT.DAT and RFILE.DAT keep changing while they are read");

@@ -6,12 +6,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/catalogue_lock.h"
 
 namespace korv {
+
+// What tells one state of a file from another without reading it: where it
+// is (device and inode), its size and its times. Two equal stamps taken
+// around a reading mean the file did not change meanwhile, provided the
+// first was `settled`: the file was last changed long enough before that
+// any change after it shows in its times (they step only with the clock's
+// tick, on FAT every two seconds).
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool settled = false;
+  bool operator==(const FileStamp& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+  }
+};
 
 // A file opened for random access, as the record file is.
 class RandomFile {
@@ -76,6 +97,10 @@ class FileSystem {
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
   virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
+  // The stamp of `dosName` (one with `exists` false when it is not there),
+  // or nullopt when this file system cannot tell one: then a reader
+  // compares the bytes of two readings instead.
+  virtual std::optional<FileStamp> Stamp(const std::string& /*dosName*/) { return std::nullopt; }
   // Free bytes on the drive of `dosName` (its directory or image).
   virtual std::uint64_t FreeBytes(const std::string& dosName) = 0;
   // A host path naming the same place as `dosName`'s drive, used to tell

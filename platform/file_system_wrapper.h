@@ -36,6 +36,7 @@ class FileSystemWrapper : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
+  std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }
   std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder& holder) override {

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -419,6 +420,34 @@ std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+}
+
+// A file changed within this long of now may change again without its
+// times showing it (FAT keeps them in steps of two seconds).
+constexpr std::int64_t kSettledAfterNs = 3'000'000'000;
+
+std::optional<FileStamp> HostFileSystem::Stamp(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return std::nullopt;  // mtools tells no times to the nanosecond
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  FileStamp stamp;
+  struct stat st {};
+  if (!place.exists || stat(place.path().c_str(), &st) != 0) {
+    if (place.exists && errno != ENOENT) return std::nullopt;
+    stamp.settled = true;
+    return stamp;
+  }
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modifiedNs = ns(st.st_mtim);
+  stamp.changedNs = ns(st.st_ctim);
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  stamp.settled = std::max(stamp.modifiedNs, stamp.changedNs) < ns(now) - kSettledAfterNs;
+  return stamp;
 }
 
 void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view bytes) {

@@ -28,6 +28,7 @@ class HostFileSystem : public FileSystem {
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
   void CheckWritable(const std::string& dosName) override;
   void RemoveLeftovers(const std::string& dosName) override;
+  std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
   // A lock file on a directory drive; on an image, the image file itself

@@ -13,6 +13,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [ -x "$prefix/bin/korvane" ] || fail "no $prefix/bin/korvane"
 "$prefix/bin/korvane" --version | grep -q '^korvane ' || fail "installed korvane --version"
+# add and print are run by korvane-full, found in the installed libexec/korvane/.
+for command in add print; do
+  "$prefix/bin/korvane" $command --help | grep -q "^Usage: korvane $command" || fail "installed korvane $command --help"
+done
 man1=$(find "$prefix" -path '*man1/korvane.1' | head -1)
 [ -n "$man1" ] || fail "no man page installed"
 if [ -n "$man1" ]; then

@@ -87,10 +87,34 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
+// The title file where every user can read it: the other user may not be
+// able to reach the source tree (a clone in a private directory).
+class SharedTitle {
+ public:
+  SharedTitle() {
+    std::string templ = (fs::temp_directory_path() / "korv-title-XXXXXX").string();
+    if (!mkdtemp(templ.data())) return;
+    dir_ = templ;
+    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "catalog" / "korv3-0.ttl", fs::path(dir_) / "korv3-0.ttl");
+    chmod(dir_.c_str(), 0755);
+    chmod((dir_ + "/korv3-0.ttl").c_str(), 0644);
+  }
+  ~SharedTitle() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 struct ProtectedFiles : ::testing::Test {
   std::unique_ptr<CatalogueFixture> f;
+  SharedTitle title;
   void Make() {
     f = std::make_unique<CatalogueFixture>();
+    if (!title.dir().empty()) f->vm.SetProgramDirectory(title.dir());
     f->data.AddDisk({.number = 1, .volume = "GAMES", .files = {{"CHESS", "EXE"}}});
     int gone = f->data.AddDisk({.number = 2, .volume = "GONE", .files = {{"OLD", "TXT"}}});
     f->data.AddDisk({.number = 3, .volume = "TOOLS", .files = {{"EDIT", "COM"}}});

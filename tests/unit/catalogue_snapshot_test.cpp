@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "common/file_steps.h"
 #include "common/update_journal.h"
@@ -169,6 +171,92 @@ TEST(CatalogueSnapshot, AReadingThatAWriterChangedIsTakenAgain) {
   EXPECT_EQ(c.settings.usedRecords, after.settings.usedRecords);
   ASSERT_TRUE(DiskOf(c, 2));
   EXPECT_EQ(DiskOf(c, 2)->volume.substr(0, 3), "NEW");
+}
+
+// A file system that tells stamps (taken from the bytes, so every change
+// shows) and counts the readings of the record file.
+class StampedFileSystem : public BusyFileSystem {
+ public:
+  bool settled = true;
+  int recordReads = 0;
+  std::function<void()> onNewRecordsLookup;
+  std::optional<FileStamp> Stamp(const std::string& name) override {
+    FileStamp stamp;
+    stamp.settled = settled;
+    auto it = files.find(Key(name));
+    if (it == files.end()) return stamp;
+    stamp.exists = true;
+    stamp.size = it->second.size();
+    stamp.modifiedNs = static_cast<std::int64_t>(std::hash<std::string>{}(it->second));
+    return stamp;
+  }
+  bool Exists(const std::string& name) override {
+    if (Key(name) == "RFILE.NEW" && onNewRecordsLookup) std::exchange(onNewRecordsLookup, nullptr)();
+    return MemoryFileSystem::Exists(name);
+  }
+  std::string ReadWhole(const std::string& name) override {
+    if (Key(name) == "RFILE.DAT") ++recordReads;
+    return BusyFileSystem::ReadWhole(name);
+  }
+};
+
+TEST(CatalogueSnapshot, SettledStampsThatStayTheSameTakeTheFirstReading) {
+  struct Case {
+    const char* name;
+    bool settled;
+    int recordReads;
+  };
+  for (const Case& k : {Case{"settled", true, 1}, Case{"changed lately", false, 2}}) {
+    SCOPED_TRACE(k.name);
+    StampedFileSystem fs;
+    fs.settled = k.settled;
+    Put(fs, TwoDisks());
+    EXPECT_EQ(DisksOf(ReadCatalogue(fs)).size(), 2u);
+    EXPECT_EQ(fs.recordReads, k.recordReads);
+  }
+  MemoryFileSystem plain;  // no stamps: two readings that agree, as before
+  Put(plain, TwoDisks());
+  EXPECT_EQ(DisksOf(ReadCatalogue(plain)).size(), 2u);
+}
+
+TEST(CatalogueSnapshot, AWriterBetweenTheStampsHasTheReadingTakenAgain) {
+  StampedFileSystem fs;
+  CatalogueData before = TwoDisks();
+  Put(fs, before);
+  CatalogueData after = before;
+  after.AddDisk({.number = 2, .volume = "NEW"});
+  fs.duringFirstRecordRead = [&] { Put(fs, after); };
+  CatalogueSnapshot c = ReadCatalogue(fs);
+  EXPECT_EQ(c.settings.usedRecords, after.settings.usedRecords);
+  ASSERT_TRUE(DiskOf(c, 2));
+  EXPECT_EQ(DiskOf(c, 2)->volume.substr(0, 3), "NEW");
+  EXPECT_GE(fs.recordReads, 2);
+}
+
+TEST(CatalogueSnapshot, ACompressRenamedWhileItsJournalIsReadIsSeenWhole) {
+  // The journal of a compress is there; the writer carries it out (rename,
+  // pointers, journal emptied) just as the reader looks for RFILE.NEW.
+  CatalogueData data = TwoDisks();
+  std::string compressed = data.RecordFileBytes();
+  compressed.replace(3 * kRecordSize + 3, 4, "VI  ");
+  for (bool stamps : {false, true}) {
+    SCOPED_TRACE(stamps ? "with stamps" : "without stamps");
+    StampedFileSystem fs;
+    fs.settled = stamps;
+    Put(fs, data);
+    fs["RFILE.NEW"] = compressed;
+    UpdateJournal journal;
+    journal.renames.push_back({"RFILE.NEW", "RFILE.DAT"});
+    journal.files.push_back({"DSKPRT.DAT", data.PointerBytes()});
+    fs["KORVANE.JNL"] = EncodeJournal(journal);
+    fs.onNewRecordsLookup = [&] {
+      fs["RFILE.DAT"] = fs["RFILE.NEW"];
+      fs.files.erase("RFILE.NEW");
+      fs["KORVANE.JNL"] = "";
+    };
+    CatalogueSnapshot c = ReadCatalogue(fs);
+    EXPECT_EQ(c.recordFile, compressed);
+  }
 }
 
 TEST(CatalogueSnapshot, AMissingOrNeverPreparedCatalogueNamesTheFile) {

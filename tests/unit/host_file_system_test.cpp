@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -87,6 +88,26 @@ TEST_F(HostFileSystemInTempDirectories, BareNamesAreFoundWhateverTheirLetterCase
   files_.ReplaceWhole("FIUSE.DAT", "new\r\n");
   EXPECT_EQ(current_.Names(), std::set<std::string>{"fiuse.dat"});
   EXPECT_EQ(current_.Read("fiuse.dat"), "new\r\n");
+}
+
+TEST_F(HostFileSystemInTempDirectories, StampsShowEveryChangeAndAFreshFileIsNotSettled) {
+  std::optional<FileStamp> missing = files_.Stamp("RFILE.DAT");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->exists);
+  EXPECT_TRUE(missing->settled);
+  current_.Write("rfile.dat", std::string(64, 'a'));
+  std::optional<FileStamp> fresh = files_.Stamp("RFILE.DAT");
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(fresh->exists);
+  EXPECT_EQ(fresh->size, 64u);
+  EXPECT_FALSE(fresh->settled);  // written just now: a change within the clock's tick might not show
+  EXPECT_EQ(files_.Stamp("rfile.dat"), fresh);
+  files_.OverwriteInPlace("RFILE.DAT", std::string(96, 'b'), false);
+  std::optional<FileStamp> overwritten = files_.Stamp("RFILE.DAT");
+  EXPECT_EQ(overwritten->inode, fresh->inode);
+  EXPECT_NE(overwritten, fresh);
+  files_.ReplaceWhole("RFILE.DAT", std::string(64, 'c'));
+  EXPECT_NE(files_.Stamp("RFILE.DAT")->inode, fresh->inode);
 }
 
 TEST_F(HostFileSystemInTempDirectories, ExactNameWinsOverOtherCases) {
