@@ -1,0 +1,117 @@
+// The scan over the record file's bytes in memory finds what the scan record
+// by record finds, in the same order, on a catalogue with the awkward
+// places: a blank name ending a disk early, a pointer range past the end of
+// the file, a damaged last piece shorter than a record, a stop at a hit.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/catalogue_layout.h"
+#include "common/text_rules.h"
+#include "index/search_rules.h"
+
+namespace korv {
+namespace {
+
+std::string Record(std::string text) {
+  text.resize(32, ' ');
+  return text;
+}
+
+std::string File(const std::string& disk, const std::string& name, const std::string& ext, const std::string& desc) {
+  std::string r = disk;
+  r.resize(3, ' ');
+  r += name;
+  r.resize(11, ' ');
+  r += "." + ext;
+  r.resize(15, ' ');
+  return Record(r + desc);
+}
+
+struct Catalogue {
+  std::string bytes;
+  DiskPointerTable pointers;
+  int lastDisk = 0;
+  // Adds a disk's block: header, two comment records, its files.
+  void Disk(int d, const std::string& volume, const std::vector<std::string>& files, int extraPointer = 0) {
+    int first = static_cast<int>(bytes.size() / 32) + 1;
+    std::string number = std::to_string(d);
+    number.insert(0, 3 - number.size(), ' ');
+    bytes += Record(number + volume) + Record("COMMENT of " + volume) + Record("more words");
+    for (const std::string& f : files) bytes += f;
+    pointers.Set(d, first, static_cast<int>(bytes.size() / 32) + extraPointer);
+    lastDisk = d;
+  }
+};
+
+Catalogue Sample() {
+  Catalogue c;
+  c.Disk(1, "GAMES", {File("  1", "PACMAN", "EXE", "arcade game"), File("  1", "readme", "txt", "Notes"),
+                      File("  1", "TETRIS", "COM", std::string(17, '\xB0'))});
+  c.Disk(2, "TOOLS", {File("  2", "EDIT", "EXE", "text editor"), Record("  2"),  // a blank name ends the disk
+                      File("  2", "HIDDEN", "EXE", "never seen")});
+  c.Disk(3, "Letters", {File("  3", "LETTER1", "DOC", "to the bank"), File("  3", "LETTER2", "DOC", "Game rules")},
+         5);  // its range runs past the end of the file
+  c.bytes += "  3LASTONE .DOC";  // a damaged last piece
+  return c;
+}
+
+struct Found {
+  int disk, record;
+  std::string text;
+  bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& search, bool inBytes, int stopAfter) {
+  std::vector<Found> found;
+  std::string piece;
+  auto recordAt = [&](int n) -> std::string_view {
+    std::size_t at = static_cast<std::size_t>(n - 1) * 32;
+    if (n < 1 || at >= c.bytes.size()) return kBlankRecord;
+    piece = Fit(std::string_view(c.bytes).substr(at, 32), 32);
+    return piece;
+  };
+  auto bytes = [&]() -> std::optional<std::string_view> {
+    if (!inBytes) return std::nullopt;
+    return std::string_view(c.bytes);
+  };
+  ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, bytes, [&](const SearchHit& hit) {
+    found.push_back({hit.disk, hit.recordNumber, std::string(hit.record) + std::string(hit.comment1)});
+    return static_cast<int>(found.size()) != stopAfter;
+  });
+  return found;
+}
+
+TEST(SearchScanBytes, FindsWhatTheScanRecordByRecordFinds) {
+  struct Case {
+    SearchKind kind;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {SearchKind::VolumeComment, "lett"}, {SearchKind::VolumeComment, "S COMMENT"}, {SearchKind::FileName, "*"},
+      {SearchKind::FileName, "LETTER*"},  {SearchKind::FileName, "readme"},         {SearchKind::FileName, "LASTONE"},
+      {SearchKind::Extension, "EXE"},     {SearchKind::ExtensionPrinted, "doc"},    {SearchKind::DescriptionKeyword, "GAME"},
+      {SearchKind::DescriptionKeyword, ""},
+  };
+  const Catalogue c = Sample();
+  for (const Case& k : cases) {
+    SearchText search = PrepareSearchText(k.kind, k.entry);
+    for (int stopAfter : {0, 1, 2}) {
+      std::vector<Found> one = Scan(c, k.kind, search, false, stopAfter);
+      EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter), one) << k.entry << " stop after " << stopAfter;
+      if (stopAfter) {
+        EXPECT_LE(static_cast<int>(one.size()), stopAfter);
+      }
+    }
+  }
+  // The two scans agree where it matters: hits exist, and the blank name
+  // hides the record after it.
+  std::vector<Found> all = Scan(c, SearchKind::FileName, PrepareSearchText(SearchKind::FileName, "*"), true, 0);
+  EXPECT_EQ(all.size(), 7u);
+  for (const Found& f : all) EXPECT_EQ(f.text.find("HIDDEN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korv
