@@ -116,12 +116,12 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
   return true;
 }
 
-// F1: the disk's first three records are copied (the reader's view lasts
-// only until its next call); the disk is examined once its third record has
-// been read. Returns what onHit returned, true when there was no hit.
+// F1: the disk's first three records are copied into `copy` (the reader's
+// view lasts only until its next call; one set of copies serves the whole
+// scan); the disk is examined once its third record has been read.
+// Returns what onHit returned, true when there was no hit.
 bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
-                const std::function<bool(const SearchHit&)>& onHit) {
-  std::array<std::string, 3> copy;
+                const std::function<bool(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
   for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
     copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
@@ -314,6 +314,7 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
                     const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<bool(const SearchHit&)>& onHit) {
   RecordReader reader(recordAt, &recordBytes);
+  std::array<std::string, 3> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
   // The rule of the kind is chosen once for the whole scan.
   KeywordFinder finder(search.text);
@@ -323,7 +324,7 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
     bool goOn = true;
     switch (kind) {
       case SearchKind::VolumeComment:
-        goOn = ScanVolume(d, first, last, search, reader, onHit);
+        goOn = ScanVolume(d, first, last, search, reader, onHit, volumeRecords);
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
