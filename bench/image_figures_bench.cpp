@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figure_rows.h"
 #include "platform/drive_images.h"
 #include "platform/process.h"
 #include "tests/support/disk_image_files.h"
@@ -156,11 +157,12 @@ void PrintTable(const Collector& c) {
   struct Figure {
     std::string label, key;
     double target;
+    std::string baselineIs;
   };
   const Figure figures[] = {
-      {"convert a 1.44M ImageDisk image", "convert_imd", 2},
-      {"convert a 1.44M TeleDisk image", "convert_td0", 2},
-      {"korvane add, 200 images of 50 files", "add_shelf", 1.5},
+      {"convert a 1.44M ImageDisk image", "convert_imd", 2, "dsktrans alone"},
+      {"convert a 1.44M TeleDisk image", "convert_td0", 2, "dsktrans alone"},
+      {"korvane add, 200 images of 50 files", "add_shelf", 1.5, "one mdir run of each image"},
   };
   std::printf("\n%-42s %12s %12s %8s %7s  %s\n", "figure", "measured", "baseline", "ratio", "target", "met");
   for (const Figure& fig : figures) {
@@ -173,6 +175,10 @@ void PrintTable(const Collector& c) {
     double ratio = m->second / b->second;
     std::printf("%-42s %10.3fms %10.3fms %7.2fx %6.1fx  %s\n", fig.label.c_str(), m->second * 1e3, b->second * 1e3,
                 ratio, fig.target, ratio <= fig.target ? "yes" : "NO");
+    // The same as a row of the whole table (one timing of each side: the
+    // mean over Google Benchmark's iterations).
+    RatioRow(fig.label, Summary{m->second * 1e3, 0, 1}, Summary{b->second * 1e3, 0, 1}, "ms", fig.target,
+             fig.baselineIs);
   }
 }
 
