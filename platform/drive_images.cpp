@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "platform/dos_error.h"
+#include "platform/host_write.h"
 #include "platform/image_unpack.h"
 
 namespace korv {
@@ -60,20 +61,7 @@ bool ReadUpTo(int fd, std::uint64_t max, std::string& out, const std::string& wh
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes, const std::string& what) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowErrno(errno, what);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      ThrowErrno(err, what);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) ThrowErrno(errno, what);
+  WriteHostFileWhole(path, O_EXCL | O_NOFOLLOW, bytes, what);
 }
 
 class FileDescriptor {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/host_write.h"
 
 namespace korv {
 
@@ -100,18 +101,6 @@ void SyncDirectory(const std::string& dir, const std::string& what) {
   close(fd);
   // Some file systems cannot sync a directory; that is no failure of ours.
   if (rc != 0 && err != EINVAL && err != ENOTSUP) ThrowErrno(err, what);
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& what) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, what);
-    }
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 // The directory and name of a file that is there now, or that would be made.

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/dos_error.h"
+#include "platform/host_write.h"
 #include "platform/mtools_messages.h"
 #include "platform/private_directory.h"
 #include "platform/process.h"
@@ -61,22 +62,7 @@ class LocalDirectory {
   PrivateDirectory directory_;
 };
 
-void WriteHostFile(const std::string& path, std::string_view bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowErrno(errno, path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      ThrowErrno(err, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) ThrowErrno(errno, path);
-}
+void WriteHostFile(const std::string& path, std::string_view bytes) { WriteHostFileWhole(path, O_TRUNC, bytes, path); }
 
 // What mdir says about one name: a file (with its size), a directory, or
 // nothing.
