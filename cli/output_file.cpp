@@ -114,16 +114,9 @@ std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
   if (path.empty()) Fail(path, ENOENT);
-  std::string temporary;
-  int fd = OpenTemporary(path, temporary);
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  std::string temporary = WriteTemporary(path, bytes);
+  if (std::rename(temporary.c_str(), path.c_str()) == 0) return;
   int err = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    err = errno;
-  }
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-  if (written) err = errno;
   unlink(temporary.c_str());
   Fail(path, err);
 }
