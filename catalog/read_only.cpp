@@ -17,9 +17,15 @@ void DrawReadOnly(Catalogue& c, const char* last) {
   con.Locate(10, 5, 0);
   con.PrintText(Line(c.files.readOnlyReason()), true);
   con.Locate(12, 5, 0);
-  con.PrintText("NOTHING CAN BE ADDED, DELETED, COMMENTED OR SAVED, SO THAT NO DISK", true);
-  con.Tab(5);
-  con.PrintText("THE RECORDS HOLD IS LOST. RESTORE THE DATA FILES FROM A COPY,", true);
+  if (c.files.readOnlyForAccess()) {
+    con.PrintText("NOTHING CAN BE ADDED, DELETED, COMMENTED OR SAVED. TO CHANGE THE", true);
+    con.Tab(5);
+    con.PrintText("CATALOGUE, LET THIS USER WRITE ITS FILES AND THEIR DIRECTORY,", true);
+  } else {
+    con.PrintText("NOTHING CAN BE ADDED, DELETED, COMMENTED OR SAVED, SO THAT NO DISK", true);
+    con.Tab(5);
+    con.PrintText("THE RECORDS HOLD IS LOST. RESTORE THE DATA FILES FROM A COPY,", true);
+  }
   con.Tab(5);
   con.PrintText("THEN START KORVANE3 AGAIN.", true);
   con.Locate(16, 5, 0);

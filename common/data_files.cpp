@@ -393,7 +393,27 @@ void CatalogFiles::SaveSettingsAndPointers() {
 
 // ---------------------------------------------------------------- updates
 
-void CatalogFiles::OpenReadOnly(std::string reason) { readOnlyReason_ = std::move(reason); }
+void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
+  readOnlyReason_ = std::move(reason);
+  readOnlyForAccess_ = forAccess;
+}
+
+std::string CatalogFiles::UnwritableReason() {
+  FileSystem& fs = fileSystem();
+  // RFILE.NEW is not there after recovery: asking for it asks whether the
+  // directory takes new files, as every replacement makes one.
+  for (const std::string& name :
+       {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
+    try {
+      fs.CheckWritable(name);
+    } catch (const DosError& error) {
+      if (error.code() != kPermissionDenied) return name + " cannot be written: " + error.what();
+      return name == NewRecordsName(prefix_) ? "this user may not write into the catalogue's directory"
+                                               : "this user may not write " + name;
+    }
+  }
+  return {};
+}
 
 void CatalogFiles::RefuseWhenReadOnly() const {
   if (readOnly()) throw DosError(kPermissionDenied, "the catalogue is open for reading only: " + readOnlyReason_);

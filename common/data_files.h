@@ -161,9 +161,14 @@ class CatalogFiles {
   // A catalogue whose files cannot be brought into agreement safely is
   // opened for reading only: from then on every write (an update, a record
   // written, the settings and pointers saved) is refused with DosError 70.
-  void OpenReadOnly(std::string reason);
+  // `forAccess`: the files are sound but this user may not write them.
+  void OpenReadOnly(std::string reason, bool forAccess = false);
+  // Why this user cannot write the data files (a write-protected file, a
+  // directory that cannot take their replacements), or "" when they can.
+  std::string UnwritableReason();
   bool readOnly() const { return !readOnlyReason_.empty(); }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
+  bool readOnlyForAccess() const { return readOnlyForAccess_; }
 
  private:
   FileSteps& steps_;
@@ -201,6 +206,7 @@ class CatalogFiles {
   int settingsGroupsRead_ = -1;
   int pointerPairsRead_ = -1;
   std::string readOnlyReason_;
+  bool readOnlyForAccess_ = false;
   void RefuseWhenReadOnly() const;
 };
 

@@ -39,8 +39,14 @@ Extent Measure(CatalogFiles& files) {
 
 // Why the settings or the pointers cannot be trusted to hold every disk the
 // records hold; empty when they can.
-std::string Untrusted(const CatalogFiles& files, const Extent& e, bool bothLoaded) {
+std::string Untrusted(CatalogFiles& files, const Extent& e, bool bothLoaded) {
   if (!bothLoaded) return "FIUSE.DAT or DSKPRT.DAT could not be read whole";
+  // Files this user may not write would refuse every save, the exits' too:
+  // the catalogue is read, and nothing is offered that cannot be kept.
+  if (std::string why = files.UnwritableReason(); !why.empty()) {
+    files.OpenReadOnly(why, true);
+    return why;
+  }
   if (e.lastNotBlank == 0) return {};  // no disk to lose
   if (files.settingsGroupsRead() == 0) return "FIUSE.DAT is empty while RFILE.DAT holds disks";
   if (files.pointerPairsRead() == 0) return "DSKPRT.DAT is empty while RFILE.DAT holds disks";
@@ -60,7 +66,7 @@ LoadCheck CheckOnLoad(CatalogFiles& files, bool bothLoaded) {
   if (!check.readOnly.empty()) {
     check.found.push_back(check.readOnly);
     check.done.push_back("opened for reading only: nothing will be saved");
-    files.OpenReadOnly(check.readOnly);
+    if (!files.readOnly()) files.OpenReadOnly(check.readOnly);
     return check;
   }
   SettingsRecord& s = files.settings;

@@ -1,6 +1,7 @@
 // Data files the user may not write: another user's files in a directory
-// the user can write, and the user's own files made read-only. Every writer
-// refuses them with 70 before it changes anything; a file that may be
+// the user can write, and the user's own files made read-only. Such a
+// catalogue is opened for reading only, so every writer and both exits
+// refuse with a screen that says why, and nothing changes; a file that may be
 // replaced keeps its permissions and its owner.
 //
 // A second user needs root to set up: as root the program runs in a child
@@ -71,9 +72,11 @@ struct Writer {
 const Writer kWriters[] = {
     {"F10", [](VirtualMachine& vm) { vm.Press(keys::F(10)); }},
     {"ALT F10", [](VirtualMachine& vm) { vm.Press(keys::kAltF10); }},
+    // Disk 3 deleted, then the end: the last screen tells the refusal.
     {"F5", [](VirtualMachine& vm) {
        vm.Press(keys::F(5));
        vm.Type("3\r");
+       vm.Press(keys::F(10));
      }},
 };
 
@@ -115,8 +118,8 @@ struct ProtectedFiles : ::testing::Test {
     }
     return states;
   }
-  // Each writer as `uid` on files of `mode` owned by `owner`: refused with
-  // 70, every file as it was, nothing left beside them.
+  // Each writer as `uid` on files of `mode` owned by `owner`: refused on the
+  // read-only screen, every file as it was, nothing left beside them.
   void ExpectRefused(uid_t uid, mode_t mode, uid_t owner) {
     for (const Writer& w : kWriters) {
       SCOPED_TRACE(w.name);
@@ -124,7 +127,7 @@ struct ProtectedFiles : ::testing::Test {
       Set(mode, owner);
       const auto before = States();
       std::string screen = RunAs(uid, [&] {
-        f->vm.Type(" ");
+        f->vm.Type("  ");  // the notice of the files found at start, the status screen
         w.keys(f->vm);
         f->RunProgram();
         std::string text = f->ScreenText();
@@ -132,7 +135,8 @@ struct ProtectedFiles : ::testing::Test {
         return text;
       });
       if (screen == kCannotSwitch) GTEST_SKIP() << "this root may not switch to uid " << uid;
-      EXPECT_NE(screen.find("Error =  70"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("THE CATALOGUE IS OPEN FOR READING ONLY"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("this user may not write"), std::string::npos) << screen;
       EXPECT_EQ(States(), before);
     }
   }
