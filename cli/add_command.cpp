@@ -375,7 +375,7 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
   if (options.dryRun) {
     for (const Added& a : o.added) {
       out += "disk " + std::to_string(a.number) + ": " + Shown(a.volume) + " (" + std::to_string(a.files) +
-             " files) from " + a.source + "\n";
+             (a.files == 1 ? " file) from " : " files) from ") + a.source + "\n";
       for (const std::string& entry : a.entries) out += "  " + Shown(Mid(entry, 4, 29)) + "\n";
     }
   }

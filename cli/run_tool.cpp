@@ -25,6 +25,23 @@ std::string EnterCatalogueDirectory(const std::string& dir) {
   return error ? dir : here.string();
 }
 
+// The first word that stands where the command should and names none (the
+// parser itself would only say that a command is missing).
+std::string UnknownCommand(const std::vector<std::string>& args, const std::vector<Command>& commands) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "-C" || word == "--catalogue") {
+      ++i;
+      continue;
+    }
+    if (!word.empty() && word[0] == '-') return "";
+    bool known = std::any_of(commands.begin(), commands.end(),
+                             [&word](const Command& c) { return c.parser->get_name() == word; });
+    return known ? "" : word;
+  }
+  return "";
+}
+
 int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::ostream& err) {
   int status = korvane.exit(e, out, err);
   return status == 0 ? kExitOk : kExitUsage;
@@ -54,6 +71,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   try {
     korvane.parse(reversed);
   } catch (const CLI::ParseError& e) {
+    if (std::string word = UnknownCommand(args, commands); !word.empty()) {
+      err << "korvane: " << word << " is not a command\nRun with --help for more information.\n";
+      return kExitUsage;
+    }
     return Usage(korvane, e, out, err);
   }
   auto chosen = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.parser->parsed(); });

@@ -159,6 +159,20 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
+TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  FatImage two(scratch / "two.img", FatFormat::k360K, "TWO");
+  two.Add(FatFile("B.TXT", "b"));
+  two.Add(FatFile("C.TXT", "c"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--dry-run", one.path(), two.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("disk 1: ONE (1 file) from " + one.path() + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("disk 2: TWO (2 files) from " + two.path() + "\n"), std::string::npos) << run.out;
+}
+
 // The record file filling up stops the run with a line saying how many
 // were added and how many are left; what was added stays whole.
 TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {

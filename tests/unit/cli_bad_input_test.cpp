@@ -163,6 +163,20 @@ TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
   }
 }
 
+TEST(CliBadInput, AnUnknownCommandIsNamed) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"frobnicate"}, {"frobnicate", "--json"}, {"lsit", "--sort", "volume"}}) {
+    test::ToolRun r = RunKorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("korvane: " + args[0] + " is not a command\n", 0), 0u) << r.err;
+  }
+  test::ToolRun none = RunKorvane(dir.path(), {});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err.find("is not a command"), std::string::npos) << none.err;
+}
+
 TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
   test::ToolRun top = test::RunKorvaneHere({"--help"});
   EXPECT_EQ(top.status, 0);
