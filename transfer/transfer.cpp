@@ -178,7 +178,9 @@ class Transfer {
   // (not initialised). A missing file is not created.
   bool ReadDestination() {
     bool exists = Step(destination_, "looking for " + recordName_, [&] { return files_.Exists(recordName_); });
-    if (exists) destinationBytes_ = Step(destination_, "reading " + recordName_, [&] { return files_.ReadWhole(recordName_); });
+    if (exists)
+      destinationBytes_ = Step(destination_, "reading " + recordName_,
+                               [&] { return ReadRecordFile(files_, std::string(1, destination_) + ":"); });
     if (destinationBytes_.empty()) {
       // The drive question's row names drive A: blanked first, so the
       // notice names the destination and nothing else.
