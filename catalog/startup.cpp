@@ -6,6 +6,8 @@
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
 #include "catalog/read_only.h"
+#include "common/printer_kind.h"
+#include "common/text_rules.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
@@ -24,15 +26,7 @@ constexpr int kExitInUse = 4;
 // or LF alone; a last line without an end is printed too. A DOS end-of-file
 // mark (^Z) ends the text, as it does for the data files.
 void PrintLines(Console& con, std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    con.PrintText(line, true);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  for (std::string_view line : TextLines(text)) con.PrintText(line, true);
 }
 
 // The title file is shown before the trap is installed: when it cannot be
@@ -113,7 +107,7 @@ Screen StartUp(Catalogue& c) {
     c.lock.reset();
   }
   for (std::string& volume : c.volumeTable) volume.clear();
-  c.files.settings.printerCode = "MX-80";
+  c.files.settings.printerCode = PrinterCode(PrinterKind::Mx80);
   con.ClearScreen();
   con.SetTextMode(true);
   con.SetColour(14, 0);

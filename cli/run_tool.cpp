@@ -41,8 +41,14 @@ int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::o
 }  // namespace
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  CLI::App korvane("korvane: lists, shows, finds, exports and checks a KORVANE catalogue", "korvane");
+  CLI::App korvane(
+      "korvane: lists, shows, finds, exports, checks and adds to a KORVANE catalogue, and prints its printer streams",
+      "korvane");
   korvane.set_version_flag("--version", kVersion);
+  // A wrong command line is reported like every other failure: the line
+  // starts with the program's name.
+  korvane.failure_message(
+      [](const CLI::App* app, const CLI::Error& e) { return "korvane: " + CLI::FailureMessage::simple(app, e); });
   std::string dir;
   korvane.add_option("-C,--catalogue", dir, "the catalogue directory (default: the current directory)")
       ->type_name("DIR");

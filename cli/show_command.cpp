@@ -4,6 +4,7 @@
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
+#include "common/catalogue_layout.h"
 #include "index/disk_sources.h"
 #include "platform/dos_error.h"
 #include "platform/drive_map.h"
@@ -77,7 +78,7 @@ int RunShow(const ShowOptions& options, Tool& tool) {
 Command AddShowCommand(CLI::App& korvane) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = korvane.add_subcommand("show", "each disk whole: header, comment, files with descriptions");
-  show->add_option("number", options->numbers, "disk numbers")->required()->check(CLI::Range(1, 999));
+  show->add_option("number", options->numbers, "disk numbers")->required()->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
   AddFormFlags(show, options->flags, false);
   return {show, [options](Tool& tool) { return RunShow(*options, tool); }};
 }

@@ -462,7 +462,10 @@ void CatalogFiles::CommitUpdate() {
   bool journalWritten = false;
   if (update->newRecordFile) {
     try {
-      steps_.RunStep([&] { JournalWriter(fileSystem(), prefix_).WriteJournal(*journal); });
+      steps_.RunStep([&] {
+        journalLeft_ = false;  // the file holds a live journal from here on
+        JournalWriter(fileSystem(), prefix_).WriteJournal(*journal);
+      });
       journalWritten = true;
     } catch (...) {
       if (JournalSurelyAbsent()) {
@@ -482,6 +485,7 @@ bool CatalogFiles::JournalSurelyAbsent() {
   try {
     FileSystem& fs = fileSystem();
     if (fs.Exists(JournalName(prefix_))) fs.Remove(JournalName(prefix_));
+    journalLeft_ = false;
     return true;
   } catch (...) {
     return false;

@@ -13,6 +13,7 @@
 
 #include "common/catalogue_layout.h"
 #include "common/file_steps.h"
+#include "common/printer_kind.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
@@ -27,7 +28,7 @@ struct SettingsRecord {
   std::string lastDateUsed;
   std::string readDrive;
   int lastDiskNumber = 0;
-  std::string printerCode = "MX-80";
+  std::string printerCode{PrinterCode(PrinterKind::Mx80)};
   std::string monitorCode;
   int usedRecords = 0;
   int recordCapacity = 0;

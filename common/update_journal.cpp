@@ -7,6 +7,8 @@
 
 #include <cctype>
 
+#include "common/catalogue_layout.h"
+
 namespace korv {
 
 namespace {
@@ -153,7 +155,7 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view in) {
       JournalRecordWrite r;
       std::uint32_t n = 0;
       if (!GetU32(body, pos, n) || !GetText(body, pos, r.bytes)) return std::nullopt;
-      if (n < 1 || n > 32767 || r.bytes.size() != 32) return std::nullopt;
+      if (n < 1 || n > kLargestRecordNumber || r.bytes.size() != static_cast<std::size_t>(kRecordSize)) return std::nullopt;
       r.record = static_cast<int>(n);
       journal.records.push_back(std::move(r));
     } else if (tag == 'F') {

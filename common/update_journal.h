@@ -1,11 +1,13 @@
 // The update journal: makes one update of the data files that takes several
 // writes (a disk's block and the pointer and settings files, a comment
 // write-back, a delete, a compress) all-or-nothing across a crash or power
-// cut. The update is first written whole into a journal file next to the
-// data files (atomically: temporary file, fsync, rename); then it is carried
-// out; then the journal is removed. A journal found at start-up belongs to an
-// update that was cut short: it is carried out again (every step is
-// idempotent) and removed. The data files themselves keep their formats.
+// cut. The update is first written whole into the journal file next to the
+// data files, in place with one flush (its checksum tells a torn write from
+// a whole journal); then it is carried out and flushed; then the journal is
+// emptied, without a flush (should a crash undo the emptying, carrying the
+// update out again changes nothing). A whole journal found at start-up
+// belongs to an update that was cut short: it is carried out again and
+// removed. The data files themselves keep their formats.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +65,7 @@ void NameFilesBesideJournal(UpdateJournal& journal, const std::string& drivePref
 // kept for inspection.
 std::string RejectedJournalName(const std::string& drivePrefix);
 
-// Carries out an update on the files: the journal first, then the renames,
-// the record writes (into `recordFile`, fsynced), the file writes, and the
-// journal's removal. `recordFile` may be reopened by a rename: `reopen` is
-// called after the renames to get the record file again.
+// Writes, empties, finds and removes the journal file of one catalogue.
 class JournalWriter {
  public:
   JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}

@@ -4,16 +4,13 @@
 #include <algorithm>
 
 #include "common/catalogue_layout.h"
+#include "common/text_rules.h"
 
 namespace korv {
 
 namespace {
 
 std::string Number(int n) { return std::to_string(n); }
-
-bool IsBlank(std::string_view record) {
-  return std::all_of(record.begin(), record.end(), [](char ch) { return ch == ' '; });
-}
 
 // What the records and the table bear out.
 struct Extent {
@@ -27,7 +24,7 @@ Extent Measure(CatalogFiles& files) {
   Extent e;
   e.fileRecords = files.RecordCount();
   for (int r = e.fileRecords; r >= 1; --r) {
-    if (!IsBlank(files.RecordView(r))) {
+    if (!AllBlanks(files.RecordView(r))) {
       e.lastNotBlank = r;
       break;
     }

@@ -307,6 +307,7 @@ void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const st
 // `flush` one fdatasync.
 void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what) {
   int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
   try {
     if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will

@@ -28,11 +28,11 @@ constexpr int kSlots = 64;
 
 struct Slot {
   volatile sig_atomic_t used = 0;
+  pid_t owner = 0;  // the process that made the directory
   char path[PATH_MAX] = {};
 };
 
 Slot gSlots[kSlots];
-pid_t gOwner = 0;  // the process whose directories the table names
 
 bool IsDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
@@ -67,11 +67,11 @@ int Register(const std::string& path) {
     std::atexit(RemoveAllAtExit);
     atExitSet = true;
   }
-  gOwner = getpid();
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (gSlots[i].used) continue;
     std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    gSlots[i].owner = getpid();
     gSlots[i].used = 1;
     return i;
   }
@@ -111,23 +111,27 @@ PrivateDirectory::PrivateDirectory(const std::string& avoid) {
   std::string pattern = ParentFor(avoid) + "/korv-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) ThrowErrno(errno, "temporary directory");
   path_ = pattern;
+  owner_ = getpid();
   slot_ = Register(path_);
 }
 
 PrivateDirectory::~PrivateDirectory() {
+  if (getpid() != owner_) return;
   if (slot_ >= 0 && std::strcmp(gSlots[slot_].path, path_.c_str()) == 0) gSlots[slot_].used = 0;
   RemoveFilesIn(path_.c_str());
   rmdir(path_.c_str());
 }
 
-void PrivateDirectory::Clear() { RemoveFilesIn(path_.c_str()); }
+void PrivateDirectory::Clear() {
+  if (getpid() == owner_) RemoveFilesIn(path_.c_str());
+}
 
 void RemovePrivateDirectoriesFromSignal() {
-  // A forked child that ends (a test's death test, say) must not remove the
-  // directories of its parent.
-  if (gOwner == 0 || getpid() != gOwner) return;
+  // A forked child that ends (a test's death test, say) inherits the table
+  // but must not remove the directories of its parent.
+  const pid_t self = getpid();
   for (Slot& slot : gSlots) {
-    if (!slot.used) continue;
+    if (!slot.used || slot.owner != self) continue;
     RemoveFilesIn(slot.path);
     rmdir(slot.path);
     slot.used = 0;
@@ -135,8 +139,9 @@ void RemovePrivateDirectoriesFromSignal() {
 }
 
 int PrivateDirectoryCount() {
+  const pid_t self = getpid();
   int n = 0;
-  for (const Slot& slot : gSlots) n += slot.used ? 1 : 0;
+  for (const Slot& slot : gSlots) n += slot.used && slot.owner == self ? 1 : 0;
   return n;
 }
 

@@ -29,6 +29,7 @@ class PrivateDirectory {
  private:
   std::string path_;
   int slot_ = -1;
+  int owner_ = 0;  // the process that made it: a forked child leaves it be
 };
 
 // Removes every private directory still registered, with async-signal-safe

@@ -19,6 +19,12 @@ if [ -n "$man1" ]; then
   warnings=$(groff -man -Tutf8 -ww -z "$man1" 2>&1 || true)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
   groff -man -Tascii -P-cbou "$man1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page has no EXIT STATUS"
+  # Every command has its entry under COMMANDS, once (find twice: its
+  # keyword searches and --glob).
+  entries=$(groff -man -Tascii -P-cbou "$man1" 2>/dev/null | sed -n '/^COMMANDS/,/^EXIT STATUS/p' |
+    grep -E '^       [a-z]+( |$)' | awk '{print $1}' | LC_ALL=C sort | uniq -c | awk '{print $2 ":" $1}' | tr '\n' ' ')
+  [ "$entries" = "add:1 check:1 dupes:1 export:1 find:2 list:1 print:1 show:1 " ] ||
+    fail "man page entries under COMMANDS: $entries"
 fi
 completion="$prefix/share/bash-completion/completions/korvane"
 [ -f "$completion" ] || fail "no bash completion installed"

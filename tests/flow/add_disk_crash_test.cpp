@@ -37,9 +37,9 @@ DataFiles Read(const CatalogueFixture& f) {
   return {f.File("FIUSE.DAT"), f.File("DSKPRT.DAT"), f.File("RFILE.DAT")};
 }
 
-class AddDiskCrashTest : public ::testing::TestWithParam<const char*> {
+class AddDiskCrash : public ::testing::TestWithParam<const char*> {
  protected:
-  AddDiskCrashTest() : image(scratch / "a.img", FatFormat::k360K, std::string("CRASH")) {
+  AddDiskCrash() : image(scratch / "a.img", FatFormat::k360K, std::string("CRASH")) {
     image.Add(FatFile("ONE.TXT", "1")).Add(FatFile("TWO", "2"));
   }
 
@@ -67,7 +67,7 @@ class AddDiskCrashTest : public ::testing::TestWithParam<const char*> {
   FatImage image;
 };
 
-TEST_P(AddDiskCrashTest, DiskIsWhollyOldOrWhollyNew) {
+TEST_P(AddDiskCrash, DiskIsWhollyOldOrWhollyNew) {
   Run complete = Prepared();
   const DataFiles before = Read(*complete.f);
   complete.f->RunFrom({AddDiskDialogue});
@@ -100,7 +100,7 @@ TEST_P(AddDiskCrashTest, DiskIsWhollyOldOrWhollyNew) {
 }
 
 // "" takes the next number (a new disk 3); "1" adds disk 1 again.
-INSTANTIATE_TEST_SUITE_P(NewAndReAdded, AddDiskCrashTest, ::testing::Values("", "1"));
+INSTANTIATE_TEST_SUITE_P(NewAndReAdded, AddDiskCrash, ::testing::Values("", "1"));
 
 }  // namespace
 }  // namespace korv

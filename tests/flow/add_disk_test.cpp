@@ -59,9 +59,9 @@ Screen OnePass(Catalogue& c) {
   return {};
 }
 
-class AddDiskTest : public ::testing::Test {
+class AddDiskFromAnImage : public ::testing::Test {
  protected:
-  AddDiskTest() : image(scratch / "a.img", FatFormat::k1440K, std::string("MYDISK")) {}
+  AddDiskFromAnImage() : image(scratch / "a.img", FatFormat::k1440K, std::string("MYDISK")) {}
 
   // The image with one visible file.
   void OneFile() { image.Add(FatFile("ONE.TXT", "1")); }
@@ -88,7 +88,7 @@ std::string Disk(const std::string& number, const std::string& volume, const std
   return " " + number + "\r" + volume + "\r" + comment + "\r";
 }
 
-TEST_F(AddDiskTest, NewDiskIsStoredByteForByte) {
+TEST_F(AddDiskFromAnImage, NewDiskIsStoredByteForByte) {
   image.Add(FatFile("COMMAND.COM", "x")).Add(FatFile("README", "y"));
   image.MakeDirectory("SUBDIR");
   image.Add(FatFile("SECRET.SYS", "z").Hidden());
@@ -110,7 +110,7 @@ TEST_F(AddDiskTest, NewDiskIsStoredByteForByte) {
   EXPECT_EQ(f->Row(10), std::string(24, ' ') + "INSERT NEW DISK IN DRIVE A");
 }
 
-TEST_F(AddDiskTest, ScreensOfTheDialogue) {
+TEST_F(AddDiskFromAnImage, ScreensOfTheDialogue) {
   image.Add(FatFile("ONE.TXT", "1"));
   auto prepare = [](CatalogueFixture& f) {
     f.data.settings.lastDiskNumber = 4;
@@ -141,7 +141,7 @@ TEST_F(AddDiskTest, ScreensOfTheDialogue) {
 }
 
 // Where the cursor stands, and whether it shows, at each wait of the dialogue.
-TEST_F(AddDiskTest, CursorAtEachWait) {
+TEST_F(AddDiskFromAnImage, CursorAtEachWait) {
   OneFile();
   struct Case {
     const char* name;
@@ -172,7 +172,7 @@ TEST_F(AddDiskTest, CursorAtEachWait) {
   EXPECT_FALSE(f->vm.Video().cursorVisible);
 }
 
-TEST_F(AddDiskTest, CommentGuideIsShorterForDaisyWheelPrinters) {
+TEST_F(AddDiskFromAnImage, CommentGuideIsShorterForDaisyWheelPrinters) {
   image.Add(FatFile("ONE.TXT", "1"));
   for (const char* printer : {"DIABLO", "ANY"}) {
     auto f = Run(" \r\r", {AddDiskDialogue}, [&](CatalogueFixture& f) { f.data.settings.printerCode = printer; });
@@ -180,7 +180,7 @@ TEST_F(AddDiskTest, CommentGuideIsShorterForDaisyWheelPrinters) {
   }
 }
 
-TEST_F(AddDiskTest, CommentForms) {
+TEST_F(AddDiskFromAnImage, CommentForms) {
   OneFile();
   struct Case {
     const char* name;
@@ -202,7 +202,7 @@ TEST_F(AddDiskTest, CommentForms) {
   }
 }
 
-TEST_F(AddDiskTest, VolumeNames) {
+TEST_F(AddDiskFromAnImage, VolumeNames) {
   OneFile();
   struct Case {
     const char* name;
@@ -227,7 +227,7 @@ TEST_F(AddDiskTest, VolumeNames) {
   }
 }
 
-TEST_F(AddDiskTest, DiskNumbers) {
+TEST_F(AddDiskFromAnImage, DiskNumbers) {
   OneFile();
   struct Case {
     const char* name;
@@ -256,12 +256,12 @@ TEST_F(AddDiskTest, DiskNumbers) {
   }
 }
 
-TEST_F(AddDiskTest, SkippedNumbersStayAbsentInThePointerFile) {
+TEST_F(AddDiskFromAnImage, SkippedNumbersStayAbsentInThePointerFile) {
   auto f = Run(Disk("3", "", ""), {AddDiskDialogue}, [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{1, "ONE", "", "", {}}); });
   EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n3\r\n0\r\n0\r\n4\r\n6\r\n");
 }
 
-TEST_F(AddDiskTest, TwelveFilesAsDiskFiveBehindOneHundredRecords) {
+TEST_F(AddDiskFromAnImage, TwelveFilesAsDiskFiveBehindOneHundredRecords) {
   image.AddNumbered(12, "F", "TXT");
   auto f = Run(Disk("5", "", ""), {AddDiskDialogue}, [](CatalogueFixture& f) {
     f.data.settings.lastDiskNumber = 4;
@@ -278,7 +278,7 @@ TEST_F(AddDiskTest, TwelveFilesAsDiskFiveBehindOneHundredRecords) {
   EXPECT_EQ(f->RecordOnDisk(116), kBlank32);
 }
 
-TEST_F(AddDiskTest, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
+TEST_F(AddDiskFromAnImage, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
   image.Add(FatFile("NEW.TXT", "n"));
   std::string before;
   auto f = Run(Disk("2", "", "again"), {AddDiskDialogue}, [&](CatalogueFixture& f) {
@@ -304,7 +304,7 @@ TEST_F(AddDiskTest, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
 // A disk added again keeps what the user wrote about it: the descriptions
 // of the files still on it, and its comment unless a new one is typed; the
 // add screens say so. Files gone from the disk lose theirs.
-TEST_F(AddDiskTest, ReAddingKeepsTheDescriptionsOfFilesStillThereAndTheComment) {
+TEST_F(AddDiskFromAnImage, ReAddingKeepsTheDescriptionsOfFilesStillThereAndTheComment) {
   image.Add(FatFile("KEEP.TXT", "k")).Add(FatFile("NEW.TXT", "n")).Add(FatFile("PLAIN.TXT", "p"));
   auto catalogue = [](CatalogueFixture& f) {
     f.data.AddDisk(DiskSpec{1, "ONE", "  1000", "first", {{"KEEP", "TXT", "my old game      "}}});
@@ -333,7 +333,7 @@ TEST_F(AddDiskTest, ReAddingKeepsTheDescriptionsOfFilesStillThereAndTheComment) 
   EXPECT_EQ(f->RecordOnDisk(14), "  2KEEP    .TXT" + Fit("the letters", 17));
 }
 
-TEST_F(AddDiskTest, ANewDiskShowsNoOnFileNote) {
+TEST_F(AddDiskFromAnImage, ANewDiskShowsNoOnFileNote) {
   OneFile();
   auto f = Run(" 2\r\r");
   EXPECT_EQ(f->Row(16), "");
@@ -341,14 +341,14 @@ TEST_F(AddDiskTest, ANewDiskShowsNoOnFileNote) {
   EXPECT_EQ(f->Row(20), "");
 }
 
-TEST_F(AddDiskTest, ADiskNumberOutOfRangeShowsTheRange) {
+TEST_F(AddDiskFromAnImage, ADiskNumberOutOfRangeShowsTheRange) {
   OneFile();
   auto f = Run(" 1000\r");
   EXPECT_EQ(f->Row(19), std::string(19, ' ') + "Disk numbers run from 1 to 999.");
   EXPECT_EQ(f->At(18, 20, 28), "Input different disk number ");
 }
 
-TEST_F(AddDiskTest, RoomRule) {
+TEST_F(AddDiskFromAnImage, RoomRule) {
   for (int freeRecords : {115, 114}) {
     SCOPED_TRACE(freeRecords);
     std::string before;
@@ -368,7 +368,7 @@ TEST_F(AddDiskTest, RoomRule) {
   }
 }
 
-TEST_F(AddDiskTest, ABlockThatWouldRunPastTheFileIsRefused) {
+TEST_F(AddDiskFromAnImage, ABlockThatWouldRunPastTheFileIsRefused) {
   image.AddNumbered(113);
   std::string before;
   auto f = Run(Disk("", "", ""), {OnePass}, [&](CatalogueFixture& f) {
@@ -384,7 +384,7 @@ TEST_F(AddDiskTest, ABlockThatWouldRunPastTheFileIsRefused) {
 }
 
 // Damaged settings never make the add write outside record numbers 1..32767.
-TEST_F(AddDiskTest, DamagedCountsStayWithinTheRecordNumbers) {
+TEST_F(AddDiskFromAnImage, DamagedCountsStayWithinTheRecordNumbers) {
   OneFile();
   auto negative = Run(Disk("", "", ""), {OnePass}, [](CatalogueFixture& f) { f.data.settings.usedRecords = -5; });
   EXPECT_EQ(negative->catalogue().files.pointers.firstRecord(1), 1);
@@ -399,7 +399,7 @@ TEST_F(AddDiskTest, DamagedCountsStayWithinTheRecordNumbers) {
   EXPECT_EQ(beyond->catalogue().files.settings.usedRecords, 32765);
 }
 
-TEST_F(AddDiskTest, MoreFilesThanABlockHolds) {
+TEST_F(AddDiskFromAnImage, MoreFilesThanABlockHolds) {
   image.AddNumbered(120);
   auto f = Run(Disk("", "", ""));
   const CatalogFiles& files = f->catalogue().files;
@@ -412,7 +412,7 @@ TEST_F(AddDiskTest, MoreFilesThanABlockHolds) {
   EXPECT_EQ(f->At(18, 10, 56), "Only the first 117 files will be catalogued: 3 left out.");
 }
 
-TEST_F(AddDiskTest, DiskWithoutVisibleFilesGetsTitleAndNumberOnly) {
+TEST_F(AddDiskFromAnImage, DiskWithoutVisibleFilesGetsTitleAndNumberOnly) {
   image.Add(FatFile("HIDDEN.SYS", "h").Hidden());
   auto oneDisk = [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{1, "ONE", "     1", "", {{"X", "Y"}}}); };
   auto f = Run(" \r", {AddDiskDialogue}, oneDisk);
@@ -450,7 +450,7 @@ Screen CaptureOnly(Catalogue& c) {
   return {};
 }
 
-TEST_F(AddDiskTest, TheNoVisibleFilesMessage) {
+TEST_F(AddDiskFromAnImage, TheNoVisibleFilesMessage) {
   auto f = Run("", {CaptureOnly});
   EXPECT_EQ(f->Row(12), std::string(14, ' ') + "Disk you are reading contains no visible files or");
   EXPECT_EQ(f->Row(13), std::string(14, ' ') + "it is formated under a copy protection scheme.");
@@ -469,7 +469,7 @@ Screen CaptureWithFiles(Catalogue& c) {
   return {};
 }
 
-TEST_F(AddDiskTest, TheFileListShownDuringTheCapture) {
+TEST_F(AddDiskFromAnImage, TheFileListShownDuringTheCapture) {
   image.Add(FatFile("COMMAND.COM", "x")).Add(FatFile("README", "y"));
   image.AddNumbered(3, "F", "TXT");
   image.MakeDirectory("SUBDIR");
@@ -482,7 +482,7 @@ TEST_F(AddDiskTest, TheFileListShownDuringTheCapture) {
   EXPECT_EQ(f->catalogue().capture.lineCount, 11);  // 4 heading lines, 6 files, the summary
 }
 
-TEST_F(AddDiskTest, TwoCapturesInARow) {
+TEST_F(AddDiskFromAnImage, TwoCapturesInARow) {
   image.Add(FatFile("FIRST.TXT", "1")).Add(FatFile("SECOND.TXT", "2"));
   auto f = Run(Disk("", "", ""));
   FatImage other(scratch / "b.img", FatFormat::k360K, std::string("OTHER"));
@@ -498,7 +498,7 @@ TEST_F(AddDiskTest, TwoCapturesInARow) {
   EXPECT_EQ(f->RecordOnDisk(10), kBlank32);
 }
 
-TEST_F(AddDiskTest, MAtThePromptWritesNothing) {
+TEST_F(AddDiskFromAnImage, MAtThePromptWritesNothing) {
   for (const char* key : {"M", "m"}) {
     SCOPED_TRACE(key);
     std::string settings;
@@ -509,7 +509,7 @@ TEST_F(AddDiskTest, MAtThePromptWritesNothing) {
   }
 }
 
-TEST_F(AddDiskTest, DriveNotReadyAndAbandoned) {
+TEST_F(AddDiskFromAnImage, DriveNotReadyAndAbandoned) {
   const std::string missing = scratch / "no-such-image";
   auto onMissingDrive = [&](CatalogueFixture& f) { f.vm.drives().Set('A', missing); };
   auto f = Run(" \r", {AddDiskDialogue}, onMissingDrive);
@@ -572,7 +572,7 @@ TEST(AddDiskRetry, DriveNotReadyThenDiskInsertedAndRetried) {
 
 // Data-file steps of the add that fail: the files wrapped so a chosen file
 // fails a given number of times.
-class AddDiskFileErrorTest : public AddDiskTest {
+class AddDiskFileError : public AddDiskFromAnImage {
  protected:
   // `keys` typed, then the extended key `last` when given.
   std::unique_ptr<CatalogueFixture> RunFailing(const std::string& file, int code, const std::string& keys,
@@ -591,7 +591,7 @@ class AddDiskFileErrorTest : public AddDiskTest {
   test::FailingFileSystem* failing = nullptr;  // owned by the last run's machine
 };
 
-TEST_F(AddDiskFileErrorTest, NoListingFileMeansNoVisibleFiles) {
+TEST_F(AddDiskFileError, NoListingFileMeansNoVisibleFiles) {
   OneFile();
   auto f = RunFailing("FILEDAT", 53, Disk("", "", ""));
   EXPECT_EQ(failing->failed(), 1);
@@ -600,7 +600,7 @@ TEST_F(AddDiskFileErrorTest, NoListingFileMeansNoVisibleFiles) {
   EXPECT_EQ(f->RecordOnDisk(1), "  1NO LABEL" + std::string(21, ' '));
 }
 
-TEST_F(AddDiskFileErrorTest, SavingFailsThenRetried) {
+TEST_F(AddDiskFileError, SavingFailsThenRetried) {
   OneFile();
   auto f = RunFailing("FIUSE.DAT", 61, " \r\r\r ");
   EXPECT_EQ(failing->failed(), 1);
@@ -608,7 +608,7 @@ TEST_F(AddDiskFileErrorTest, SavingFailsThenRetried) {
   EXPECT_EQ(f->RecordOnDisk(4), "  1ONE     .TXT" + kShade17);
 }
 
-TEST_F(AddDiskFileErrorTest, SavingAbandonedStillLandsTheDisk) {
+TEST_F(AddDiskFileError, SavingAbandonedStillLandsTheDisk) {
   OneFile();
   // A at the error, then F10 at the main menu.
   auto f = RunFailing("FIUSE.DAT", 61, " \r\r\ra", keys::F(10));
@@ -633,7 +633,7 @@ Screen WriteSampleBlock(Catalogue& c) {
   return {};
 }
 
-TEST(WriteDiskBlock, FieldsOfEachEntry) {
+TEST(AddDiskWriteDiskBlock, FieldsOfEachEntry) {
   CatalogueFixture f;
   f.RunFrom({WriteSampleBlock});
   EXPECT_EQ(f.RecordOnDisk(11), "  7" + std::string(20, 'V') + "123456   ");

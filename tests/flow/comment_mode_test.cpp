@@ -89,9 +89,9 @@ struct EditCase {
   int beeps = 0;
 };
 
-class CommentEdit : public ::testing::TestWithParam<EditCase> {};
+class CommentModeEdit : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(CommentEdit, WritesTheBlockBack) {
+TEST_P(CommentModeEdit, WritesTheBlockBack) {
   const EditCase& tc = GetParam();
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, tc.disk);
@@ -112,7 +112,7 @@ const std::string k20 = "TWENTY CHARACTERS!!!";
 const std::string k17 = "SEVENTEEN LETTERS";
 
 INSTANTIATE_TEST_SUITE_P(
-    Comment, CommentEdit,
+    Comment, CommentModeEdit,
     ::testing::Values(
         EditCase{"EnterAtEveryField", 1, [](VirtualMachine& vm) { Enters(vm, 5); }, Disk1Walked},
         EditCase{"DownAtEveryField", 1,
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](std::string&, const CatalogueBytes&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Comment, ScreenShowsTheFieldsInReverseVideo) {
+TEST(CommentMode, ScreenShowsTheFieldsInReverseVideo) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 1);
   EXPECT_FALSE(run.Review());
@@ -246,7 +246,7 @@ TEST(Comment, ScreenShowsTheFieldsInReverseVideo) {
   EXPECT_EQ(s.border, 1);
 }
 
-TEST(Comment, VisitedFieldsLoseTheReverseVideoAndTypingIsShaded) {
+TEST(CommentMode, VisitedFieldsLoseTheReverseVideoAndTypingIsShaded) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 1);
   Enters(run.vm, 2);
@@ -275,7 +275,7 @@ TEST(Comment, VisitedFieldsLoseTheReverseVideoAndTypingIsShaded) {
   EXPECT_EQ(again.cursorCol(), 16);
 }
 
-TEST(Comment, RefusedKeysBeepAndTheCursorStays) {
+TEST(CommentMode, RefusedKeysBeepAndTheCursorStays) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 1);
   run.vm.Press(keys::kUp);  // volume: one beep
@@ -293,7 +293,7 @@ TEST(Comment, RefusedKeysBeepAndTheCursorStays) {
   EXPECT_EQ(s.cursorCol(), 33);
 }
 
-TEST(Comment, SeventeenFilesEndWithAnEmptyScreenful) {
+TEST(CommentMode, SeventeenFilesEndWithAnEmptyScreenful) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 4);
   Enters(run.vm, 2 + 17);
@@ -303,7 +303,7 @@ TEST(Comment, SeventeenFilesEndWithAnEmptyScreenful) {
   EXPECT_EQ(run.vm.RowAt(-1, 23), kEndLine);
 }
 
-TEST(Comment, EighteenthFileIsEditedOnRowFiveOfTheNextScreenful) {
+TEST(CommentMode, EighteenthFileIsEditedOnRowFiveOfTheNextScreenful) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 3);
   Enters(run.vm, 2 + 17);
@@ -316,7 +316,7 @@ TEST(Comment, EighteenthFileIsEditedOnRowFiveOfTheNextScreenful) {
   EXPECT_EQ(s.cursorCol(), 33);
 }
 
-TEST(Comment, PlusAfterTheLastDiskWritesBackThenEndsTheIndex) {
+TEST(CommentMode, PlusAfterTheLastDiskWritesBackThenEndsTheIndex) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 6);
   Ins(run.vm, "");
@@ -329,7 +329,7 @@ TEST(Comment, PlusAfterTheLastDiskWritesBackThenEndsTheIndex) {
   EXPECT_EQ(run.RecordFile(), expected);
 }
 
-TEST(Comment, PlusGoesOnToTheNextDiskInTheReviewsForm) {
+TEST(CommentMode, PlusGoesOnToTheNextDiskInTheReviewsForm) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 1);
   run.vm.Press(keys::kEnd);
@@ -341,7 +341,7 @@ TEST(Comment, PlusGoesOnToTheNextDiskInTheReviewsForm) {
 
 // C at the end-of-index screen edits the disk shown last, as its block now
 // stands: a comment typed the first time is not undone the second time.
-TEST(Comment, SecondVisitThroughTheEndOfIndexKeepsTheFirstEdits) {
+TEST(CommentMode, SecondVisitThroughTheEndOfIndexKeepsTheFirstEdits) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 6);
   Enters(run.vm, 1);
@@ -359,7 +359,7 @@ TEST(Comment, SecondVisitThroughTheEndOfIndexKeepsTheFirstEdits) {
 // A record with a blank name among the files: the walk reaches it (the
 // file count goes past it), its description is stored, and its extension
 // field is written back as it was read. Lower-case c and m are taken.
-TEST(Comment, BlankNamedRecordAmongTheFilesKeepsItsExtension) {
+TEST(CommentMode, BlankNamedRecordAmongTheFilesKeepsItsExtension) {
   CatalogueBytes bytes;
   std::vector<std::string> block = StandardBlock(1, 1);
   block.push_back(Number3(1) + std::string(8, ' ') + "-OLD" + Pad("OLD", 17));
@@ -383,7 +383,7 @@ TEST(Comment, BlankNamedRecordAmongTheFilesKeepsItsExtension) {
 
 // A signal while the edits are held: the program's end runs writeBackOnEnd,
 // which writes what the walk has committed so far.
-TEST(Comment, ASignalWritesTheHeldEditsBack) {
+TEST(CommentMode, ASignalWritesTheHeldEditsBack) {
   ReviewRun run(EditCatalogue());
   OpenComment(run.vm, 1);
   Enters(run.vm, 2);
@@ -401,7 +401,7 @@ TEST(Comment, ASignalWritesTheHeldEditsBack) {
 
 // A damaged pointer range of 130 records: only the 120 records the buffer
 // held are written back.
-TEST(Comment, WriteBackNeverGoesBeyondTheBuffer) {
+TEST(CommentMode, WriteBackNeverGoesBeyondTheBuffer) {
   CatalogueBytes bytes;
   bytes.AddDisk(1, StandardBlock(1, 127));
   ReviewRun run(bytes);
@@ -427,7 +427,7 @@ void DescribeFirstFileOfDisk1(VirtualMachine& vm) {
 
 // A power cut at any write of the write-back leaves, once the program has
 // started again, the disk's block all as it was or all as edited.
-TEST(Comment, WriteBackAcrossAPowerCutLandsWhole) {
+TEST(CommentMode, WriteBackAcrossAPowerCutLandsWhole) {
   const CatalogueBytes catalogue = EditCatalogue();
   std::string edited;
   long writes = 0;
@@ -473,7 +473,7 @@ TEST(Comment, WriteBackAcrossAPowerCutLandsWhole) {
 
 // A drive error during the write-back goes to the error trap; any key
 // retries, and the whole block is written.
-TEST(Comment, WriteBackRetriedAfterADriveError) {
+TEST(CommentMode, WriteBackRetriedAfterADriveError) {
   test::FailingFileSystem* failing = nullptr;
   ReviewRun run(EditCatalogue(), [&](WatchedMachine& vm) {
     auto wrapper = std::make_unique<test::FailingFileSystem>(vm.HostFiles());

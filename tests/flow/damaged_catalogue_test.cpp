@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue, ::testing::ValuesIn(kDamages),
                          });
 
 // The cross-check's screen says what it found and what it did, once.
-TEST(LoadCheckScreen, SaysWhatWasFoundAndDone) {
+TEST(DamagedCatalogueLoadCheckScreen, SaysWhatWasFoundAndDone) {
   CatalogueFixture f;
   f.data = kBase;
   f.data.settings.usedRecords = 5;

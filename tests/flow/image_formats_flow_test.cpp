@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> EveryFormatOf(const std::string
   return out;
 }
 
-TEST(ImageFormatsInF2, RecordsEqualThoseOfTheRawImage) {
+TEST(ImageFormatsFlowInF2, RecordsEqualThoseOfTheRawImage) {
   ScratchDirectory scratch;
   FatImage image(scratch / "disk.img", FatFormat::k1440K, "ARCHIVED");
   image.Add({FatFile("COMMAND.COM", std::string(25307, 'c'), FatTime{1987, 3, 17, 12, 0}),
@@ -82,7 +82,7 @@ TEST(ImageFormatsInF2, RecordsEqualThoseOfTheRawImage) {
 
 // XFERDISK reads the catalogue to be moved from drive A: a data floppy
 // kept as an ImageDisk or zipped image reads as the floppy itself.
-TEST(ImageFormatsInXferdisk, ADataFloppyImageTransfersAsTheFloppy) {
+TEST(ImageFormatsFlowInXferdisk, ADataFloppyImageTransfersAsTheFloppy) {
   ScratchDirectory scratch;
   test::CatalogueData data;
   data.AddDisk({.number = 1, .volume = "FIRST", .freeBytes = "123456", .files = {{"A", "TXT"}, {"B", "EXE"}}});

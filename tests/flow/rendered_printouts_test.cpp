@@ -95,7 +95,7 @@ std::string Dump(const std::vector<std::string>& lines) {
 
 // The demo catalogue (MX-80, 3.5-inch labels) on the virtual machine, and
 // what the program sends to the printer for each printed output.
-struct DemoPrintouts : ::testing::Test {
+struct RenderedPrintoutsOfTheDemo : ::testing::Test {
   std::string Printed(const std::vector<std::string>& readings, Screen first) {
     CatalogueFixture f;
     f.skipDataFiles = true;
@@ -114,7 +114,7 @@ struct DemoPrintouts : ::testing::Test {
   std::string Search() { return Printed({keys::F(3), "*\r\r"}, {SearchMenu}); }
 };
 
-TEST_F(DemoPrintouts, LabelPdfShowsTheLabelInCondensedPrint) {
+TEST_F(RenderedPrintoutsOfTheDemo, LabelPdfShowsTheLabelInCondensedPrint) {
   std::string stream = Labels();
   render::Printout printout = render::InterpretStream(stream, PrinterModel::Mx80);
   PdfFile pdf(render::RenderPages(printout, Paper::Fanfold, PageFormat::Pdf).front());
@@ -127,7 +127,7 @@ TEST_F(DemoPrintouts, LabelPdfShowsTheLabelInCondensedPrint) {
   EXPECT_NE(pdf.Info().find("Pages:           1"), std::string::npos) << pdf.Info();
 }
 
-TEST_F(DemoPrintouts, FileListPdfAtTenCharactersAnInch) {
+TEST_F(RenderedPrintoutsOfTheDemo, FileListPdfAtTenCharactersAnInch) {
   std::string stream = FileList();
   render::Printout printout = render::InterpretStream(stream, PrinterModel::Mx80);
   PdfFile pdf(render::RenderPages(printout, Paper::Fanfold, PageFormat::Pdf).front());
@@ -141,7 +141,7 @@ TEST_F(DemoPrintouts, FileListPdfAtTenCharactersAnInch) {
   EXPECT_NE(pdf.Info().find("Pages:           1"), std::string::npos) << pdf.Info();
 }
 
-TEST_F(DemoPrintouts, VolumeListAndSearchPdfs) {
+TEST_F(RenderedPrintoutsOfTheDemo, VolumeListAndSearchPdfs) {
   {
     PdfFile pdf(render::RenderPages(render::InterpretStream(VolumeList(), PrinterModel::Mx80), Paper::A4,
                                     PageFormat::Pdf)
@@ -168,7 +168,7 @@ TEST_F(DemoPrintouts, VolumeListAndSearchPdfs) {
 // A file list of many disks: the report's own page advance (line feeds,
 // not form feeds) carries the lines over the perforation where its line
 // count puts them, and the closing form feed starts no page.
-TEST(RenderedFileList, PagesWhereTheReportsLineCountPutsThem) {
+TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   CatalogueFixture f;
   std::vector<DiskFile> files;
   for (int i = 1; i <= 120; ++i) files.push_back({"F" + std::to_string(i), "DAT"});
@@ -196,7 +196,7 @@ TEST(RenderedFileList, PagesWhereTheReportsLineCountPutsThem) {
 }
 
 // Each form feed of a volume list longer than a page begins a page.
-TEST(RenderedVolumeList, AFormFeedAPage) {
+TEST(RenderedPrintoutsVolumeList, AFormFeedAPage) {
   CatalogueFixture f;
   for (int d = 1; d <= 70; ++d) f.data.AddDisk({.number = d, .volume = "V" + std::to_string(d), .freeBytes = "    10"});
   f.vm.Press(keys::F(2));
@@ -251,7 +251,7 @@ Image Decode(const std::string& png) {
   return image;
 }
 
-TEST_F(DemoPrintouts, LabelPngMatchesTheReference) {
+TEST_F(RenderedPrintoutsOfTheDemo, LabelPngMatchesTheReference) {
   std::vector<render::Printout> labels = render::CutLabels(Labels(), PrinterModel::Mx80);
   ASSERT_EQ(labels.size(), 4u) << "disks 1, 2, 3 and 5 are on file";
   labels.resize(1);
@@ -287,7 +287,7 @@ namespace {
 // A printed search longer than a page: the form feed after the 55th match,
 // a line end and three empty lines put the continuation heading on line 5
 // of the second page and the 56th match on line 7.
-TEST(RenderedSearch, ContinuesOnTheNextFormAfterItsFormFeed) {
+TEST(RenderedPrintoutsSearch, ContinuesOnTheNextFormAfterItsFormFeed) {
   CatalogueFixture f;
   std::vector<DiskFile> files;
   for (int i = 1; i <= 60; ++i) files.push_back({"F" + std::to_string(i), "DAT"});

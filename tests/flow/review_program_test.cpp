@@ -17,7 +17,7 @@ CatalogueData TwoDisks() {
   return data;
 }
 
-TEST(ReviewInProgram, F3ReviewsAndMReturnsToTheMenu) {
+TEST(ReviewProgram, F3ReviewsAndMReturnsToTheMenu) {
   CatalogueFixture f;
   f.data = TwoDisks();
   f.vm.Press(keys::F(3));
@@ -28,7 +28,7 @@ TEST(ReviewInProgram, F3ReviewsAndMReturnsToTheMenu) {
   EXPECT_EQ(f.vm.beeps(), 0);
 }
 
-TEST(ReviewInProgram, EndRequestInCommentModeWritesTheEditsBack) {
+TEST(ReviewProgram, EndRequestInCommentModeWritesTheEditsBack) {
   for (int signal : {1, 15}) {
     SCOPED_TRACE(signal);
     CatalogueFixture f;

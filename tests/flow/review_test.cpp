@@ -51,9 +51,9 @@ struct FullCase {
   std::vector<int> pageLines;  // file lines shown on each page
 };
 
-class FullListing : public ::testing::TestWithParam<FullCase> {};
+class ReviewFullListing : public ::testing::TestWithParam<FullCase> {};
 
-TEST_P(FullListing, PagesOf18LinesWithTheLastPageFilled) {
+TEST_P(ReviewFullListing, PagesOf18LinesWithTheLastPageFilled) {
   const FullCase& tc = GetParam();
   ReviewRun run(OneDisk(tc.files));
   run.vm.Type("1\rN");
@@ -81,7 +81,7 @@ TEST_P(FullListing, PagesOf18LinesWithTheLastPageFilled) {
   EXPECT_EQ(run.vm.beeps(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Review, FullListing,
+INSTANTIATE_TEST_SUITE_P(Review, ReviewFullListing,
                          ::testing::Values(FullCase{1, {1}}, FullCase{17, {17}}, FullCase{18, {18}},
                                            FullCase{19, {18, 1}}, FullCase{36, {18, 18}},
                                            FullCase{117, {18, 18, 18, 18, 18, 18, 9}}));
@@ -99,9 +99,9 @@ TEST(Review, FullListingOfADiskWithoutFiles) {
 
 // --- Abbreviated listing ----------------------------------------------------
 
-class AbbreviatedListing : public ::testing::TestWithParam<int> {};
+class ReviewAbbreviatedListing : public ::testing::TestWithParam<int> {};
 
-TEST_P(AbbreviatedListing, SixNamesToARowOnOneScreen) {
+TEST_P(ReviewAbbreviatedListing, SixNamesToARowOnOneScreen) {
   const int files = GetParam();
   ReviewRun run(OneDisk(files));
   run.vm.Type("1\ryM");
@@ -118,7 +118,7 @@ TEST_P(AbbreviatedListing, SixNamesToARowOnOneScreen) {
   EXPECT_EQ(run.vm.RowAt(k, 24), kPrompt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Review, AbbreviatedListing, ::testing::Values(0, 1, 6, 7, 17, 18, 19, 117));
+INSTANTIATE_TEST_SUITE_P(Review, ReviewAbbreviatedListing, ::testing::Values(0, 1, 6, 7, 17, 18, 19, 117));
 
 // --- Blocks of unusual shape ------------------------------------------------
 
@@ -304,11 +304,11 @@ struct RefusedCase {
   bool lastDiskAbsent;
 };
 
-class CommentRefused : public ::testing::TestWithParam<RefusedCase> {};
+class ReviewCommentRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 // C is refused (one beep, nothing else) wherever the block does not hold
 // the disk looked up last; the review goes on and nothing is written.
-TEST_P(CommentRefused, BeepsAndStaysAtThePrompt) {
+TEST_P(ReviewCommentRefused, BeepsAndStaysAtThePrompt) {
   CatalogueBytes bytes = GapCatalogue();
   if (GetParam().lastDiskAbsent) bytes.lastDiskNumber = 4;
   ReviewRun run(bytes);
@@ -320,7 +320,7 @@ TEST_P(CommentRefused, BeepsAndStaysAtThePrompt) {
   EXPECT_EQ(run.RecordFile(), run.bytes.RecordFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(Review, CommentRefused,
+INSTANTIATE_TEST_SUITE_P(Review, ReviewCommentRefused,
                          ::testing::Values(RefusedCase{"BeyondTheLastDisk", "5\r", false},
                                            RefusedCase{"NotOnFileFirst", "2\rN", false},
                                            RefusedCase{"NotOnFileAfterAShownDisk", "1\rN+", false},

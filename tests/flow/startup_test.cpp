@@ -11,7 +11,7 @@
 namespace korv::test {
 namespace {
 
-struct StartUpTest : ::testing::Test, CatalogueFixture {
+struct StartUpOfACatalogue : ::testing::Test, CatalogueFixture {
   void SetUp() override {
     data.AddDisk({.number = 1, .volume = "GAMES", .freeBytes = "123456", .comment = "Old games",
                   .files = {{"CHESS", "EXE"}, {"README", ""}}});
@@ -19,7 +19,7 @@ struct StartUpTest : ::testing::Test, CatalogueFixture {
   }
 };
 
-TEST_F(StartUpTest, MissingTitleFileEndsBeforeTheTrapWithAReportNamingIt) {
+TEST_F(StartUpOfACatalogue, MissingTitleFileEndsBeforeTheTrapWithAReportNamingIt) {
   vm.SetProgramDirectory(vm.dir() + "/nowhere");
   skipDataFiles = true;  // no data files at all: nothing may ask for them
   RunResult run = RunProgram();
@@ -32,7 +32,7 @@ TEST_F(StartUpTest, MissingTitleFileEndsBeforeTheTrapWithAReportNamingIt) {
   EXPECT_EQ(catalogue().console.trap(), nullptr);
 }
 
-TEST_F(StartUpTest, TitleFromTheCurrentDirectoryIsShownLineByLine) {
+TEST_F(StartUpOfACatalogue, TitleFromTheCurrentDirectoryIsShownLineByLine) {
   vm.WriteFile("korv3-0.ttl", "FIRST LINE, WITH A COMMA\r\n  SECOND\nLAST WITHOUT END");
   data.records.clear();
   data.settings.recordCapacity = 0;  // an empty record file: start-up stops after the title
@@ -47,7 +47,7 @@ TEST_F(StartUpTest, TitleFromTheCurrentDirectoryIsShownLineByLine) {
 
 // A title file saved by a DOS editor ends with the end-of-file mark ^Z:
 // nothing from the mark on is shown.
-TEST_F(StartUpTest, TitleEndsAtTheDosEndOfFileMark) {
+TEST_F(StartUpOfACatalogue, TitleEndsAtTheDosEndOfFileMark) {
   vm.WriteFile("korv3-0.ttl", "TOP\r\nBOTTOM\r\n\x1a\x1aJUNK\r\n");
   data.records.clear();
   data.settings.recordCapacity = 0;
@@ -58,7 +58,7 @@ TEST_F(StartUpTest, TitleEndsAtTheDosEndOfFileMark) {
   EXPECT_EQ(Row(4), "");
 }
 
-TEST_F(StartUpTest, RecordFileEmptyOrMissingIsNotInitialised) {
+TEST_F(StartUpOfACatalogue, RecordFileEmptyOrMissingIsNotInitialised) {
   for (bool missing : {false, true}) {
     SCOPED_TRACE(missing ? "missing" : "empty");
     CatalogueFixture f;
@@ -78,7 +78,7 @@ TEST_F(StartUpTest, RecordFileEmptyOrMissingIsNotInitialised) {
   }
 }
 
-TEST_F(StartUpTest, NormalStartShowsTheTitleForFourSecondsThenTheStatus) {
+TEST_F(StartUpOfACatalogue, NormalStartShowsTheTitleForFourSecondsThenTheStatus) {
   RunResult run = RunProgram();
   EXPECT_FALSE(run.ended);  // waiting at the status screen
   EXPECT_EQ(vm.sleptSeconds(), 4);
@@ -91,7 +91,7 @@ TEST_F(StartUpTest, NormalStartShowsTheTitleForFourSecondsThenTheStatus) {
 }
 
 // F10 and ALT F10 from the menu; a request to end (hang-up) at the menu.
-TEST_F(StartUpTest, ExitsWriteTheSettingsAndPointersInTheCatalogueForm) {
+TEST_F(StartUpOfACatalogue, ExitsWriteTheSettingsAndPointersInTheCatalogueForm) {
   struct Case { const char* name; std::string key; bool signal; };
   const Case cases[] = {{"F10", keys::F(10), false}, {"ALT F10", keys::kAltF10, false}, {"signal", "", true}};
   for (const Case& k : cases) {
@@ -120,7 +120,7 @@ TEST_F(StartUpTest, ExitsWriteTheSettingsAndPointersInTheCatalogueForm) {
   }
 }
 
-TEST_F(StartUpTest, ExitWithNoDiskWritesThePairOfDiskOne) {
+TEST_F(StartUpOfACatalogue, ExitWithNoDiskWritesThePairOfDiskOne) {
   data = CatalogueData();
   vm.Type("n");
   vm.Press(keys::F(10));
@@ -138,7 +138,7 @@ Screen HoldsEdits(Catalogue& c) {
   return {MainMenu};
 }
 
-TEST_F(StartUpTest, RequestToEndRunsTheWriteBackOfTheScreenInForce) {
+TEST_F(StartUpOfACatalogue, RequestToEndRunsTheWriteBackOfTheScreenInForce) {
   vm.Signal(15);
   RunResult run = RunFrom({HoldsEdits});
   ASSERT_TRUE(run.ended);
@@ -146,7 +146,7 @@ TEST_F(StartUpTest, RequestToEndRunsTheWriteBackOfTheScreenInForce) {
   EXPECT_NE(File("FIUSE.DAT").find("\r\n3.5\r\n"), std::string::npos);
 }
 
-TEST_F(StartUpTest, WriteBackEndsWithItsFeature) {
+TEST_F(StartUpOfACatalogue, WriteBackEndsWithItsFeature) {
   vm.Type("x");  // leaves HoldsEdits for the menu
   vm.Signal(1);
   RunResult run = RunFrom({HoldsEdits});
@@ -165,7 +165,7 @@ Screen HoldsEditsThatCannotBeWritten(Catalogue& c) {
   return {MainMenu};
 }
 
-TEST_F(StartUpTest, FailedWriteBackOnEndIsReportedAndTheSettingsSaved) {
+TEST_F(StartUpOfACatalogue, FailedWriteBackOnEndIsReportedAndTheSettingsSaved) {
   vm.Signal(1);
   RunResult run = RunFrom({HoldsEditsThatCannotBeWritten});
   ASSERT_TRUE(run.ended);
@@ -185,7 +185,7 @@ Screen WaitsInsideAnUpdate(Catalogue& c) {
   return {MainMenu};
 }
 
-TEST_F(StartUpTest, RequestToEndDropsAnUnfinishedUpdate) {
+TEST_F(StartUpOfACatalogue, RequestToEndDropsAnUnfinishedUpdate) {
   vm.Signal(1);
   RunResult run = RunFrom({WaitsInsideAnUpdate});
   ASSERT_TRUE(run.ended);
@@ -203,7 +203,7 @@ Screen DropDiskTwoAndExit(Catalogue& c) {
 
 // A power cut at any write of the exit leaves, after the next start-up, the
 // settings and the pointers both old or both new.
-TEST(ExitAcrossAPowerCut, SettingsAndPointersLandTogether) {
+TEST(StartUpExitAcrossAPowerCut, SettingsAndPointersLandTogether) {
   CatalogueData data;
   data.AddDisk({.number = 1, .volume = "ONE", .freeBytes = "", .comment = "", .files = {{"A", "TXT"}, {"B", ""}}});
   data.AddDisk({.number = 2, .volume = "TWO", .freeBytes = "", .comment = "", .files = {{"C", "COM"}}});

@@ -175,7 +175,7 @@ std::vector<Floppy> StrangeFloppies() {
   };
 }
 
-class StrangeFloppyTest : public ::testing::TestWithParam<int> {};
+class StrangeFloppy : public ::testing::TestWithParam<int> {};
 
 // A run from the main menu with `keys`, drive A on the floppy.
 std::unique_ptr<CatalogueFixture> RunWith(const Floppy& floppy, const ScratchDirectory& scratch, const std::string& path,
@@ -194,7 +194,7 @@ std::unique_ptr<CatalogueFixture> RunWith(const Floppy& floppy, const ScratchDir
 
 bool Shows(const CatalogueFixture& f, const std::string& text) { return f.ScreenText().find(text) != std::string::npos; }
 
-TEST_P(StrangeFloppyTest, ClearScreenAndNothingLost) {
+TEST_P(StrangeFloppy, ClearScreenAndNothingLost) {
   const Floppy floppy = StrangeFloppies()[static_cast<std::size_t>(GetParam())];
   SCOPED_TRACE(floppy.name);
   ScratchDirectory scratch;
@@ -266,7 +266,7 @@ TEST_P(StrangeFloppyTest, ClearScreenAndNothingLost) {
   EXPECT_EQ(again->catalogue().files.pointers.lastRecord(2), 8 + floppy.records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floppies, StrangeFloppyTest, ::testing::Range(0, static_cast<int>(StrangeFloppies().size())),
+INSTANTIATE_TEST_SUITE_P(Floppies, StrangeFloppy, ::testing::Range(0, static_cast<int>(StrangeFloppies().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = StrangeFloppies()[static_cast<std::size_t>(info.param)].name;
                            for (char& c : name) {

@@ -20,14 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CatalogueLockTest : public ::testing::Test {
+class CatalogueLockInATempDirectory : public ::testing::Test {
  protected:
-  CatalogueLockTest() {
+  CatalogueLockInATempDirectory() {
     char pattern[] = "/tmp/korv-lock-XXXXXX";
     dir_ = mkdtemp(pattern);
     drives_.SetCurrentDirectory(dir_);
   }
-  ~CatalogueLockTest() override { fs::remove_all(dir_); }
+  ~CatalogueLockInATempDirectory() override { fs::remove_all(dir_); }
 
   // A child process that takes the lock, says on the pipe whether it got
   // it ('y' or 'n'), then waits until killed.
@@ -65,7 +65,7 @@ class CatalogueLockTest : public ::testing::Test {
   DriveMap drives_;
 };
 
-TEST_F(CatalogueLockTest, AnotherProcessHoldingItRefusesAndNamesItsPid) {
+TEST_F(CatalogueLockInATempDirectory, AnotherProcessHoldingItRefusesAndNamesItsPid) {
   char answer = 0;
   pid_t child = HoldingChild(answer);
   ASSERT_EQ(answer, 'y');
@@ -83,7 +83,7 @@ TEST_F(CatalogueLockTest, AnotherProcessHoldingItRefusesAndNamesItsPid) {
   EXPECT_NO_THROW(LockCatalogue(files));
 }
 
-TEST_F(CatalogueLockTest, HeldHereTheOtherProcessIsRefused) {
+TEST_F(CatalogueLockInATempDirectory, HeldHereTheOtherProcessIsRefused) {
   HostFileSystem files(drives_);
   {
     std::unique_ptr<HeldLock> lock = LockCatalogue(files);
@@ -102,7 +102,7 @@ TEST_F(CatalogueLockTest, HeldHereTheOtherProcessIsRefused) {
   Kill(child);
 }
 
-TEST_F(CatalogueLockTest, AFileSystemInMemoryGrantsIt) {
+TEST_F(CatalogueLockInATempDirectory, AFileSystemInMemoryGrantsIt) {
   struct NoDisk : FileSystem {
     bool Exists(const std::string&) override { return false; }
     std::string ReadWhole(const std::string&) override { return {}; }

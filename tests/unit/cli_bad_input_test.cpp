@@ -110,6 +110,34 @@ TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
   EXPECT_EQ(version.out.rfind("korvane ", 0), 0u);
 }
 
+TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
+  ScratchDirectory dir;
+  test::WriteCatalogueFiles(dir.path(), OneDisk());
+  const std::vector<std::vector<std::string>> cases = {
+      {"list", "--bogus"}, {"frobnicate"}, {}, {"find"}, {"find", "--name", "a", "--ext", "b"}, {"show", "x"},
+  };
+  for (const auto& args : cases) {
+    test::ToolRun r = RunKorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("korvane: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("korvane: korvane"), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
+  test::ToolRun top = test::RunKorvaneHere({"--help"});
+  EXPECT_EQ(top.status, 0);
+  const std::string summary = top.out.substr(0, top.out.find('\n'));
+  for (const char* word : {"lists", "shows", "finds", "exports", "checks", "adds", "prints"}) {
+    EXPECT_NE(summary.find(word), std::string::npos) << word << " in: " << summary;
+  }
+  for (const char* command : {"add", "print"}) {
+    test::ToolRun r = test::RunKorvaneHere({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.out.find(std::string("korvane ") + command), std::string::npos) << r.out;
+  }
+}
+
 TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());

@@ -251,7 +251,7 @@ TEST(Compress, RecordsBeyondTheUsedPartAreNotLeftTwice) {
   ExpectRange(c.pointers, 2, 5, 5);
 }
 
-TEST(RecordDiskNumber, ReadsPositionsOneToThree) {
+TEST(CompressRecordDiskNumber, ReadsPositionsOneToThree) {
   struct Case {
     const char* record;
     int disk;

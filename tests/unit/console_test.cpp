@@ -8,7 +8,7 @@
 namespace korv {
 namespace {
 
-struct ConsoleTest : ::testing::Test {
+struct ConsoleOnTheVirtualMachine : ::testing::Test {
   VirtualMachine vm;
   Console con{vm};
   std::string Row(int r) {
@@ -18,7 +18,7 @@ struct ConsoleTest : ::testing::Test {
   }
 };
 
-TEST(NumberForms, PrintTextAndWriteForms) {
+TEST(ConsoleNumberForms, PrintTextAndWriteForms) {
   struct Case { long value; const char* print; const char* text; const char* write; };
   const Case cases[] = {
       {0, " 0 ", " 0", "0"}, {5, " 5 ", " 5", "5"}, {-5, "-5 ", "-5", "-5"},
@@ -31,7 +31,7 @@ TEST(NumberForms, PrintTextAndWriteForms) {
   }
 }
 
-TEST(NumberForms, UsingFormRightAlignsAndFlagsOverflow) {
+TEST(ConsoleNumberForms, UsingFormRightAlignsAndFlagsOverflow) {
   struct Case { long value; const char* format; const char* expected; };
   const Case cases[] = {
       {5, "###", "  5"}, {999, "###", "999"}, {1000, "###", "%1000"}, {-5, "###", " -5"},
@@ -40,7 +40,7 @@ TEST(NumberForms, UsingFormRightAlignsAndFlagsOverflow) {
   for (const Case& c : cases) EXPECT_EQ(UsingForm(c.value, c.format), c.expected) << c.value << c.format;
 }
 
-TEST_F(ConsoleTest, TabRule) {
+TEST_F(ConsoleOnTheVirtualMachine, TabRule) {
   struct Case { int startColumn; int tab; int endRow; int endColumn; };
   const Case cases[] = {{1, 15, 5, 15}, {15, 15, 5, 15}, {20, 15, 6, 15}, {80, 80, 5, 80}};
   for (const Case& c : cases) {
@@ -52,7 +52,7 @@ TEST_F(ConsoleTest, TabRule) {
   }
 }
 
-TEST_F(ConsoleTest, TabOverwritesSkippedCells) {
+TEST_F(ConsoleOnTheVirtualMachine, TabOverwritesSkippedCells) {
   con.ClearScreen();
   con.Locate(3, 1);
   con.PrintText("abcdefghij", false);
@@ -69,7 +69,7 @@ TEST_F(ConsoleTest, TabOverwritesSkippedCells) {
   EXPECT_EQ(con.column(), 15);
 }
 
-TEST_F(ConsoleTest, FullRowThenLineEndLeavesNoEmptyRow) {
+TEST_F(ConsoleOnTheVirtualMachine, FullRowThenLineEndLeavesNoEmptyRow) {
   con.ClearScreen();
   con.PrintText(std::string(80, '='), true);
   EXPECT_EQ(con.row(), 2);
@@ -78,7 +78,7 @@ TEST_F(ConsoleTest, FullRowThenLineEndLeavesNoEmptyRow) {
   EXPECT_EQ(Row(2), "next");
 }
 
-TEST_F(ConsoleTest, FitRuleMovesTextThatDoesNotFit) {
+TEST_F(ConsoleOnTheVirtualMachine, FitRuleMovesTextThatDoesNotFit) {
   con.ClearScreen();
   for (int i = 0; i < 7; ++i) con.PrintText("NAME0000.EXT ", false);
   EXPECT_EQ(Row(1), "NAME0000.EXT NAME0000.EXT NAME0000.EXT NAME0000.EXT NAME0000.EXT NAME0000.EXT");
@@ -91,7 +91,7 @@ TEST_F(ConsoleTest, FitRuleMovesTextThatDoesNotFit) {
   EXPECT_EQ(Row(12), std::string(20, 'z'));
 }
 
-TEST_F(ConsoleTest, PrintIntegerUsesPrintForm) {
+TEST_F(ConsoleOnTheVirtualMachine, PrintIntegerUsesPrintForm) {
   con.ClearScreen();
   con.PrintText("Data File has ", false);
   con.PrintInteger(123, false);
@@ -99,7 +99,7 @@ TEST_F(ConsoleTest, PrintIntegerUsesPrintForm) {
   EXPECT_EQ(Row(1), "Data File has  123  records.");
 }
 
-TEST_F(ConsoleTest, LineEndOnBottomRowScrolls) {
+TEST_F(ConsoleOnTheVirtualMachine, LineEndOnBottomRowScrolls) {
   con.ClearScreen();
   con.Locate(1, 1);
   con.PrintText("top", true);
@@ -110,7 +110,7 @@ TEST_F(ConsoleTest, LineEndOnBottomRowScrolls) {
   EXPECT_EQ(con.row(), 25);
 }
 
-TEST_F(ConsoleTest, ColoursAndMonitorSchemes) {
+TEST_F(ConsoleOnTheVirtualMachine, ColoursAndMonitorSchemes) {
   con.SetMonitorColours("CLR");
   EXPECT_EQ(con.foreground(), 14);
   EXPECT_EQ(con.background(), 1);
@@ -127,21 +127,21 @@ TEST_F(ConsoleTest, ColoursAndMonitorSchemes) {
   EXPECT_EQ(vm.Video().At(1, 1).attr, 0x80 | 0x10 | 15);
 }
 
-TEST_F(ConsoleTest, ReadKeyReturnsEmptyWhenNothingWaits) {
+TEST_F(ConsoleOnTheVirtualMachine, ReadKeyReturnsEmptyWhenNothingWaits) {
   vm.NoKey();
   vm.Press(keys::F(1));
   EXPECT_EQ(con.ReadKey(), "");
   EXPECT_EQ(con.ReadKey(), std::string("\0;", 2));
 }
 
-TEST_F(ConsoleTest, WaitKeySkipsEmptyReadings) {
+TEST_F(ConsoleOnTheVirtualMachine, WaitKeySkipsEmptyReadings) {
   vm.NoKey();
   vm.NoKey();
   vm.Type("x");
   EXPECT_EQ(con.WaitKey(), "x");
 }
 
-TEST_F(ConsoleTest, InputIntegerEntriesAndReasks) {
+TEST_F(ConsoleOnTheVirtualMachine, InputIntegerEntriesAndReasks) {
   struct Case { const char* typed; int expected; int redos; bool overflow; };
   const Case cases[] = {
       {"12\r", 12, 0, false},         {"\r", 0, 0, false},
@@ -165,7 +165,7 @@ TEST_F(ConsoleTest, InputIntegerEntriesAndReasks) {
   }
 }
 
-TEST_F(ConsoleTest, InputIntegerShowsPromptAndReaskOnScreen) {
+TEST_F(ConsoleOnTheVirtualMachine, InputIntegerShowsPromptAndReaskOnScreen) {
   con.ClearScreen();
   con.Locate(12, 20);
   vm.Type("x1\r");
@@ -178,7 +178,7 @@ TEST_F(ConsoleTest, InputIntegerShowsPromptAndReaskOnScreen) {
   EXPECT_EQ(con.column(), 1);
 }
 
-TEST_F(ConsoleTest, InputTextRules) {
+TEST_F(ConsoleOnTheVirtualMachine, InputTextRules) {
   struct Case { const char* typed; const char* expected; bool redo; };
   const Case cases[] = {
       {"  two words  \r", "two words", false},
@@ -195,7 +195,7 @@ TEST_F(ConsoleTest, InputTextRules) {
   }
 }
 
-TEST_F(ConsoleTest, InputLineKeepsEverything) {
+TEST_F(ConsoleOnTheVirtualMachine, InputLineKeepsEverything) {
   const std::string entries[] = {"  two words  ", "a,b", "\"q\""};
   for (const std::string& e : entries) {
     con.ClearScreen();
@@ -205,7 +205,7 @@ TEST_F(ConsoleTest, InputLineKeepsEverything) {
   }
 }
 
-TEST_F(ConsoleTest, TypedEntryEditing) {
+TEST_F(ConsoleOnTheVirtualMachine, TypedEntryEditing) {
   con.ClearScreen();
   con.Locate(1, 75);
   vm.Type("abcdefghij");  // runs on into row 2
@@ -227,13 +227,13 @@ TEST_F(ConsoleTest, TypedEntryEditing) {
   EXPECT_EQ(vm.beeps(), before + 1);
 }
 
-TEST_F(ConsoleTest, TypedEntryIsBounded) {
+TEST_F(ConsoleOnTheVirtualMachine, TypedEntryIsBounded) {
   vm.Type(std::string(300, 'k') + "\r");
   EXPECT_EQ(con.InputLine("").size(), 255u);
   EXPECT_EQ(vm.beeps(), 45);
 }
 
-TEST_F(ConsoleTest, MakeDateText) {
+TEST_F(ConsoleOnTheVirtualMachine, MakeDateText) {
   struct Case { int y, m, d; const char* text; };
   const Case cases[] = {{1989, 1, 5, "05JAN89"}, {1999, 12, 31, "31DEC99"}, {2026, 9, 27, "27SEP26"}};
   for (const Case& c : cases) {
@@ -242,7 +242,7 @@ TEST_F(ConsoleTest, MakeDateText) {
   }
 }
 
-TEST_F(ConsoleTest, WaitSecondsSleepsAcrossMidnight) {
+TEST_F(ConsoleOnTheVirtualMachine, WaitSecondsSleepsAcrossMidnight) {
   con.WaitSeconds(0);
   EXPECT_EQ(vm.sleptSeconds(), 0);
   vm.SetTime(86400.0 - 1.5);
@@ -256,7 +256,7 @@ struct RecordingTrap : ErrorTrap {
   void Handle(const DosError& e) override { codes.push_back(e.code()); }
 };
 
-TEST_F(ConsoleTest, RunRetriesThroughTheTrapAndPropagatesWithout) {
+TEST_F(ConsoleOnTheVirtualMachine, RunRetriesThroughTheTrapAndPropagatesWithout) {
   int attempts = 0;
   auto failTwice = [&] {
     if (++attempts <= 2) throw DosError(kDriveNotReady, "A:");
@@ -270,7 +270,7 @@ TEST_F(ConsoleTest, RunRetriesThroughTheTrapAndPropagatesWithout) {
   EXPECT_EQ(trap.codes, (std::vector<int>{71, 71}));
 }
 
-TEST_F(ConsoleTest, PrinterChannelKeepsItsOwnColumn) {
+TEST_F(ConsoleOnTheVirtualMachine, PrinterChannelKeepsItsOwnColumn) {
   con.Printer().Tab(10);
   con.Printer().PrintText("DISK : ", false);
   con.Printer().Tab(5);  // behind the printer's column: line end first
@@ -281,7 +281,7 @@ TEST_F(ConsoleTest, PrinterChannelKeepsItsOwnColumn) {
   EXPECT_EQ(con.column(), 1);  // the screen's cursor did not move
 }
 
-TEST_F(ConsoleTest, PrinterFailureGoesToTheTrapAndTheLineIsSentAgain) {
+TEST_F(ConsoleOnTheVirtualMachine, PrinterFailureGoesToTheTrapAndTheLineIsSentAgain) {
   RecordingTrap trap;
   con.InstallTrap(&trap);
   vm.FailPrinter(kOutOfPaper, 2);

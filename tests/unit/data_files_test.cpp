@@ -30,14 +30,14 @@ SettingsRecord SampleSettings() {
   return s;
 }
 
-TEST(SettingsFile, WrittenFormsOfEachWriter) {
+TEST(DataFilesSettings, WrittenFormsOfEachWriter) {
   EXPECT_EQ(FormatSettings(SampleSettings(), SettingsWriter::Catalogue),
             "05JAN89\r\nA\r\n12\r\nMX-80\r\nCLR\r\n 123 \r\n4000\r\n5.25\r\n");
   EXPECT_EQ(FormatSettings(SampleSettings(), SettingsWriter::Preparer),
             "05JAN89\r\nA\r\n12\r\nMX-80\r\nCLR\r\n 123 \r\n 4000 \r\n5.25\r\n");
 }
 
-TEST(SettingsFile, ReadsWhatEitherWriterWrote) {
+TEST(DataFilesSettings, ReadsWhatEitherWriterWrote) {
   for (auto writer : {SettingsWriter::Catalogue, SettingsWriter::Preparer}) {
     SettingsRecord s = ParseSettings(FormatSettings(SampleSettings(), writer));
     EXPECT_EQ(s.lastDateUsed, "05JAN89");
@@ -51,7 +51,7 @@ TEST(SettingsFile, ReadsWhatEitherWriterWrote) {
   }
 }
 
-TEST(SettingsFile, LenientReading) {
+TEST(DataFilesSettings, LenientReading) {
   struct Case { const char* what; std::string bytes; int lastDisk; int used; std::string drive; std::string printer; };
   const Case cases[] = {
       {"LF alone", "D\nB\n7\nDIABLO\nBW\n40\n7000\n3.5\n", 7, 40, "B", "DIABLO"},
@@ -73,7 +73,7 @@ TEST(SettingsFile, LenientReading) {
   }
 }
 
-TEST(SettingsFile, EmptyValuesRoundTrip) {
+TEST(DataFilesSettings, EmptyValuesRoundTrip) {
   SettingsRecord empty;
   empty.printerCode = "";
   SettingsRecord s = ParseSettings(FormatSettings(empty, SettingsWriter::Catalogue));
@@ -81,14 +81,14 @@ TEST(SettingsFile, EmptyValuesRoundTrip) {
   EXPECT_EQ(s.driveSize, "");
 }
 
-TEST(SettingsFile, EmptyFileKeepsStartValues) {
+TEST(DataFilesSettings, EmptyFileKeepsStartValues) {
   SettingsRecord s = ParseSettings("");
   EXPECT_EQ(s.printerCode, "MX-80");
   EXPECT_EQ(s.lastDiskNumber, 0);
   EXPECT_EQ(s.readDrive, "");
 }
 
-TEST(SettingsFile, EndingInsideAGroupIsReadPastEnd) {
+TEST(DataFilesSettings, EndingInsideAGroupIsReadPastEnd) {
   for (std::string bytes : {std::string("D\nB\n7\n"), std::string("D\nA\n1\nANY\nBW\n2\n7000\n3.5\nE\n")}) {
     try {
       ParseSettings(bytes);
@@ -99,7 +99,7 @@ TEST(SettingsFile, EndingInsideAGroupIsReadPastEnd) {
   }
 }
 
-TEST(PointerFile, WritesDisksOneToLastAndAlwaysDiskOne) {
+TEST(DataFilesPointers, WritesDisksOneToLastAndAlwaysDiskOne) {
   DiskPointerTable table;
   EXPECT_EQ(FormatPointers(table, 0), "0\r\n0\r\n");
   table.Set(1, 1, 5);
@@ -107,7 +107,7 @@ TEST(PointerFile, WritesDisksOneToLastAndAlwaysDiskOne) {
   EXPECT_EQ(FormatPointers(table, 3), "1\r\n5\r\n0\r\n0\r\n9\r\n14\r\n");
 }
 
-TEST(PointerFile, EmptyFormIs999ZeroPairs) {
+TEST(DataFilesPointers, EmptyFormIs999ZeroPairs) {
   std::string empty = FormatEmptyPointers();
   EXPECT_EQ(empty.size(), 999u * 6);
   DiskPointerTable table;
@@ -116,7 +116,7 @@ TEST(PointerFile, EmptyFormIs999ZeroPairs) {
   for (int disk = 0; disk <= 999; ++disk) EXPECT_FALSE(table.InIndex(disk)) << disk;
 }
 
-TEST(PointerFile, ReadsPairsLenientlyAndKeepsTheRest) {
+TEST(DataFilesPointers, ReadsPairsLenientlyAndKeepsTheRest) {
   DiskPointerTable table;
   table.Set(4, 30, 40);
   ParsePointers(" 1 \n5\r\n0\n0\n6\n 9 \n", table);
@@ -127,7 +127,7 @@ TEST(PointerFile, ReadsPairsLenientlyAndKeepsTheRest) {
   EXPECT_EQ(table.firstRecord(4), 30);  // not reached by the file
 }
 
-TEST(PointerFile, MoreThanThousandPairsAndBrokenPairs) {
+TEST(DataFilesPointers, MoreThanThousandPairsAndBrokenPairs) {
   std::string bytes;
   for (int disk = 1; disk <= 1005; ++disk) bytes += std::to_string(disk) + "\r\n" + std::to_string(disk) + "\r\n";
   DiskPointerTable table;
@@ -142,7 +142,7 @@ TEST(PointerFile, MoreThanThousandPairsAndBrokenPairs) {
   }
 }
 
-TEST(PointerTable, OutsideTheTable) {
+TEST(DataFilesPointerTable, OutsideTheTable) {
   DiskPointerTable table;
   table.Set(0, 1, 2);
   table.Set(1001, 1, 2);
@@ -152,14 +152,14 @@ TEST(PointerTable, OutsideTheTable) {
   EXPECT_EQ(table.lastRecord(-1), 0);
 }
 
-TEST(Records, DiskNumberText) {
+TEST(DataFilesRecords, DiskNumberText) {
   struct Case { int disk; const char* text; };
   for (Case c : {Case{5, "  5"}, Case{7, "  7"}, Case{42, " 42"}, Case{123, "123"}, Case{999, "999"}, Case{1000, "000"}}) {
     EXPECT_EQ(DiskNumberText(c.disk), c.text) << c.disk;
   }
 }
 
-TEST(Records, FieldsArePaddedOrCut) {
+TEST(DataFilesRecords, FieldsArePaddedOrCut) {
   CatalogRecord r{"  7", "COMMAND", ".COM", "Command processor"};
   EXPECT_EQ(r.Text(), "  7COMMAND .COMCommand processor");
   CatalogRecord longer{"12345", "TOOLONGNAME", ".EXTRA", "a description that goes on"};
@@ -170,7 +170,7 @@ TEST(Records, FieldsArePaddedOrCut) {
   EXPECT_EQ(back.description, Blanks(17));
 }
 
-TEST(Records, BufferHoldsEntriesOneTo120) {
+TEST(DataFilesRecords, BufferHoldsEntriesOneTo120) {
   RecordBuffer buffer;
   buffer[1] = "first";
   buffer[120] = "last";
@@ -182,7 +182,7 @@ TEST(Records, BufferHoldsEntriesOneTo120) {
 }
 
 // The catalogue files on an in-memory file system.
-struct CatalogFilesTest : ::testing::Test {
+struct DataFilesInMemory : ::testing::Test {
   MemoryFileSystem memory;
   VirtualMachine vm;
   Console console{vm};
@@ -190,7 +190,7 @@ struct CatalogFilesTest : ::testing::Test {
   std::string Record(const std::string& file, int n) { return file.substr(static_cast<std::size_t>(n - 1) * 32, 32); }
 };
 
-TEST_F(CatalogFilesTest, LoadsAndSaves) {
+TEST_F(DataFilesInMemory, LoadsAndSaves) {
   memory["FIUSE.DAT"] = FormatSettings(SampleSettings(), SettingsWriter::Preparer);
   memory["DSKPRT.DAT"] = "1\r\n5\r\n0\r\n0\r\n";
   CatalogFiles files(console);
@@ -205,7 +205,7 @@ TEST_F(CatalogFilesTest, LoadsAndSaves) {
   EXPECT_EQ(memory["DSKPRT.DAT"], "1\r\n5\r\n0\r\n0\r\n");
 }
 
-TEST(CatalogFilesSave, SameBytesAreNotWrittenTwice) {
+TEST(DataFilesSave, SameBytesAreNotWrittenTwice) {
   MemoryFileSystem memory;
   VirtualMachine vm;
   auto counting = std::make_unique<FaultInjectingFileSystem>(memory);
@@ -230,14 +230,14 @@ TEST(CatalogFilesSave, SameBytesAreNotWrittenTwice) {
   EXPECT_EQ(fs->writes(), afterUpdate + 1) << "a new date: the settings only";
 }
 
-TEST_F(CatalogFilesTest, RecordFileOpenedEmptyIsNotInitialised) {
+TEST_F(DataFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
   CatalogFiles files(console);
   EXPECT_FALSE(files.OpenRecordFile());
   EXPECT_TRUE(memory.Has("RFILE.DAT"));
   EXPECT_EQ(memory["RFILE.DAT"], "");
 }
 
-TEST_F(CatalogFilesTest, ReadsWritesAndBlanksRecords) {
+TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
   memory["RFILE.DAT"] = std::string(32 * 20, ' ');
   CatalogFiles files(console);
   ASSERT_TRUE(files.OpenRecordFile());
@@ -255,7 +255,7 @@ TEST_F(CatalogFilesTest, ReadsWritesAndBlanksRecords) {
   EXPECT_EQ(Record(memory["RFILE.DAT"], 10), Blanks(32));
 }
 
-TEST_F(CatalogFilesTest, WritingPastTheEndFillsWithBlankRecords) {
+TEST_F(DataFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
   memory["RFILE.DAT"] = std::string(32 * 2, ' ');
   CatalogFiles files(console);
   files.OpenRecordFile();
@@ -264,7 +264,7 @@ TEST_F(CatalogFilesTest, WritingPastTheEndFillsWithBlankRecords) {
   EXPECT_EQ(files.RecordCount(), 5);
 }
 
-TEST_F(CatalogFilesTest, UpdateIsSeenAtOnceAndWrittenAtCommit) {
+TEST_F(DataFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
   CatalogFiles files(console);
   files.OpenRecordFile();
@@ -283,7 +283,7 @@ TEST_F(CatalogFilesTest, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
-TEST_F(CatalogFilesTest, AbandonedUpdateWritesNothing) {
+TEST_F(DataFilesInMemory, AbandonedUpdateWritesNothing) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
   CatalogFiles files(console);
   files.OpenRecordFile();
@@ -296,7 +296,7 @@ TEST_F(CatalogFilesTest, AbandonedUpdateWritesNothing) {
   EXPECT_FALSE(memory.Has("RFILE.NEW"));
 }
 
-TEST_F(CatalogFilesTest, ReplacedRecordFileTakesThePlaceOfTheOld) {
+TEST_F(DataFilesInMemory, ReplacedRecordFileTakesThePlaceOfTheOld) {
   memory["RFILE.DAT"] = std::string(32 * 10, 'o');
   CatalogFiles files(console);
   files.OpenRecordFile();
@@ -314,7 +314,7 @@ TEST_F(CatalogFilesTest, ReplacedRecordFileTakesThePlaceOfTheOld) {
 // One update of records, a replaced file and both text files, cut by a
 // power cut after each of its writes in turn: the next run finds the files
 // wholly old or wholly new.
-TEST(CatalogFilesCrash, EveryCutLeavesOldOrNew) {
+TEST(DataFilesCrash, EveryCutLeavesOldOrNew) {
   const std::string oldRecords = std::string(32 * 6, 'o');
   const std::string oldSettings = FormatSettings(SampleSettings(), SettingsWriter::Catalogue);
   int states = 1;
@@ -405,7 +405,7 @@ struct AbandoningTrap : ErrorTrap {
   }
 };
 
-TEST(CatalogFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
+TEST(DataFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   MemoryFileSystem memory;
   memory["RFILE.DAT"] = std::string(32 * 4, ' ');
   VirtualMachine vm;
@@ -430,7 +430,7 @@ TEST(CatalogFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
-TEST(CatalogFilesTrap, FailedStepIsRetriedFromItsStart) {
+TEST(DataFilesTrap, FailedStepIsRetriedFromItsStart) {
   MemoryFileSystem memory;
   VirtualMachine vm;
   auto failing = std::make_unique<FailingWrites>(memory);

@@ -26,7 +26,7 @@ std::vector<Drawn> Update(DrawnScreen& drawn, const VideoBuffer& video) {
   return cells;
 }
 
-TEST(VideoBuffer, RowGenerationsFollowTheWrites) {
+TEST(DrawnScreenVideoBuffer, RowGenerationsFollowTheWrites) {
   VideoBuffer v;
   std::uint64_t row3 = v.rowGeneration(3), row4 = v.rowGeneration(4);
   v.MoveCursor(3, 80);

@@ -11,14 +11,14 @@
 namespace korv {
 namespace {
 
-TEST(DateText, IsDayMonthNameAndYearOfTheSystemDate) {
+TEST(FileStepsDateText, IsDayMonthNameAndYearOfTheSystemDate) {
   EXPECT_EQ(DateTextOf("12-25-2026"), "25DEC26");
   EXPECT_EQ(DateTextOf("01-02-1989"), "02JAN89");
   EXPECT_EQ(DateTextOf("13-02-1989"), "0213" "89");  // no such month: its digits
   EXPECT_EQ(DateTextOf("1-2-89"), "1-2-89");
 }
 
-TEST(PlainFileSteps, AFailingStepPropagatesAtOnce) {
+TEST(FileStepsPlain, AFailingStepPropagatesAtOnce) {
   VirtualMachine vm;
   PlainFileSteps steps(vm);
   CatalogFiles files(steps);
@@ -30,7 +30,7 @@ TEST(PlainFileSteps, AFailingStepPropagatesAtOnce) {
   }
 }
 
-TEST(PlainFileSteps, SavedSettingsCarryTheMachinesDate) {
+TEST(FileStepsPlain, SavedSettingsCarryTheMachinesDate) {
   VirtualMachine vm;
   vm.SetDate(2026, 12, 25);
   PlainFileSteps steps(vm);

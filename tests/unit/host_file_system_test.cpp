@@ -64,9 +64,9 @@ int CodeOf(const std::function<void()>& step) {
   return 0;
 }
 
-class HostFileSystemTest : public ::testing::Test {
+class HostFileSystemInTempDirectories : public ::testing::Test {
  protected:
-  HostFileSystemTest() : files_(drives_) {
+  HostFileSystemInTempDirectories() : files_(drives_) {
     drives_.SetCurrentDirectory(current_.path());
     drives_.Set('B', driveB_.path());
   }
@@ -76,7 +76,7 @@ class HostFileSystemTest : public ::testing::Test {
   HostFileSystem files_;
 };
 
-TEST_F(HostFileSystemTest, BareNamesAreFoundWhateverTheirLetterCase) {
+TEST_F(HostFileSystemInTempDirectories, BareNamesAreFoundWhateverTheirLetterCase) {
   current_.Write("fiuse.dat", "old\r\n");
   for (const char* name : {"FIUSE.DAT", "fiuse.dat", "Fiuse.Dat"}) {
     SCOPED_TRACE(name);
@@ -89,21 +89,21 @@ TEST_F(HostFileSystemTest, BareNamesAreFoundWhateverTheirLetterCase) {
   EXPECT_EQ(current_.Read("fiuse.dat"), "new\r\n");
 }
 
-TEST_F(HostFileSystemTest, ExactNameWinsOverOtherCases) {
+TEST_F(HostFileSystemInTempDirectories, ExactNameWinsOverOtherCases) {
   current_.Write("rfile.dat", "lower");
   current_.Write("RFILE.DAT", "upper");
   EXPECT_EQ(files_.ReadWhole("RFILE.DAT"), "upper");
   EXPECT_EQ(files_.ReadWhole("rfile.dat"), "lower");
 }
 
-TEST_F(HostFileSystemTest, NewFilesGetTheNameAsGiven) {
+TEST_F(HostFileSystemInTempDirectories, NewFilesGetTheNameAsGiven) {
   files_.ReplaceWhole("DSKPRT.DAT", "0\r\n0\r\n");
   auto record = files_.OpenRandom("RFILE.DAT");
   record->Close();
   EXPECT_EQ(current_.Names(), (std::set<std::string>{"DSKPRT.DAT", "RFILE.DAT"}));
 }
 
-TEST_F(HostFileSystemTest, MissingFiles) {
+TEST_F(HostFileSystemInTempDirectories, MissingFiles) {
   EXPECT_FALSE(files_.Exists("FIUSE.DAT"));
   EXPECT_EQ(CodeOf([&] { files_.ReadWhole("FIUSE.DAT"); }), kFileNotFound);
   EXPECT_EQ(CodeOf([&] { files_.Remove("FIUSE.DAT"); }), kFileNotFound);
@@ -112,7 +112,7 @@ TEST_F(HostFileSystemTest, MissingFiles) {
   EXPECT_FALSE(files_.Exists("SUBDIR"));
 }
 
-TEST_F(HostFileSystemTest, NamesThatWouldLeaveTheDriveAreRefused) {
+TEST_F(HostFileSystemInTempDirectories, NamesThatWouldLeaveTheDriveAreRefused) {
   current_.Write("FIUSE.DAT", "x");
   for (const char* name : {"../FIUSE.DAT", "SUB/FIUSE.DAT", "A:..", "SUB\\FIUSE.DAT", ""}) {
     SCOPED_TRACE(name);
@@ -123,7 +123,7 @@ TEST_F(HostFileSystemTest, NamesThatWouldLeaveTheDriveAreRefused) {
   EXPECT_EQ(files_.ReadWhole("C:\\FIUSE.DAT"), "x");
 }
 
-TEST_F(HostFileSystemTest, DriveNamesOnADirectoryDrive) {
+TEST_F(HostFileSystemInTempDirectories, DriveNamesOnADirectoryDrive) {
   files_.ReplaceWhole("B:FIUSE.DAT", "settings");
   EXPECT_EQ(driveB_.Read("FIUSE.DAT"), "settings");
   EXPECT_FALSE(files_.Exists("FIUSE.DAT"));
@@ -135,7 +135,7 @@ TEST_F(HostFileSystemTest, DriveNamesOnADirectoryDrive) {
   EXPECT_TRUE(driveB_.Names().empty());
 }
 
-TEST_F(HostFileSystemTest, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
+TEST_F(HostFileSystemInTempDirectories, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
   current_.Write("FIUSE.DAT", "old");
   chmod((current_ / "FIUSE.DAT").c_str(), 0640);
   files_.ReplaceWhole("FIUSE.DAT", std::string(100000, 'x'));
@@ -146,7 +146,7 @@ TEST_F(HostFileSystemTest, ReplaceLeavesNoTemporaryFileAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(HostFileSystemTest, ScratchFileIsReplacedWholeWithoutATemporaryLeft) {
+TEST_F(HostFileSystemInTempDirectories, ScratchFileIsReplacedWholeWithoutATemporaryLeft) {
   current_.Write("filedat", "old listing");
   files_.WriteScratch("FILEDAT", "new listing\r\n");
   EXPECT_EQ(current_.Names(), std::set<std::string>{"filedat"});
@@ -157,7 +157,7 @@ TEST_F(HostFileSystemTest, ScratchFileIsReplacedWholeWithoutATemporaryLeft) {
 
 // A replacement cut short by a crash leaves its temporary file; the next
 // replacement of the same file removes it.
-TEST_F(HostFileSystemTest, ReplaceRemovesTemporariesOfAnEarlierCrash) {
+TEST_F(HostFileSystemInTempDirectories, ReplaceRemovesTemporariesOfAnEarlierCrash) {
   current_.Write("FIUSE.DAT", "old");
   current_.Write(".FIUSE.DAT.korv-Ab12Cd", "half");
   current_.Write(".DSKPRT.DAT.korv-Ab12Cd", "other file's");
@@ -168,7 +168,7 @@ TEST_F(HostFileSystemTest, ReplaceRemovesTemporariesOfAnEarlierCrash) {
 // A data file that is a symbolic link is never followed: every step on it
 // is refused with 70, the link stays, and its target (another directory's
 // file, or none at all) is neither read, written, replaced nor made.
-TEST_F(HostFileSystemTest, LinksAreRefusedAndTheirTargetsUntouched) {
+TEST_F(HostFileSystemInTempDirectories, LinksAreRefusedAndTheirTargetsUntouched) {
   driveB_.Write("real.dat", "old");
   fs::create_symlink(driveB_ / "real.dat", current_ / "FIUSE.DAT");
   fs::create_symlink(driveB_ / "real.dat", current_ / "DSKPRT.DAT");
@@ -192,7 +192,7 @@ TEST_F(HostFileSystemTest, LinksAreRefusedAndTheirTargetsUntouched) {
 
 // The temporaries of a replacement cut short are removed on request,
 // whatever their letter case; another file's stay.
-TEST_F(HostFileSystemTest, LeftoversOfAnInterruptedReplacementAreRemoved) {
+TEST_F(HostFileSystemInTempDirectories, LeftoversOfAnInterruptedReplacementAreRemoved) {
   current_.Write("RFILE.DAT", "records");
   current_.Write(".RFILE.NEW.korv-Ab12Cd", std::string(4000, 'x'));
   current_.Write(".rfile.new.korv-Zz99Yy", "half");
@@ -203,7 +203,7 @@ TEST_F(HostFileSystemTest, LeftoversOfAnInterruptedReplacementAreRemoved) {
 
 // A write that fails part-way (here: the file-size limit, as a full disk
 // would) leaves the old file whole and no temporary file behind.
-TEST_F(HostFileSystemTest, FailingReplaceKeepsTheOldFile) {
+TEST_F(HostFileSystemInTempDirectories, FailingReplaceKeepsTheOldFile) {
   current_.Write("DSKPRT.DAT", "1\r\n5\r\n");
   struct rlimit old {};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -219,7 +219,7 @@ TEST_F(HostFileSystemTest, FailingReplaceKeepsTheOldFile) {
   EXPECT_EQ(current_.Names(), std::set<std::string>{"DSKPRT.DAT"});
 }
 
-TEST_F(HostFileSystemTest, RandomAccess) {
+TEST_F(HostFileSystemInTempDirectories, RandomAccess) {
   auto record = files_.OpenRandom("rfile.dat");
   EXPECT_EQ(record->Size(), 0u);
   record->WriteAt(32, std::string(32, 'b'));
@@ -239,7 +239,7 @@ TEST_F(HostFileSystemTest, RandomAccess) {
   EXPECT_EQ(again->Size(), 64u);
 }
 
-TEST_F(HostFileSystemTest, RenameReplacesTheTargetWhateverItsCase) {
+TEST_F(HostFileSystemInTempDirectories, RenameReplacesTheTargetWhateverItsCase) {
   current_.Write("fiuse.dat", "old");
   current_.Write("FIUSE.NEW", "new");
   files_.Rename("FIUSE.NEW", "FIUSE.DAT");
@@ -247,7 +247,7 @@ TEST_F(HostFileSystemTest, RenameReplacesTheTargetWhateverItsCase) {
   EXPECT_EQ(current_.Read("fiuse.dat"), "new");
 }
 
-TEST_F(HostFileSystemTest, FreeBytesAndIdentity) {
+TEST_F(HostFileSystemInTempDirectories, FreeBytesAndIdentity) {
   EXPECT_GT(files_.FreeBytes("FIUSE.DAT"), 0u);
   EXPECT_GT(files_.FreeBytes("B:FIUSE.DAT"), 0u);
   EXPECT_EQ(files_.DriveIdentity('C'), fs::canonical(current_.path()).string());
@@ -258,7 +258,7 @@ TEST_F(HostFileSystemTest, FreeBytesAndIdentity) {
   EXPECT_NE(files_.DriveIdentity('C'), files_.DriveIdentity('B'));
 }
 
-TEST_F(HostFileSystemTest, WritesIntoAReadOnlyPlaceReportPermissionDenied) {
+TEST_F(HostFileSystemInTempDirectories, WritesIntoAReadOnlyPlaceReportPermissionDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   current_.Write("RFILE.DAT", std::string(32, ' '));
   chmod((current_ / "RFILE.DAT").c_str(), 0444);

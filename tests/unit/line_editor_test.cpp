@@ -144,7 +144,7 @@ TEST(LineEditor, InsertingShowsABlockCursor) {
   EXPECT_EQ(v.cursorStart, 6);
 }
 
-struct EntryTest : ::testing::Test {
+struct LineEditorInTypedEntry : ::testing::Test {
   VirtualMachine vm;
   Console con{vm};
   void Press(std::initializer_list<std::string> parts) {
@@ -153,7 +153,7 @@ struct EntryTest : ::testing::Test {
 };
 
 // The rules of the entries apply to the edited line.
-TEST_F(EntryTest, TheEntryRulesApplyToTheEditedLine) {
+TEST_F(LineEditorInTypedEntry, TheEntryRulesApplyToTheEditedLine) {
   Press({"1x", "<BS>", "2", "<Home>", "<Ins>", "-", "\r"});
   EXPECT_EQ(con.InputInteger(""), -12);
   Press({"12", "<Home>", "<Ins>", "1,", "\r", "7\r"});  // "1,12": a second item, asked again
@@ -165,7 +165,7 @@ TEST_F(EntryTest, TheEntryRulesApplyToTheEditedLine) {
   EXPECT_EQ(con.InputLine(""), " a,b");
 }
 
-TEST_F(EntryTest, RefusedKeysBeepAndTheScreenShapeComesBack) {
+TEST_F(LineEditorInTypedEntry, RefusedKeysBeepAndTheScreenShapeComesBack) {
   con.ClearScreen();
   con.Locate(5, 1, 0, 1, 13);
   Press({"<BS>", "ab", "<R>", "<Ins>", "<Home>", "<L>", "\r"});
@@ -179,7 +179,7 @@ TEST_F(EntryTest, RefusedKeysBeepAndTheScreenShapeComesBack) {
 
 // Esc clears an entry at once: while the entry reads keys a lone ESC is
 // not held back for a function key; afterwards it is again.
-TEST_F(EntryTest, EscIsReadAtOnceOnlyWhileAnEntryReadsKeys) {
+TEST_F(LineEditorInTypedEntry, EscIsReadAtOnceOnlyWhileAnEntryReadsKeys) {
   Press({"ab\r"});
   EXPECT_EQ(con.InputLine(""), "ab");
   EXPECT_EQ(vm.escAtOncePolls(), 3);

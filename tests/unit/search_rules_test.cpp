@@ -34,7 +34,7 @@ std::string HeaderRecord(const std::string& disk, const std::string& volume, con
   return r;
 }
 
-TEST(SearchText, PreparedInSevenSteps) {
+TEST(SearchRulesText, PreparedInSevenSteps) {
   struct Case {
     SearchKind kind;
     const char* entry;
@@ -71,7 +71,7 @@ TEST(SearchText, PreparedInSevenSteps) {
   }
 }
 
-TEST(SearchText, FieldWidthsAndPrintedKinds) {
+TEST(SearchRulesText, FieldWidthsAndPrintedKinds) {
   EXPECT_EQ(SearchFieldWidth(SearchKind::VolumeComment), 17);
   EXPECT_EQ(SearchFieldWidth(SearchKind::DescriptionKeyword), 17);
   EXPECT_EQ(SearchFieldWidth(SearchKind::FileNamePrinted), 8);
@@ -82,7 +82,7 @@ TEST(SearchText, FieldWidthsAndPrintedKinds) {
   EXPECT_FALSE(SearchPrints(SearchKind::DescriptionKeyword));
 }
 
-TEST(SearchMatch, FileRecordsByKind) {
+TEST(SearchRulesMatch, FileRecordsByKind) {
   const std::string ab = FileRecord("  1", "AB", "COM");
   const std::string abc = FileRecord("  1", "ABC", "EXE", "Letter to Bob    ");
   const std::string lower = FileRecord("  2", "abx", "txt");   // stored in lower case
@@ -121,7 +121,7 @@ TEST(SearchMatch, FileRecordsByKind) {
   }
 }
 
-TEST(SearchMatch, KeywordAnywhereInTheDescription) {
+TEST(SearchRulesMatch, KeywordAnywhereInTheDescription) {
   struct Case {
     const char* description;
     const char* keyword;
@@ -147,7 +147,7 @@ TEST(SearchMatch, KeywordAnywhereInTheDescription) {
   }
 }
 
-TEST(SearchMatch, DiskOnVolumeNameAndCommentAsOneText) {
+TEST(SearchRulesMatch, DiskOnVolumeNameAndCommentAsOneText) {
   const std::string header = HeaderRecord("  3", "UTILITIES DISK NUMB1");  // all 20 characters
   std::string comment1 = "backup tools and a fine editor  ";
   std::string comment2 = "second half" + std::string(21, '\xFF');
@@ -168,14 +168,14 @@ TEST(SearchMatch, DiskOnVolumeNameAndCommentAsOneText) {
   }
 }
 
-TEST(SearchScan, BlankNameEndsTheDisk) {
+TEST(SearchRulesScan, BlankNameEndsTheDisk) {
   EXPECT_TRUE(EndsDiskScan(std::string(32, ' ')));
   EXPECT_TRUE(EndsDiskScan("12 " + std::string(8, ' ') + "comment text here...."));
   EXPECT_FALSE(EndsDiskScan(FileRecord("  1", "A", "")));
   EXPECT_FALSE(EndsDiskScan(std::string(32, '\xB0')));  // an empty comment
 }
 
-TEST(SearchLines, ScreenAndPrinterForms) {
+TEST(SearchRulesLines, ScreenAndPrinterForms) {
   const std::string unwritten = FileRecord(" 12", "GAME", "EXE");
   const std::string written = FileRecord(" 12", "NOTES", "TXT", "todo list");
   EXPECT_EQ(ScreenFileLine(unwritten), "    12  GAME    .EXE   " + kShade17);

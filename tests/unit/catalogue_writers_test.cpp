@@ -71,7 +71,7 @@ void ExpectSound(MemoryFileSystem& fs) {
   for (const CatalogueProblem& p : CheckCatalogue(c)) ADD_FAILURE() << p.text;
 }
 
-TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
+TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -93,7 +93,7 @@ TEST(IndexWriters, ABatchOfDisksIsOneUpdate) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
+TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
   MemoryCatalogue cat;
   const auto before = cat.fs.files;
   WritableCatalogue open(cat.steps);
@@ -116,7 +116,7 @@ TEST(IndexWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBac
   EXPECT_EQ(cat.fs.files, before);
 }
 
-TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
+TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -140,7 +140,7 @@ TEST(IndexWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   ExpectSound(cat.fs);
 }
 
-TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
+TEST(CatalogueWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogFiles& files = open.files();
@@ -157,7 +157,7 @@ TEST(IndexWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   EXPECT_FALSE(DiskOf(ReadCatalogue(cat.fs), 3));
 }
 
-TEST(IndexWriters, RoomRules) {
+TEST(CatalogueWriters, RoomRules) {
   SettingsRecord s;
   s.recordCapacity = 200;
   s.usedRecords = 85;

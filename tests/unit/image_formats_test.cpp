@@ -371,6 +371,10 @@ TEST_F(ImageFormatsOnADrive, PrivateCopiesAreExclusiveAndGoWithTheDrives) {
 TEST_F(ImageFormatsOnADrive, PrivateCopiesGoOnExitAndOnSignals) {
   std::string raw = MakeRaw("signal.img");
   std::string imd = Archival(raw, ArchivalFormat::kImageDisk, "signal.imd");
+  // The parent's own copy, which the child inherits a note of and must
+  // leave alone.
+  map_.Set('B', Archival(raw, ArchivalFormat::kTeleDisk, "parent.td0"));
+  std::string parentView = map_.images().View(scratch_ / "parent.td0", "drive B:").mtoolsPath;
   for (bool bySignal : {false, true}) {
     SCOPED_TRACE(bySignal ? "signal" : "exit");
     int pipeFds[2];
@@ -405,6 +409,7 @@ TEST_F(ImageFormatsOnADrive, PrivateCopiesGoOnExitAndOnSignals) {
     EXPECT_EQ(WEXITSTATUS(status), bySignal ? 3 : 0);
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
     EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.rfind('/'))));
+    EXPECT_TRUE(std::filesystem::exists(parentView));
   }
 }
 

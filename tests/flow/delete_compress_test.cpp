@@ -32,7 +32,7 @@ void ThreeDisks(CatalogueData& data) {
   data.AddDisk({3, "THIRD", "300000", "three", Files(2)});
 }
 
-struct DeleteFlow : ::testing::Test {
+struct DeleteCompressDeleting : ::testing::Test {
   CatalogueFixture fx;
   void SetUp() override { ThreeDisks(fx.data); }
   void Delete(const std::string& typed) {
@@ -41,7 +41,7 @@ struct DeleteFlow : ::testing::Test {
   }
 };
 
-TEST_F(DeleteFlow, ScreenAsksForTheNumber) {
+TEST_F(DeleteCompressDeleting, ScreenAsksForTheNumber) {
   Delete("");
   EXPECT_EQ(fx.At(2, 25, 26), "DELETE DISK FROM INVENTORY");
   EXPECT_EQ(fx.Row(3), std::string(79, '\xCD'));
@@ -49,7 +49,7 @@ TEST_F(DeleteFlow, ScreenAsksForTheNumber) {
   EXPECT_EQ(fx.Row(14), std::string(19, ' ') + "(Input zero to exit without deleting)");
 }
 
-TEST_F(DeleteFlow, ZeroChangesNothing) {
+TEST_F(DeleteCompressDeleting, ZeroChangesNothing) {
   Delete("0\r");
   EXPECT_EQ(fx.At(5, 15, 23), "KORVANE MENU OF OPTIONS");
   EXPECT_EQ(fx.File("RFILE.DAT"), fx.data.RecordFileBytes());
@@ -57,7 +57,7 @@ TEST_F(DeleteFlow, ZeroChangesNothing) {
   EXPECT_EQ(fx.File("FIUSE.DAT"), fx.data.SettingsBytes());
 }
 
-TEST_F(DeleteFlow, DeleteIsSavedAtOnce) {
+TEST_F(DeleteCompressDeleting, DeleteIsSavedAtOnce) {
   Delete("2\r");
   EXPECT_EQ(fx.At(5, 15, 23), "KORVANE MENU OF OPTIONS");
   CatalogueData expected = fx.data;
@@ -70,7 +70,7 @@ TEST_F(DeleteFlow, DeleteIsSavedAtOnce) {
   EXPECT_EQ(fx.catalogue().files.settings.lastDiskNumber, 3);
 }
 
-TEST_F(DeleteFlow, LastDiskLowersLastDiskNumberOnce) {
+TEST_F(DeleteCompressDeleting, LastDiskLowersLastDiskNumberOnce) {
   Delete("2\r");
   fx.vm.Type("3\r");
   fx.Continue({DeleteDiskDialogue});
@@ -80,7 +80,7 @@ TEST_F(DeleteFlow, LastDiskLowersLastDiskNumberOnce) {
   EXPECT_EQ(fx.File("DSKPRT.DAT"), "1\r\n4\r\n0\r\n0\r\n");
 }
 
-TEST_F(DeleteFlow, NotFoundShowsTheMessageForThreeSecondsAndAsksAgain) {
+TEST_F(DeleteCompressDeleting, NotFoundShowsTheMessageForThreeSecondsAndAsksAgain) {
   struct Case {
     const char* typed;
     int lastDiskNumber;
@@ -102,14 +102,14 @@ TEST_F(DeleteFlow, NotFoundShowsTheMessageForThreeSecondsAndAsksAgain) {
   }
 }
 
-TEST_F(DeleteFlow, AlreadyDeletedLastDiskLowersAndIsNotFound) {
+TEST_F(DeleteCompressDeleting, AlreadyDeletedLastDiskLowersAndIsNotFound) {
   fx.data.pointers.Set(3, 0, 0);
   Delete("3\r");
   EXPECT_DOUBLE_EQ(fx.vm.sleptSeconds(), 3.0);
   EXPECT_EQ(fx.catalogue().files.settings.lastDiskNumber, 2);
 }
 
-TEST_F(DeleteFlow, AbandonedDeleteOfTheLastDiskKeepsItInTheIndex) {
+TEST_F(DeleteCompressDeleting, AbandonedDeleteOfTheLastDiskKeepsItInTheIndex) {
   // The pointer file cannot be written: the delete of disk 1 is abandoned
   // while it is carried out (it counts as made and is finished later), and
   // the delete of the last disk is abandoned before it begins, when that
@@ -146,7 +146,7 @@ struct SleepWatchingMachine : VirtualMachine {
   }
 };
 
-TEST(DeleteMessage, IsWrittenOverTheQuestionDuringTheWait) {
+TEST(DeleteCompressMessage, IsWrittenOverTheQuestionDuringTheWait) {
   SleepWatchingMachine vm;
   vm.SetProgramDirectory(KORV_SOURCE_DIR "/catalog");
   CatalogueData data;
@@ -168,7 +168,7 @@ TEST(DeleteMessage, IsWrittenOverTheQuestionDuringTheWait) {
 
 // --- the compressing exit ---------------------------------------------------
 
-struct CompressFlow : ::testing::Test {
+struct DeleteCompressCompressing : ::testing::Test {
   CatalogueFixture fx;
   // Runs ALT F10 from the main menu to the end of the program.
   void CompressAndEnd() {
@@ -178,7 +178,7 @@ struct CompressFlow : ::testing::Test {
   }
 };
 
-TEST_F(CompressFlow, DeleteThenCompressMovesTheLaterBlocksUp) {
+TEST_F(DeleteCompressCompressing, DeleteThenCompressMovesTheLaterBlocksUp) {
   ThreeDisks(fx.data);
   CatalogueData expected = fx.data;
   fx.vm.Type("2\r");
@@ -199,7 +199,7 @@ TEST_F(CompressFlow, DeleteThenCompressMovesTheLaterBlocksUp) {
   EXPECT_EQ(fx.File("FIUSE.DAT"), expected.SettingsBytes());
 }
 
-TEST_F(CompressFlow, CommentsThatSpellNumbersAndDisk999StayInTheirRanges) {
+TEST_F(DeleteCompressCompressing, CommentsThatSpellNumbersAndDisk999StayInTheirRanges) {
   fx.data.AddDisk({1, "ONE", "", "  2 spells two and  999 nine nine nine", Files(1)});
   fx.data.AddDisk({2, "TWO", "", "", {}});
   fx.data.AddDisk({999, "LAST", "", "  1", {}});
@@ -221,7 +221,7 @@ Screen CompressOnly(Catalogue& c) {
   return {};
 }
 
-TEST_F(CompressFlow, ScreensNameTheTwoSteps) {
+TEST_F(DeleteCompressCompressing, ScreensNameTheTwoSteps) {
   ThreeDisks(fx.data);
   fx.RunFrom({CompressOnly});
   // The second screen is the one left; it does not wait for a key.
@@ -231,7 +231,7 @@ TEST_F(CompressFlow, ScreensNameTheTwoSteps) {
   EXPECT_FALSE(fx.catalogue().files.updating());
 }
 
-TEST_F(CompressFlow, EmptyIndexSetsUsedRecordsToOne) {
+TEST_F(DeleteCompressCompressing, EmptyIndexSetsUsedRecordsToOne) {
   CompressAndEnd();
   EXPECT_EQ(fx.File("RFILE.DAT"), fx.data.RecordFileBytes());
   EXPECT_EQ(fx.File("DSKPRT.DAT"), "0\r\n0\r\n");
@@ -241,7 +241,7 @@ TEST_F(CompressFlow, EmptyIndexSetsUsedRecordsToOne) {
   EXPECT_EQ(fx.File("FIUSE.DAT"), expected.SettingsBytes());
 }
 
-TEST_F(CompressFlow, AbandonedCompressLeavesTheCatalogueAsItWas) {
+TEST_F(DeleteCompressCompressing, AbandonedCompressLeavesTheCatalogueAsItWas) {
   ThreeDisks(fx.data);
   fx.data.pointers.Set(2, 0, 0);
   for (int r = 5; r <= 10; ++r) fx.data.records[static_cast<std::size_t>(r - 1)] = kBlank;
