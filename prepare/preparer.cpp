@@ -1,6 +1,7 @@
 // The preparers' shared body: size menu, warning screen, the check that the
 // record file holds no data and that the chosen size fits, the writing of the
-// three data files, and the closing screen.
+// three data files, and the closing screen. What the files hold, and the
+// check of the place, are the catalogue core's (index/prepare_catalogue.h).
 //
 // Each of the three files is replaced whole (temporary file, fsync, rename),
 // the pointer file first, then the settings file, the record file last. A
@@ -18,11 +19,10 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/data_files.h"
-#include "common/printer_kind.h"
 #include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "index/catalogue_lock.h"
+#include "index/prepare_catalogue.h"
 #include "platform/dos_error.h"
 
 namespace korv {
@@ -159,13 +159,12 @@ class Preparation {
  public:
   Preparation(Machine& machine, Console& console, const PreparerTable& table, int capacity)
       : machine_(machine), console_(console), table_(table), capacity_(capacity),
-        recordName_(table.drivePrefix + "RFILE.DAT"), settingsName_(table.drivePrefix + "FIUSE.DAT"),
-        pointerName_(table.drivePrefix + "DSKPRT.DAT") {}
+        recordName_(table.drivePrefix + "RFILE.DAT") {}
 
   int Run() {
     FileSystem& files = machine_.Files();
-    const std::string settings = FormatSettings(InitialSettings(), SettingsWriter::Preparer);
-    const std::string pointers = FormatEmptyPointers();
+    const std::vector<PreparedFile> prepared =
+        PreparedCatalogueFiles(table_.drivePrefix, table_.lastDateUsed, table_.readDrive, capacity_);
 
     std::uint64_t freeBytes = 0;
     std::unique_ptr<HeldLock> lock;  // held until the files are written
@@ -189,8 +188,8 @@ class Preparation {
       return Fail("reading " + recordName_, error, {});
     }
 
-    const std::uint64_t recordBytes = static_cast<std::uint64_t>(capacity_) * kRecordSize;
-    const std::uint64_t needed = Allocated(recordBytes) + Allocated(settings.size()) + Allocated(pointers.size());
+    std::uint64_t needed = 0;
+    for (const PreparedFile& file : prepared) needed += Allocated(file.bytes.size());
     if (needed > freeBytes) {
       NoRoomScreen(needed, freeBytes);
       return kPreparerRefused;
@@ -205,17 +204,10 @@ class Preparation {
     // record file comes last: until it is in place the target reads as not
     // initialised, and the preparer can simply run again.
     std::vector<std::string> written;
-    const std::string* step = &pointerName_;
     try {
-      files.ReplaceWhole(pointerName_, pointers);
-      written.push_back(pointerName_);
-      step = &settingsName_;
-      files.ReplaceWhole(settingsName_, settings);
-      written.push_back(settingsName_);
-      step = &recordName_;
-      files.ReplaceWhole(recordName_, std::string(static_cast<std::size_t>(recordBytes), ' '));
+      WritePreparedCatalogue(files, prepared, written);
     } catch (const DosError& error) {
-      return Fail("writing " + *step, error, written);
+      return Fail("writing " + prepared[written.size()].name, error, written);
     }
 
     try {
@@ -237,29 +229,18 @@ class Preparation {
   // there was cut short and its journal is still waiting to be carried out
   // (the catalogue program would carry it out over the new files).
   bool HoldsData() {
-    FileSystem& files = machine_.Files();
-    // Read, not opened for writing: on a floppy image closing a file opened
-    // for random access copies it back in, and a refusal writes nothing.
-    if (files.Exists(recordName_) && !files.ReadWhole(recordName_).empty()) return true;
-    const std::string journal = JournalName(table_.drivePrefix);
-    if (!files.Exists(journal)) return false;
-    if (!DecodeJournal(files.ReadWhole(journal))) return false;  // never began; the catalogue drops it
-    machine_.ReportAtExit(table_.programName + ": " + journal + " holds an unfinished update of a catalogue on " +
-                          table_.targetName + ". Nothing was written; start KORVANE3 there to finish it.\n");
+    switch (CheckPreparationTarget(machine_.Files(), table_.drivePrefix)) {
+      case PreparationTarget::kEmpty:
+        return false;
+      case PreparationTarget::kHoldsData:
+        return true;
+      case PreparationTarget::kUnfinishedUpdate:
+        break;
+    }
+    machine_.ReportAtExit(table_.programName + ": " + JournalName(table_.drivePrefix) +
+                          " holds an unfinished update of a catalogue on " + table_.targetName +
+                          ". Nothing was written; start KORVANE3 there to finish it.\n");
     return true;
-  }
-
-  SettingsRecord InitialSettings() const {
-    SettingsRecord s;
-    s.lastDateUsed = table_.lastDateUsed;
-    s.readDrive = table_.readDrive;
-    s.lastDiskNumber = 0;
-    s.printerCode = PrinterCode(PrinterKind::Mx80);
-    s.monitorCode = "BW";
-    s.usedRecords = 0;
-    s.recordCapacity = capacity_;
-    s.driveSize = "5.25";
-    return s;
   }
 
   void NoRoomScreen(std::uint64_t needed, std::uint64_t freeBytes) {
@@ -302,8 +283,6 @@ class Preparation {
   const PreparerTable& table_;
   int capacity_;
   std::string recordName_;
-  std::string settingsName_;
-  std::string pointerName_;
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 // passed and the whole source has been read, so a refusal, a missing or
 // damaged source file leaves the destination as it was.
 //
-// The destination is then changed as one update through the update journal
-// of the catalogue program: the changed records and the two text files are
-// written into the journal first (one atomic write), then carried out, then
-// the journal is removed. A run cut short by a power cut therefore leaves the
+// The source is read, and the destination then changed as one update
+// through the update journal, by the catalogue core (index/catalogue_transfer):
+// the changed records and the two text files are written into the journal
+// first (one atomic write), then carried out, then the journal is removed. A run cut short by a power cut therefore leaves the
 // destination either as it was (no journal yet) or with a journal that the
 // next start of KORVANE3 there carries out to the end. Only the records that
 // differ from the destination's present contents go into the journal, so on
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,13 +42,12 @@
 #include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "index/catalogue_lock.h"
+#include "index/catalogue_transfer.h"
 #include "platform/dos_error.h"
 
 namespace korv {
 
 namespace {
-
-constexpr std::size_t kWriteChunkRecords = 4096;  // records in one write
 
 // A run that ends on an error: the report is already made.
 struct TransferFailure {};
@@ -178,7 +178,9 @@ class Transfer {
   // (not initialised). A missing file is not created.
   bool ReadDestination() {
     bool exists = Step(destination_, "looking for " + recordName_, [&] { return files_.Exists(recordName_); });
-    if (exists) destinationBytes_ = Step(destination_, "reading " + recordName_, [&] { return files_.ReadWhole(recordName_); });
+    if (exists)
+      destinationBytes_ = Step(destination_, "reading " + recordName_,
+                               [&] { return ReadRecordFile(files_, std::string(1, destination_) + ":"); });
     if (destinationBytes_.empty()) {
       // The drive question's row names drive A: blanked first, so the
       // notice names the destination and nothing else.
@@ -194,9 +196,8 @@ class Transfer {
   // Reads both source files whole and checks that the pointers describe
   // blocks that the record file holds.
   void ReadSource() {
-    std::string pointerBytes = Step('A', "reading A:DSKPRT.DAT", [&] { return files_.ReadWhole("A:DSKPRT.DAT"); });
-    Step('A', "reading A:DSKPRT.DAT", [&] { ParsePointers(pointerBytes, source_); });
-    sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return files_.ReadWhole("A:RFILE.DAT"); });
+    source_ = Step('A', "reading A:DSKPRT.DAT", [&] { return ReadPointerFile(files_, "A:"); });
+    sourceRecords_ = Step('A', "reading A:RFILE.DAT", [&] { return ReadRecordFile(files_, "A:"); });
     for (int disk = 1; disk <= kHighestDiskNumber; ++disk) {
       int last = source_.lastRecord(disk);
       highestRecord_ = std::max(highestRecord_, last);
@@ -277,18 +278,6 @@ class Transfer {
     return bytes;
   }
 
-  // The records of `target` that the destination does not already hold.
-  std::vector<JournalRecordWrite> ChangedRecords(const std::string& target) const {
-    std::vector<JournalRecordWrite> changed;
-    const std::string_view now(destinationBytes_);
-    for (std::size_t offset = 0; offset < target.size(); offset += kRecordSize) {
-      std::string_view wanted = std::string_view(target).substr(offset, kRecordSize);
-      if (offset + kRecordSize <= now.size() && now.substr(offset, kRecordSize) == wanted) continue;
-      changed.push_back({static_cast<int>(offset / kRecordSize) + 1, std::string(wanted)});
-    }
-    return changed;
-  }
-
   SettingsRecord DestinationSettings(int capacity) const {
     SettingsRecord s;
     s.lastDateUsed = "27SEP88";
@@ -307,11 +296,7 @@ class Transfer {
   // beside the old ones before they replace them). Space is counted in
   // allocation units of 4096 bytes, so the check errs on the side of refusing.
   bool EnoughRoom(const UpdateJournal& update, std::size_t newRecordBytes) {
-    auto allocated = [](std::uint64_t bytes) -> std::uint64_t { return (bytes + 4095) / 4096 * 4096; };
-    std::uint64_t needed = allocated(EncodeJournal(update).size());
-    if (allocated(newRecordBytes) > allocated(destinationBytes_.size()))
-      needed += allocated(newRecordBytes) - allocated(destinationBytes_.size());
-    for (const JournalFileWrite& file : update.files) needed += allocated(file.bytes.size());
+    const std::uint64_t needed = RewriteRoomNeeded(update, destinationBytes_.size(), newRecordBytes);
     const std::uint64_t freeBytes =
         Step(destination_, "finding the free space of drive " + std::string(1, destination_),
              [&] { return files_.FreeBytes(recordName_); });
@@ -327,33 +312,9 @@ class Transfer {
     return false;
   }
 
-  // Carries out the update: the records (runs of neighbouring records in one
-  // write each), made durable, then the pointer and the settings file, then
-  // the journal goes. Every step can be done again from the journal.
-  void CarryOut(const UpdateJournal& update) {
-    if (!update.records.empty()) {
-      std::unique_ptr<RandomFile> records =
-          Step(destination_, "opening " + recordName_, [&] { return files_.OpenRandom(recordName_); });
-      std::string run;
-      for (std::size_t i = 0; i < update.records.size();) {
-        const int first = update.records[i].record;
-        run.clear();
-        std::size_t j = i;
-        while (j < update.records.size() && update.records[j].record == first + static_cast<int>(j - i) &&
-               j - i < kWriteChunkRecords)
-          run += update.records[j++].bytes;
-        const std::uint64_t offset = static_cast<std::uint64_t>(first - 1) * kRecordSize;
-        Step(destination_, "writing " + recordName_, [&] { records->WriteAt(offset, run); });
-        i = j;
-      }
-      Step(destination_, "closing " + recordName_, [&] { records->Close(); });
-    }
-    for (const JournalFileWrite& file : update.files) {
-      const std::string name = std::string(1, destination_) + ":" + file.name;
-      Step(destination_, "writing " + name, [&] { files_.ReplaceWhole(name, file.bytes); });
-    }
-    Step(destination_, "removing " + JournalName(std::string(1, destination_) + ":"),
-         [&] { JournalWriter(files_, std::string(1, destination_) + ":").RemoveJournal(); });
+  // The named file steps of the destination's update, each inside Step.
+  NamedStep DestinationStep() {
+    return [this](const std::string& action, const std::function<void()>& fn) { Step(destination_, action, fn); };
   }
 
   Machine& machine_;
@@ -396,16 +357,13 @@ int Transfer::Run() {
 
     // The journal names the files without a drive: it lies beside them, and
     // the catalogue program carries it out in its current directory.
-    UpdateJournal update;
     const std::string newRecords = NewRecordFile();
-    update.records = ChangedRecords(newRecords);
-    update.files.push_back({"DSKPRT.DAT", FormatPointers(pointers_, highestDisk_)});
-    update.files.push_back({"FIUSE.DAT", FormatSettings(DestinationSettings(capacity), SettingsWriter::Catalogue)});
+    const UpdateJournal update = RewriteUpdate(destinationBytes_, newRecords, pointers_, DestinationSettings(capacity));
     if (!EnoughRoom(update, newRecords.size())) return kTransferRefused;
     const std::string prefix = std::string(1, destination_) + ":";
-    Step(destination_, "writing " + JournalName(prefix), [&] { JournalWriter(files_, prefix).WriteJournal(update); });
+    WriteRewriteJournal(files_, prefix, update, DestinationStep());
     phase_ = Phase::kJournalWritten;
-    CarryOut(update);
+    CarryOutRewrite(files_, prefix, update, DestinationStep());
   } catch (const TransferFailure&) {
     return kTransferFailed;
   }

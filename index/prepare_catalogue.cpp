@@ -1,0 +1,47 @@
+// A new, empty catalogue: the check of the place and the three files.
+#include "index/prepare_catalogue.h"
+
+#include "common/catalogue_layout.h"
+#include "common/data_files.h"
+#include "common/printer_kind.h"
+#include "common/update_journal.h"
+
+namespace korv {
+
+PreparationTarget CheckPreparationTarget(FileSystem& files, const std::string& drivePrefix) {
+  const std::string recordName = drivePrefix + "RFILE.DAT";
+  if (files.Exists(recordName) && !files.ReadWhole(recordName).empty()) return PreparationTarget::kHoldsData;
+  const std::string journal = JournalName(drivePrefix);
+  if (!files.Exists(journal)) return PreparationTarget::kEmpty;
+  if (!DecodeJournal(files.ReadWhole(journal))) return PreparationTarget::kEmpty;
+  return PreparationTarget::kUnfinishedUpdate;
+}
+
+std::vector<PreparedFile> PreparedCatalogueFiles(const std::string& drivePrefix, const std::string& lastDateUsed,
+                                                 const std::string& readDrive, int capacity) {
+  SettingsRecord s;
+  s.lastDateUsed = lastDateUsed;
+  s.readDrive = readDrive;
+  s.lastDiskNumber = 0;
+  s.printerCode = PrinterCode(PrinterKind::Mx80);
+  s.monitorCode = "BW";
+  s.usedRecords = 0;
+  s.recordCapacity = capacity;
+  s.driveSize = "5.25";
+  const std::size_t recordBytes = static_cast<std::size_t>(capacity) * kRecordSize;
+  return {
+      {drivePrefix + "DSKPRT.DAT", FormatEmptyPointers()},
+      {drivePrefix + "FIUSE.DAT", FormatSettings(s, SettingsWriter::Preparer)},
+      {drivePrefix + "RFILE.DAT", std::string(recordBytes, ' ')},
+  };
+}
+
+void WritePreparedCatalogue(FileSystem& files, const std::vector<PreparedFile>& prepared,
+                            std::vector<std::string>& written) {
+  for (const PreparedFile& file : prepared) {
+    files.ReplaceWhole(file.name, file.bytes);
+    written.push_back(file.name);
+  }
+}
+
+}  // namespace korv
