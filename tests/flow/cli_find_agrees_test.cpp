@@ -33,7 +33,7 @@ void Catalogue(CatalogueData& data) {
   data.pointers.Set(4, 0, 7);  // a pointer of 0 is not scanned
   data.AddDisk({5, "HEADER ONLY", "", "", {}, true});
   std::vector<DiskFile> many;
-  for (int i = 1; i <= 20; ++i) many.push_back({"F" + std::to_string(100 + i), i % 2 ? "TXT" : "DOC", "part " + std::to_string(i)});
+  for (int i = 1; i <= 20; ++i) many.push_back({"F" + std::to_string(100 + i), i % 2 ? "TXT" : "DOC", "piece " + std::to_string(i)});
   data.AddDisk({6, "MANY FILES", "  2048", "twenty files", many});
   // The first comment record reads as a file record: "." in position 12.
   data.AddDisk({7, "ODD COMMENT", "", "xxxNOTAFILE.DOCand the rest of it", {{"REAL", "DOC", "bob's"}}});
@@ -125,7 +125,7 @@ TEST(CliFindAgreesWithTheSearchScreen, ForEachKindAndText) {
       {2, "--name", "a*b"},    {2, "--name", ""},        {4, "--ext", "com"},       {4, "--ext", ""},
       {4, "--ext", "co*"},     {4, "--ext", "doc"},      {4, "--ext", "t*"},        {4, "--ext", "*"},
       {6, "--description", "bob"}, {6, "--description", ""}, {6, "--description", "editor"},
-      {6, "--description", "PART 1"}, {6, "--description", "caf\x82"}, {6, "--description", "bob*"},
+      {6, "--description", "PIECE 1"}, {6, "--description", "caf\x82"}, {6, "--description", "bob*"},
       {1, "--volume", "mb1back"}, {1, "--volume", ""},   {1, "--volume", "numb1"},  {1, "--volume", "BACK"},
       {1, "--volume", "rest of"}, {1, "--volume", "zzz"},
   };
