@@ -26,6 +26,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 #include "platform/host_write.h"
 
@@ -58,15 +59,6 @@ DosName SplitDosName(const std::string& dosName, bool driveOnly) {
   }
   name.file = rest;
   return name;
-}
-
-bool SameLetters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& file) {

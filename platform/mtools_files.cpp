@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 #include "platform/host_write.h"
 #include "platform/mtools_messages.h"
@@ -29,13 +30,6 @@ const std::vector<std::string> kMtoolsEnvironment = {
     // Files are written under their 8.3 names only, as DOS writes them.
     "MTOOLS_NO_VFAT=1",
 };
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) { return Upper(std::string(a)) == Upper(std::string(b)); }
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -298,7 +292,7 @@ void MtoolsFiles::ReplaceFromHost(const std::string& file, const std::string& ho
   std::string what = What(file);
   if (IsPattern(file)) throw DosError(kPathNotFound, what);
   RefuseIfWriteProtected(what);
-  std::string name = Upper(file);
+  std::string name = UpperAscii(file);
   std::string temp = TemporaryName(name);
   try {
     Mtools("mcopy", {"-o", hostPath, OnDrive(temp)}, what);
@@ -365,7 +359,7 @@ void MtoolsFiles::Rename(const std::string& from, const std::string& to) {
   if (IsPattern(from) || IsPattern(to)) throw DosError(kFileNotFound, what);
   if (!Exists(from)) throw DosError(kFileNotFound, What(from));
   RefuseIfWriteProtected(what);
-  Mtools("mren", {"-D", "o", OnDrive(from), OnDrive(Upper(to))}, what);
+  Mtools("mren", {"-D", "o", OnDrive(from), OnDrive(UpperAscii(to))}, what);
   SyncImage(what);
 }
 
