@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "tests/support/dos_error_code.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
 
+using test::CodeOf;
 using test::ScratchDirectory;
 
 std::string Contents(const std::string& path) {
@@ -23,17 +25,6 @@ std::string Contents(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The code of the DosError the step raises (0 when none), and its text.
-int CodeOf(const std::function<void()>& step, std::string* text = nullptr) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    if (text) *text = e.what();
-    return e.code();
-  }
-  return 0;
 }
 
 TEST(HostPrinter, UnsetPrintsIntoLpt1PrnOfTheCurrentDirectory) {
