@@ -9,14 +9,7 @@ E2E_NAME=lock
 . "$(dirname "$0")/lib.sh"
 
 # A small catalogue: disk 1 "WORK" with one file.
-shade17=$(printf '\xb0%.0s' $(seq 17))
-fill59=$(printf '\xff%.0s' $(seq 59))
-{
-  printf '  1%-20s123456   ' WORK
-  printf '%s' "HELLO$fill59"
-  printf '  1%-8s.TXT%s' A "$shade17"
-  printf '%*s' $((32 * 96)) ''
-} > "$work/RFILE.DAT"
+write_work_rfile A.TXT
 printf '05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n4\r\n' > "$work/DSKPRT.DAT"
 

@@ -30,6 +30,20 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A text blank-padded or cut to a width.
 pad() { printf '%-*.*s' "$2" "$2" "$1"; }
 
+# RFILE.DAT in $work with disk 1 "WORK" (serial 123456, comment HELLO)
+# holding the files named (NAME.EXT each), blank records after them.
+write_work_rfile() {
+  local shade17 fill59 f
+  shade17=$(printf '\xb0%.0s' $(seq 17))
+  fill59=$(printf '\xff%.0s' $(seq 59))
+  {
+    printf '%s' "  1$(pad WORK 20)123456   "
+    printf '%s' "HELLO$fill59"
+    for f in "$@"; do printf '%s' "  1$(pad "${f%%.*}" 8).${f#*.}$shade17"; done
+    printf '%*s' $((32 * (97 - $#))) ''
+  } > "$work/RFILE.DAT"
+}
+
 # The text of the pane of session "korv" (or $E2E_SESSION).
 pane() { tm capture-pane -p -t "${E2E_SESSION:-korv}" 2>/dev/null || true; }
 

@@ -7,17 +7,8 @@ set -euo pipefail
 E2E_NAME=print_to_pdf
 . "$(dirname "$0")/lib.sh"
 
-shade17=$(printf '\xb0%.0s' $(seq 17))
-fill59=$(printf '\xff%.0s' $(seq 59))
-
 # Disk 1 "WORK" with comment HELLO and the files A.TXT and B.COM.
-{
-  printf '%s' "  1$(pad WORK 20)123456   "
-  printf '%s' "HELLO$fill59"
-  printf '%s' "  1$(pad A 8).TXT$shade17"
-  printf '%s' "  1$(pad B 8).COM$shade17"
-  printf '%*s' $((32 * 95)) ''
-} > "$work/RFILE.DAT"
+write_work_rfile A.TXT B.COM
 printf '05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 5 \r\n100\r\n5.25\r\n' > "$work/FIUSE.DAT"
 printf '1\r\n5\r\n' > "$work/DSKPRT.DAT"
 mkdir "$work/printouts"

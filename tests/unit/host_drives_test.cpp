@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "tests/support/dos_error_code.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "platform/host_file_system.h"
 #include "tests/support/virtual_machine.h"
@@ -19,6 +20,7 @@
 namespace korv {
 namespace {
 
+using test::CodeOf;
 using test::FatFile;
 using test::FatFormat;
 using test::FatImage;
@@ -53,15 +55,6 @@ std::vector<std::string> Lines(const std::string& crlfText) {
     start = end + 2;
   }
   return lines;
-}
-
-int CodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 TEST(HostDrivesListingForm, ExactBytes) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "tests/support/dos_error_code.h"
 
 namespace korv {
 namespace {
@@ -56,14 +57,7 @@ class TempDir {
   std::string path_;
 };
 
-int CodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::CodeOf;
 
 class HostFileSystemInTempDirectories : public ::testing::Test {
  protected:

@@ -7,34 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "tests/support/disk_image_files.h"
+#include "tests/support/dos_error_code.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
 
+using test::CodeOf;
+using test::ReadHostFile;
 using test::ScratchDirectory;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The code of the DosError the step raises (0 when none), and its text.
-int CodeOf(const std::function<void()>& step, std::string* text = nullptr) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    if (text) *text = e.what();
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(HostPrinter, UnsetPrintsIntoLpt1PrnOfTheCurrentDirectory) {
   ScratchDirectory dir;
@@ -45,7 +30,7 @@ TEST(HostPrinter, UnsetPrintsIntoLpt1PrnOfTheCurrentDirectory) {
   printer.EndJob();
   printer.Write("\x0c");
   printer.EndJob();
-  EXPECT_EQ(Contents(dir / "LPT1.PRN"), std::string("earlier\r\nA\x1b\0B\r\n\x0c", 16));
+  EXPECT_EQ(ReadHostFile(dir / "LPT1.PRN"), std::string("earlier\r\nA\x1b\0B\r\n\x0c", 16));
 }
 
 TEST(HostPrinter, FileAppendedAndRetriedOnceItsDirectoryExists) {
@@ -58,7 +43,7 @@ TEST(HostPrinter, FileAppendedAndRetriedOnceItsDirectoryExists) {
   HostPrinter again(dir / "spool/out.prn", dir.path());
   again.Write("+more");
   again.EndJob();
-  EXPECT_EQ(Contents(dir / "spool/out.prn"), "label+more");
+  EXPECT_EQ(ReadHostFile(dir / "spool/out.prn"), "label+more");
 }
 
 TEST(HostPrinter, DeviceFailures) {
@@ -91,7 +76,7 @@ TEST(HostPrinter, CommandGetsOneJobPerEndJob) {
   printer.EndJob();  // an empty job runs nothing
   printer.Write("C");
   printer.EndJob();
-  EXPECT_EQ(Contents(dir / "jobs"), "AB\r\nEND\nCEND\n");
+  EXPECT_EQ(ReadHostFile(dir / "jobs"), "AB\r\nEND\nCEND\n");
 }
 
 TEST(HostPrinter, FailedCommandIsReportedAndTheJobRetried) {
@@ -106,7 +91,7 @@ TEST(HostPrinter, FailedCommandIsReportedAndTheJobRetried) {
   EXPECT_NE(text.find("exit status 3"), std::string::npos) << text;
   test::WriteHostFile(dir / "ready", "");
   EXPECT_EQ(CodeOf([&] { printer.EndJob(); }), 0);
-  EXPECT_EQ(Contents(dir / "out"), "first");
+  EXPECT_EQ(ReadHostFile(dir / "out"), "first");
 
   // A job abandoned after a failure is not printed with the next one.
   std::filesystem::remove(dir / "ready");
@@ -115,7 +100,7 @@ TEST(HostPrinter, FailedCommandIsReportedAndTheJobRetried) {
   printer.Write("next");
   test::WriteHostFile(dir / "ready", "");
   printer.EndJob();
-  EXPECT_EQ(Contents(dir / "out"), "firstnext");
+  EXPECT_EQ(ReadHostFile(dir / "out"), "firstnext");
 }
 
 TEST(HostPrinter, CommandThatHangsTimesOutAndOneThatIgnoresItsInputIsFine) {
@@ -160,8 +145,8 @@ TEST(HostPrinter, CatalogueFilesAreNeverPrintedInto) {
     EXPECT_EQ(CodeOf([&] { printer.Write("\x1b@label\r\n"); }, &text), kPrinterFault) << destination;
     EXPECT_NE(text.find("catalogue"), std::string::npos) << text;
   }
-  EXPECT_EQ(Contents(dir / "RFILE.DAT"), records);
-  EXPECT_EQ(Contents(dir / "fiuse.dat"), "settings");
+  EXPECT_EQ(ReadHostFile(dir / "RFILE.DAT"), records);
+  EXPECT_EQ(ReadHostFile(dir / "fiuse.dat"), "settings");
   for (const char* never : {"DSKPRT.DAT", "dskprt.dat", "KORVANE.JNL", "Korvane.Jnl", "RFILE.NEW", "rfile.dat"})
     EXPECT_FALSE(std::filesystem::exists(dir / never)) << never;
 
@@ -169,7 +154,7 @@ TEST(HostPrinter, CatalogueFilesAreNeverPrintedInto) {
   lpt1.KeepOff(kept);
   EXPECT_EQ(CodeOf([&] { lpt1.Write("ok"); }), 0);
   lpt1.EndJob();
-  EXPECT_EQ(Contents(dir / "LPT1.PRN"), "ok");
+  EXPECT_EQ(ReadHostFile(dir / "LPT1.PRN"), "ok");
 }
 
 }  // namespace

@@ -19,12 +19,14 @@
 #include "platform/host_file_system.h"
 #include "platform/image_formats.h"
 #include "platform/private_directory.h"
+#include "tests/support/dos_error_code.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
 
+using test::CodeOf;
 using test::ArchivalFormat;
 using test::ArchiveKind;
 using test::FatFile;
@@ -33,15 +35,6 @@ using test::FatImage;
 using test::FatTime;
 using test::ReadHostFile;
 using test::ScratchDirectory;
-
-int CodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 std::string MessageOf(const std::function<void()>& step) {
   try {

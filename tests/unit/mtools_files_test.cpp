@@ -14,26 +14,19 @@
 
 #include "platform/dos_error.h"
 #include "platform/host_file_system.h"
+#include "tests/support/dos_error_code.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
 
+using test::CodeOf;
 using test::FatFile;
 using test::FatFormat;
 using test::FatImage;
 using test::ScratchDirectory;
 
 bool HaveMtools() { return std::system("command -v mcopy >/dev/null 2>&1 && command -v mformat >/dev/null 2>&1") == 0; }
-
-int CodeOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(MtoolsFilesFreeBytes, FromTheMdirSummary) {
   EXPECT_EQ(FreeBytesFromMdir("        1 file                    7 bytes\n"

@@ -6,23 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/console.h"
 #include "platform/host_printer.h"
+#include "tests/support/disk_image_files.h"
 #include "tests/support/virtual_machine.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+using test::ReadHostFile;
 // The virtual machine with a real print command behind its printer port.
 struct CommandPrinterMachine : VirtualMachine {
   explicit CommandPrinterMachine(const std::string& setting) : port(setting, dir()) {}
@@ -59,7 +53,7 @@ TEST_F(PrinterChannelJobs, RetriedFromTheTrapPrintsTheJobOnce) {
   con.Printer().PrintText("LABEL", true);
   con.Printer().EndJob();
   EXPECT_EQ(trap.calls, 1);
-  EXPECT_EQ(Contents(out), "LABEL\r\n");
+  EXPECT_EQ(ReadHostFile(out), "LABEL\r\n");
 }
 
 TEST_F(PrinterChannelJobs, GivenUpAtTheTrapIsDropped) {
@@ -71,7 +65,7 @@ TEST_F(PrinterChannelJobs, GivenUpAtTheTrapIsDropped) {
   std::ofstream(ready).put('\n');
   con.Printer().PrintText("NEXT", true);
   con.Printer().EndJob();
-  EXPECT_EQ(Contents(out), "NEXT\r\n");
+  EXPECT_EQ(ReadHostFile(out), "NEXT\r\n");
 }
 
 }  // namespace
