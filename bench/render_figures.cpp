@@ -10,12 +10,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/figure_rows.h"
 #include "catalog/catalogue.h"
 #include "render/page_drawing.h"
 #include "render/stream_interpreter.h"
@@ -101,20 +101,8 @@ std::size_t DrawPrepared(const std::vector<std::vector<Run>>& pages) {
   return pdf.size();
 }
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-struct Summary {
-  double median = 0;
-  double spread = 0;  // (max - min) / median, percent
-};
-
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  Summary s;
-  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  s.spread = s.median > 0 ? (v.back() - v.front()) / s.median * 100 : 0;
-  return s;
+double Milliseconds(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
 }  // namespace
@@ -134,16 +122,16 @@ int main() {
     auto start = bench::Clock::now();
     render::Printout printout = render::InterpretStream(stream, render::PrinterModel::Mx80);
     std::size_t bytes = render::RenderPages(printout, render::Paper::Fanfold, render::PageFormat::Pdf).front().size();
-    measured.push_back(bench::Seconds(start));
+    measured.push_back(bench::Milliseconds(start));
     start = bench::Clock::now();
     std::size_t plain = bench::DrawPrepared(prepared);
-    baseline.push_back(bench::Seconds(start));
+    baseline.push_back(bench::Milliseconds(start));
     if (r == 0) std::printf("PDF: %zu bytes rendered, %zu bytes drawn directly\n", bytes, plain);
   }
   bench::Summary m = bench::Summarise(measured), b = bench::Summarise(baseline);
-  std::printf("rendered %.1f ms, cairo alone %.1f ms: %.2fx (target <= 3x)\n", m.median * 1e3, b.median * 1e3,
+  std::printf("rendered %.1f ms, cairo alone %.1f ms: %.2fx (target <= 3x)\n", m.median, b.median,
               m.median / b.median);
-  std::printf("FIGURE|print: file list of 999 disks to PDF|%.6g|%.6g|ms|ratio<=3|%d|%.0f|cairo drawing the same characters on blank PDF pages\n",
-              m.median * 1e3, b.median * 1e3, kRepetitions, std::max(m.spread, b.spread));
+  bench::RatioRow("print: file list of 999 disks to PDF", m, b, "ms", 3,
+                  "cairo drawing the same characters on blank PDF pages");
   return 0;
 }
