@@ -164,22 +164,15 @@ FieldOutcome EditField(Catalogue& c, int row, int cursorColumn, int width, std::
       con.Beep();
       continue;
     }
-    const int code = key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : -1;
-    switch (code) {
-      case 82:  // Ins
-        TypeField(c, row, cursorColumn, width, text);
-        return FieldOutcome::Next;
-      case 80:  // cursor down
-        return FieldOutcome::Next;
-      case 79:  // End
-        return FieldOutcome::EndWalk;
-      case 72:  // cursor up: there is no way back; a description beeps twice
-        con.Beep();
-        if (row >= kFirstFileRow) con.Beep();
-        break;
-      default:
-        con.Beep();
+    if (key == keys::kIns) {
+      TypeField(c, row, cursorColumn, width, text);
+      return FieldOutcome::Next;
     }
+    if (key == keys::kDown) return FieldOutcome::Next;
+    if (key == keys::kEnd) return FieldOutcome::EndWalk;
+    con.Beep();
+    // Cursor up: there is no way back; a description beeps twice.
+    if (key == keys::kUp && row >= kFirstFileRow) con.Beep();
   }
 }
 

@@ -12,4 +12,15 @@ std::string CommentAsPrinted(std::string_view stored) {
   return comment;
 }
 
+std::string_view RecordIn(std::string_view file, int n, std::string& partial) {
+  if (n < 1) return kBlankRecord;
+  const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+  if (offset >= file.size()) return kBlankRecord;
+  const std::string_view record = file.substr(offset, kRecordSize);
+  if (record.size() == kRecordSize) return record;
+  partial.assign(record);
+  partial.resize(kRecordSize, ' ');
+  return partial;
+}
+
 }  // namespace korv

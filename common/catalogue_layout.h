@@ -22,6 +22,10 @@ constexpr int kLargestRecordNumber = 32767;
 
 // A record nothing has been written into.
 inline const std::string kBlankRecord(kRecordSize, ' ');
+// Record `n` (from 1) of a record file's bytes: blank below 1 and past the
+// end. The piece of a record at the end of a file whose length is not a
+// multiple of 32 (a damaged file) reads blank-padded, kept in `partial`.
+std::string_view RecordIn(std::string_view file, int n, std::string& partial);
 // A file's description before one is written: 17 shade characters.
 constexpr std::size_t kDescriptionLength = 17;
 inline const std::string kUnwrittenDescription(kDescriptionLength, static_cast<char>(kShade));

@@ -301,15 +301,7 @@ std::optional<std::string_view> CatalogFiles::RecordBytes() {
 }
 
 std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
-  if (n < 1) return kBlankRecord;
-  std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-  if (offset >= file.size()) return kBlankRecord;
-  std::string_view record = std::string_view(file).substr(offset, kRecordSize);
-  if (record.size() == kRecordSize) return record;
-  // The piece of a record at the end of a file whose length is not a
-  // multiple of 32 (a damaged file) reads blank-padded.
-  partialRecord_ = Fit(record, kRecordSize);
-  return partialRecord_;
+  return RecordIn(file, n, partialRecord_);
 }
 
 void CatalogFiles::WriteRecord(int n, const CatalogRecord& record) { WriteRecordText(n, record.Text()); }

@@ -5,9 +5,8 @@
 // little-endian.
 #include "common/update_journal.h"
 
-#include <cctype>
-
 #include "common/catalogue_layout.h"
+#include "common/text_rules.h"
 
 namespace korv {
 
@@ -58,13 +57,7 @@ std::string RejectedJournalName(const std::string& drivePrefix) { return drivePr
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+bool SameLetters(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
 
 // True when `name` is the data file `file` beside the journal: with the
 // journal's own drive prefix or bare (XFERDISK names its destination's files

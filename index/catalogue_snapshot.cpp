@@ -7,9 +7,9 @@
 #include "index/catalogue_snapshot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
+#include "common/text_rules.h"
 #include "common/update_journal.h"
 #include "index/disk_block.h"
 #include "platform/dos_error.h"
@@ -46,11 +46,7 @@ std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& nam
 bool Names(const std::string& journalName, std::string_view file) {
   std::string_view name = journalName;
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  if (name.size() != file.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != file[i]) return false;
-  }
-  return true;
+  return UpperCase(name) == file;
 }
 
 // The data files as they stand once the update of `journal` is carried out:

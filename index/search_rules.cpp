@@ -30,13 +30,7 @@ class RecordReader {
   std::string_view At(int n) {
     Fetch();
     if (!bytes_) return recordAt_(n);
-    if (n < 1) return kBlankRecord;
-    const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-    if (offset >= bytes_->size()) return kBlankRecord;
-    std::string_view record = bytes_->substr(offset, kRecordSize);
-    if (record.size() == kRecordSize) return record;
-    partial_ = Fit(record, kRecordSize);  // a damaged file's last piece, blank-padded
-    return partial_;
+    return RecordIn(*bytes_, n, partial_);
   }
   // After a hit: its handler may have run steps that change the bytes.
   void Refetch() { fetched_ = false; }
