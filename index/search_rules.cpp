@@ -8,6 +8,7 @@
 #include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 #include "index/catalogue_snapshot.h"
+#include "index/record_filter.h"
 
 namespace korv {
 
@@ -34,6 +35,8 @@ class RecordReader {
   }
   // After a hit: its handler may have run steps that change the bytes.
   void Refetch() { fetched_ = false; }
+  // The end of the bytes in memory (after Run gave some).
+  const char* End() const { return bytes_->data() + bytes_->size(); }
   // The whole records from `first` on, at most `count`, as one run of bytes
   // in memory; empty when the records are read one by one.
   std::string_view Run(int first, int count) {
@@ -110,12 +113,31 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
   return true;
 }
 
-// F1: the disk's first three records are copied into `copy` (the reader's
-// view lasts only until its next call; one set of copies serves the whole
-// scan); the disk is examined once its third record has been read.
-// Returns what onHit returned, true when there was no hit.
-bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
+// Whether a record of a whole run has a blank name field (the end of a
+// disk's scan), eight bytes compared at once.
+inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "        ", 8) == 0; }
+
+// F1: the disk is examined once its third record has been read; a blank
+// name field among the three ends its scan first. In memory the three
+// records are looked at in place, the filter passing over most disks;
+// read one by one they are copied into `copy` (the reader's view lasts only
+// until its next call; one set of copies serves the whole scan). Returns
+// what onHit returned, true when there was no hit.
+bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader, const RecordFilter& filter,
                 const std::function<bool(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
+  std::string_view run = reader.Run(first, 3);
+  if (run.size() == 3 * kRecordSize && last - first >= 2) {
+    const char* block = run.data();
+    if (EndsScanInRun(block) || EndsScanInRun(block + kRecordSize) || EndsScanInRun(block + 2 * kRecordSize))
+      return true;
+    if (!filter.MayMatchDisk(block, reader.End())) return true;
+    const std::string_view header = run.substr(0, kRecordSize), comment1 = run.substr(kRecordSize, kRecordSize),
+                           comment2 = run.substr(2 * kRecordSize);
+    if (!MatchesDisk(search, header, comment1, comment2)) return true;
+    bool goOn = onHit(SearchHit{d, first, header, comment1, comment2});
+    reader.Refetch();
+    return goOn;
+  }
   for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
     copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
@@ -127,21 +149,38 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
 }
 
 template <class Rule>
-bool ScanFilesWith(int d, int first, int last, RecordReader& reader,
+bool ScanFilesWith(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
                    const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
-  // The records in memory are looked at in place, the rest one by one.
+  // The records in memory are looked at in place, the filter passing over
+  // those that cannot match; the rest are read one by one.
   std::string_view run = reader.Run(first, last - first + 1);
   int runFirst = first;
-  for (int r = first; r <= last; ++r) {
-    const std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
+  for (int r = first; r <= last;) {
+    std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
+    if (at < run.size()) {
+      const std::size_t left = (run.size() - at) / kRecordSize;
+      const std::size_t skip = filter.NextFileCandidate(run.data() + at, left, reader.End());
+      // None of the records passed over is listed; one with a blank name
+      // among them still ends the disk's scan before the next that may be.
+      if (skip == left && r + static_cast<int>(left) > last) return true;
+      for (std::size_t k = 0; k < skip; ++k)
+        if (EndsScanInRun(run.data() + at + k * kRecordSize)) return true;
+      r += static_cast<int>(skip);
+      at += skip * kRecordSize;
+      if (r > last) return true;
+    }
     std::string_view record = at < run.size() ? run.substr(at, kRecordSize) : reader.At(r);
     if (EndsScan(record)) return true;
-    if (!IsFileRecord(record) || !rule(record)) continue;
+    if (!IsFileRecord(record) || !rule(record)) {
+      ++r;
+      continue;
+    }
     bool goOn = onHit(SearchHit{d, r, record, {}, {}});
     if (!goOn) return false;
     reader.Refetch();
-    run = reader.Run(r + 1, last - r);
-    runFirst = r + 1;
+    ++r;
+    run = reader.Run(r, last - r + 1);
+    runFirst = r;
   }
   return true;
 }
@@ -310,29 +349,31 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
   RecordReader reader(recordAt, &recordBytes);
   std::array<std::string, 3> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
-  // The rule of the kind is chosen once for the whole scan.
-  KeywordFinder finder(search.text);
+  // The rule of the kind and the filter are made once for the whole scan.
+  const RecordFilter filter(kind, search);
+  std::optional<KeywordFinder> finder;
+  if (kind == SearchKind::DescriptionKeyword) finder.emplace(search.text);
   for (int d = 1; d <= lastDisk; ++d) {
     int first = 0, last = 0;
     if (!ScanRange(pointers, d, first, last)) continue;
     bool goOn = true;
     switch (kind) {
       case SearchKind::VolumeComment:
-        goOn = ScanVolume(d, first, last, search, reader, onHit, volumeRecords);
+        goOn = ScanVolume(d, first, last, search, reader, filter, onHit, volumeRecords);
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
                              [&search](std::string_view record) { return NameMatches(search, record); });
         break;
       case SearchKind::Extension:
       case SearchKind::ExtensionPrinted:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
                              [&search](std::string_view record) { return ExtensionMatches(search, record); });
         break;
       case SearchKind::DescriptionKeyword:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
-                             [&finder](std::string_view record) { return finder.In(Positions(record, 16, 17)); });
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
+                             [&finder](std::string_view record) { return finder->In(Positions(record, 16, 17)); });
         break;
     }
     if (!goOn) return false;
