@@ -13,6 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -236,14 +240,26 @@ class ResultFloor {
  private:
   static constexpr Attribute kAttribute = MakeAttribute(14, 1);  // the catalogue's colours
   static constexpr const char* kPagePrompt = "PRESS ANY KEY TO CONTINUE LISTING, `M' FOR MENU";
-  // A cell is the character's byte then the attribute's: written as one
-  // 16-bit unit each, which the compiler turns into wide stores.
+  // A cell is the character's byte then the attribute's: 16 or 8
+  // characters paired with the attribute at a time (SSE2), the rest one by
+  // one.
   static void Put(Cell* out, const char* text, std::size_t n) {
     static_assert(sizeof(Cell) == 2);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint16_t cell = static_cast<std::uint16_t>(static_cast<unsigned char>(text[k]) | kAttribute << 8);
-      std::memcpy(reinterpret_cast<char*>(out) + 2 * k, &cell, 2);
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i attribute = _mm_set1_epi8(static_cast<char>(kAttribute));
+    for (; k + 16 <= n; k += 16) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, attribute));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(t, attribute));
     }
+    if (k + 8 <= n) {
+      const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, attribute));
+      k += 8;
+    }
+#endif
+    for (; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), kAttribute};
   }
   const std::string& records_;
   std::vector<std::size_t> hits_;  // the byte offsets of the hit records

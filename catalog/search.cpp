@@ -59,7 +59,7 @@ SearchText EntryScreen(Catalogue& c, SearchKind kind) {
 class SearchRun {
  public:
   SearchRun(Catalogue& c, SearchKind kind, SearchText search)
-      : c_(c), con_(c.console), kind_(kind), search_(std::move(search)) {}
+      : c_(c), con_(c.console), kind_(kind), printing_(SearchPrints(kind)), search_(std::move(search)) {}
 
   Screen Run() {
     DrawHeadings();
@@ -74,7 +74,7 @@ class SearchRun {
 
  private:
   void DrawHeadings() {
-    if (SearchPrints(kind_)) {
+    if (printing_) {
       PrintHeadings();
       return;
     }
@@ -122,10 +122,8 @@ class SearchRun {
   // at a screen page prompt.
   bool ShowMatch(std::string_view record) {
     ++lines_;
-    if (SearchPrints(kind_)) {
-      PrinterChannel& lpt = con_.Printer();
-      lpt.Tab(11);
-      lpt.PrintText(PrinterFileLine(record, line_), true);
+    if (printing_) {
+      con_.Printer().PrintAtColumn(11, PrinterFileLine(record, line_), true);
       PageOnPrinter();
       return true;
     }
@@ -140,10 +138,7 @@ class SearchRun {
     con_.PrintText("PRESS ANY KEY TO CONTINUE LISTING, `M' FOR MENU", false);
     if (IsMenuKey(con_.WaitKey())) return false;
     lines_ = 4;
-    for (int row = 6; row <= 23; ++row) {
-      con_.Locate(row, 1, 0);
-      con_.PrintText(kBlankRow, false);
-    }
+    con_.BlankRows(6, 23);
     con_.Locate(6, 1, 0);
     return true;
   }
@@ -163,7 +158,7 @@ class SearchRun {
   }
 
   Screen EndPrompt() {
-    if (SearchPrints(kind_)) con_.Printer().PrintText("\f", true);
+    if (printing_) con_.Printer().PrintText("\f", true);
     con_.Locate(23, 10, 0);
     con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
     for (;;) {
@@ -177,6 +172,7 @@ class SearchRun {
   Catalogue& c_;
   Console& con_;
   SearchKind kind_;
+  bool printing_;  // the results go to the printer
   SearchText search_;
   int lines_ = 0;  // the line counter of the page
   FileLineBuffer line_;  // the result line being written

@@ -72,19 +72,22 @@ void PrinterChannel::Send(std::string_view bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
   jobOpen_ = true;
   // The column after the bytes: from the last carriage return on, one for
-  // each printing character, one back for each backspace.
-  std::size_t from = 0;
-  if (std::size_t cr = bytes.rfind('\r'); cr != std::string_view::npos) {
-    column_ = 1;
-    from = cr + 1;
+  // each printing character, one back for each backspace. Read from the
+  // end, so a line that ends in CR LF costs two steps.
+  std::size_t from = bytes.size();
+  int printing = 0;
+  bool backspace = false;
+  while (from > 0 && bytes[from - 1] != '\r') {
+    const auto ch = static_cast<unsigned char>(bytes[--from]);
+    printing += ch >= 32;
+    backspace = backspace || ch == '\b';
   }
-  std::string_view tail = bytes.substr(from);
-  if (tail.find('\b') == std::string_view::npos) {
-    column_ += static_cast<int>(
-        std::count_if(tail.begin(), tail.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 32; }));
+  if (from > 0) column_ = 1;
+  if (!backspace) {
+    column_ += printing;
     return;
   }
-  for (unsigned char ch : tail) {
+  for (unsigned char ch : bytes.substr(from)) {
     if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
     else if (ch >= 32) ++column_;
   }
@@ -109,16 +112,41 @@ void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
 
 void PrinterChannel::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
 
-void PrinterChannel::Tab(int column) {
+int PrinterChannel::TabBytes(int column, char* out) const {
   if (column < 1) column = 1;
-  std::string bytes;
-  int from = column_;
+  int from = column_, n = 0;
   if (from > column) {
-    bytes = "\r\n";
+    out[n++] = '\r';
+    out[n++] = '\n';
     from = 1;
   }
-  bytes.append(static_cast<std::size_t>(column - from), ' ');
+  std::memset(out + n, ' ', static_cast<std::size_t>(column - from));
+  return n + column - from;
+}
+
+void PrinterChannel::Tab(int column) {
+  std::string bytes(static_cast<std::size_t>(std::max(column, 1)) + 2, ' ');
+  bytes.resize(static_cast<std::size_t>(TabBytes(column, bytes.data())));
   if (!bytes.empty()) Send(bytes);
+}
+
+void PrinterChannel::PrintAtColumn(int column, std::string_view text, bool lineEnd) {
+  // A line of a listing is put together without a new string.
+  std::array<char, 256> line;
+  const std::size_t tab = static_cast<std::size_t>(std::max(column, 1)) + 2;
+  if (tab + text.size() + 2 > line.size()) {
+    Tab(column);
+    PrintText(text, lineEnd);
+    return;
+  }
+  std::size_t n = static_cast<std::size_t>(TabBytes(column, line.data()));
+  std::memcpy(line.data() + n, text.data(), text.size());
+  n += text.size();
+  if (lineEnd) {
+    std::memcpy(line.data() + n, "\r\n", 2);
+    n += 2;
+  }
+  Send(std::string_view(line.data(), n));
 }
 
 void PrinterChannel::PrintUsing(long value, std::string_view format) { PrintText(UsingForm(value, format), false); }
@@ -181,6 +209,10 @@ void Console::PrintText(std::string_view text, bool lineEnd) {
 }
 
 void Console::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
+
+void Console::BlankRows(int first, int last) {
+  machine_.Video().BlankRows(first, last, CurrentAttribute(foreground_, background_));
+}
 
 void Console::Tab(int column) {
   VideoBuffer& v = machine_.Video();

@@ -7,9 +7,12 @@
 // stops at one they do not.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "common/data_files.h"
 #include "index/search_rules.h"
 
 namespace korv {
@@ -24,13 +27,23 @@ class RecordFilter {
   // steps is taken as one that may match.
   std::size_t NextFileCandidate(const char* run, std::size_t count, const char* end) const;
 
-  // F1: whether the disk whose header and two comment records are the 96
-  // bytes at `block` may match (the bytes up to `end` may be read).
-  bool MayMatchDisk(const char* block, const char* end) const;
+  // F1: of the disks `from` to `to`, the first that may match, or `to` + 1
+  // when none may; `bytes` is the record file in memory. A disk whose first
+  // three records are not all in `bytes` (with room to read past them) is
+  // taken as one that may.
+  int NextDiskCandidate(std::string_view bytes, const DiskPointerTable& pointers, int from, int to) const;
 
  private:
   enum class Test { Nothing, Name, Extension, Dot, Keyword };
-  bool KeywordMayBeIn(const char* first, const char* last, std::size_t positions) const;
+  // F1: the places of the keyword in the disk's text, in runs of up to 16
+  // whose first characters stand at consecutive bytes from `first` of the
+  // block and whose last characters from `last` (bit k of `places`: the
+  // k-th is one).
+  struct Window {
+    std::uint8_t first = 0, last = 0;
+    std::uint16_t places = 0;
+  };
+  void AddWindows(std::size_t first, std::size_t last, std::size_t count);
 
   Test test_ = Test::Nothing;
   // Name: the eight bytes of the name field, or'ed with `fold_` (0x20 where
@@ -42,6 +55,8 @@ class RecordFilter {
   // 0x20 of its letter case, or 0).
   std::size_t keyLength_ = 0;
   unsigned char firstChar_ = 0, firstFold_ = 0, lastChar_ = 0, lastFold_ = 0;
+  std::array<Window, 8> windows_{};
+  std::size_t windowCount_ = 0;
 };
 
 }  // namespace korv

@@ -35,6 +35,11 @@ class RecordReader {
   }
   // After a hit: its handler may have run steps that change the bytes.
   void Refetch() { fetched_ = false; }
+  // The record file's bytes, when the records are read from them.
+  std::optional<std::string_view> Bytes() {
+    Fetch();
+    return bytes_;
+  }
   // The end of the bytes in memory (after Run gave some).
   const char* End() const { return bytes_->data() + bytes_->size(); }
   // The whole records from `first` on, at most `count`, as one run of bytes
@@ -119,18 +124,17 @@ inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "
 
 // F1: the disk is examined once its third record has been read; a blank
 // name field among the three ends its scan first. In memory the three
-// records are looked at in place, the filter passing over most disks;
-// read one by one they are copied into `copy` (the reader's view lasts only
-// until its next call; one set of copies serves the whole scan). Returns
-// what onHit returned, true when there was no hit.
-bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader, const RecordFilter& filter,
+// records are looked at in place; read one by one they are copied into
+// `copy` (the reader's view lasts only until its next call; one set of
+// copies serves the whole scan). Returns what onHit returned, true when
+// there was no hit.
+bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
                 const std::function<bool(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
   std::string_view run = reader.Run(first, 3);
   if (run.size() == 3 * kRecordSize && last - first >= 2) {
     const char* block = run.data();
     if (EndsScanInRun(block) || EndsScanInRun(block + kRecordSize) || EndsScanInRun(block + 2 * kRecordSize))
       return true;
-    if (!filter.MayMatchDisk(block, reader.End())) return true;
     const std::string_view header = run.substr(0, kRecordSize), comment1 = run.substr(kRecordSize, kRecordSize),
                            comment2 = run.substr(2 * kRecordSize);
     if (!MatchesDisk(search, header, comment1, comment2)) return true;
@@ -300,13 +304,34 @@ class LineWriter {
 
 }  // namespace
 
+// A whole record's result line: its fields at fixed places, copied in
+// fixed sizes.
+template <std::size_t N>
+char* Put(char* out, const char* from) {
+  std::memcpy(out, from, N);
+  return out + N;
+}
+
 std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out) {
+  if (record.size() >= kRecordSize) {
+    const char* r = record.data();
+    char* end = Put<3>(Put<3>(out.data(), "   "), r);           // blanks, the disk number
+    end = Put<3>(Put<12>(Put<2>(end, "  "), r + 3), "   ");      // name and extension
+    end = Put<17>(end, r + 15);                                  // description
+    return {out.data(), static_cast<std::size_t>(end - out.data())};
+  }
   LineWriter line(out);
   line << "   " << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   " << Positions(record, 16, 17);
   return line.Line();
 }
 
 std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out) {
+  if (record.size() >= kRecordSize) {
+    const char* r = record.data();
+    char* end = Put<3>(Put<12>(Put<2>(Put<3>(out.data(), r), "  "), r + 3), "   ");
+    if (std::memcmp(r + 15, kUnwrittenDescription.data(), kDescriptionLength) != 0) end = Put<17>(end, r + 15);
+    return {out.data(), static_cast<std::size_t>(end - out.data())};
+  }
   LineWriter line(out);
   line << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   ";
   std::string_view description = Positions(record, 16, 17);
@@ -354,12 +379,17 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
   std::optional<KeywordFinder> finder;
   if (kind == SearchKind::DescriptionKeyword) finder.emplace(search.text);
   for (int d = 1; d <= lastDisk; ++d) {
+    // F1: the filter passes over the disks that cannot match.
+    if (kind == SearchKind::VolumeComment) {
+      if (std::optional<std::string_view> bytes = reader.Bytes()) d = filter.NextDiskCandidate(*bytes, pointers, d, lastDisk);
+      if (d > lastDisk) break;
+    }
     int first = 0, last = 0;
     if (!ScanRange(pointers, d, first, last)) continue;
     bool goOn = true;
     switch (kind) {
       case SearchKind::VolumeComment:
-        goOn = ScanVolume(d, first, last, search, reader, filter, onHit, volumeRecords);
+        goOn = ScanVolume(d, first, last, search, reader, onHit, volumeRecords);
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
