@@ -112,41 +112,16 @@ void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
 
 void PrinterChannel::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
 
-int PrinterChannel::TabBytes(int column, char* out) const {
+void PrinterChannel::Tab(int column) {
   if (column < 1) column = 1;
-  int from = column_, n = 0;
+  std::string bytes;
+  int from = column_;
   if (from > column) {
-    out[n++] = '\r';
-    out[n++] = '\n';
+    bytes = "\r\n";
     from = 1;
   }
-  std::memset(out + n, ' ', static_cast<std::size_t>(column - from));
-  return n + column - from;
-}
-
-void PrinterChannel::Tab(int column) {
-  std::string bytes(static_cast<std::size_t>(std::max(column, 1)) + 2, ' ');
-  bytes.resize(static_cast<std::size_t>(TabBytes(column, bytes.data())));
+  bytes.append(static_cast<std::size_t>(column - from), ' ');
   if (!bytes.empty()) Send(bytes);
-}
-
-void PrinterChannel::PrintAtColumn(int column, std::string_view text, bool lineEnd) {
-  // A line of a listing is put together without a new string.
-  std::array<char, 256> line;
-  const std::size_t tab = static_cast<std::size_t>(std::max(column, 1)) + 2;
-  if (tab + text.size() + 2 > line.size()) {
-    Tab(column);
-    PrintText(text, lineEnd);
-    return;
-  }
-  std::size_t n = static_cast<std::size_t>(TabBytes(column, line.data()));
-  std::memcpy(line.data() + n, text.data(), text.size());
-  n += text.size();
-  if (lineEnd) {
-    std::memcpy(line.data() + n, "\r\n", 2);
-    n += 2;
-  }
-  Send(std::string_view(line.data(), n));
 }
 
 void PrinterChannel::PrintUsing(long value, std::string_view format) { PrintText(UsingForm(value, format), false); }

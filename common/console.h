@@ -46,10 +46,6 @@ class PrinterChannel {
   void PrintInteger(long value, bool lineEnd);
   void Tab(int column);
   void PrintUsing(long value, std::string_view format);
-  // Tab(column) then PrintText(text, lineEnd): the same bytes, sent to the
-  // printer in one write (one step of the trap) when they fit a line of
-  // 256.
-  void PrintAtColumn(int column, std::string_view text, bool lineEnd);
   // Ends the print job (when a feature returns to the menu). A job with
   // nothing sent since the last end is no job; a job whose end the user gave
   // up in the trap is not ended again.
@@ -58,10 +54,6 @@ class PrinterChannel {
 
  private:
   void Send(std::string_view bytes);
-  // The bytes Tab sends to reach `column` (a line end first when the head
-  // is past it), written at `out`, which has room for column + 2; their
-  // number.
-  int TabBytes(int column, char* out) const;
   Console& console_;
   int column_ = 1;
   bool jobOpen_ = false;  // bytes were sent since the last end of a job

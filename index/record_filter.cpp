@@ -17,10 +17,6 @@ namespace korv {
 
 namespace {
 
-// Record layout: the name field from byte 3 (8 bytes), the period at byte
-// 11, the extension from 12 (3 bytes), the description from 15
-// (kDescriptionLength bytes).
-constexpr std::size_t kNameAt = 3, kPeriodAt = 11, kDescriptionAt = 15;
 // F1: the volume name is bytes 3 to 22 of the header, the comment the 64
 // bytes of the next two records; searched as one text of 84 characters.
 constexpr std::size_t kVolumeAt = 3, kVolumeLength = 20, kCommentAt = 32, kDiskTextLength = 84;
@@ -28,12 +24,6 @@ constexpr std::size_t kVolumeAt = 3, kVolumeLength = 20, kCommentAt = 32, kDiskT
 constexpr std::size_t kFileReach = 47, kDiskReach = 128;
 
 bool IsCapital(char ch) { return ch >= 'A' && ch <= 'Z'; }
-
-std::uint64_t Word(const char* bytes, std::size_t n) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, bytes, n);
-  return w;
-}
 
 }  // namespace
 
@@ -117,47 +107,7 @@ struct KeyEnds {
 };
 #endif
 
-namespace {
-
-// The index of the first of the `count` records at `run` for which `may`
-// holds, or `count`: four records a step.
-template <class May>
-inline std::size_t FirstThat(const char* run, std::size_t count, May may) {
-  const char* r = run;
-  const char* const stop = run + count * kRecordSize;
-  auto index = [run](const char* at) { return static_cast<std::size_t>(at - run) / kRecordSize; };
-  for (; stop - r >= static_cast<std::ptrdiff_t>(4 * kRecordSize); r += 4 * kRecordSize) {
-    if (may(r)) return index(r);
-    if (may(r + kRecordSize)) return index(r) + 1;
-    if (may(r + 2 * kRecordSize)) return index(r) + 2;
-    if (may(r + 3 * kRecordSize)) return index(r) + 3;
-  }
-  for (; r < stop; r += kRecordSize)
-    if (may(r)) return index(r);
-  return count;
-}
-
-}  // namespace
-
-std::size_t RecordFilter::NextFileCandidate(const char* run, std::size_t count, const char* end) const {
-  switch (test_) {
-    case Test::Nothing:
-      return count;
-    case Test::Name: {
-      const std::uint64_t want = want_, fold = fold_, care = care_;
-      return FirstThat(run, count, [=](const char* r) {
-        return ((Word(r + kNameAt, 8) | fold) & care) == want && r[kPeriodAt] == '.';
-      });
-    }
-    case Test::Extension: {
-      const std::uint64_t want = want_;
-      return FirstThat(run, count, [=](const char* r) { return Word(r + kPeriodAt, 4) == want; });
-    }
-    case Test::Dot:
-      return FirstThat(run, count, [](const char* r) { return r[kPeriodAt] == '.'; });
-    case Test::Keyword:
-      break;
-  }
+std::size_t RecordFilter::NextKeywordCandidate(const char* run, std::size_t count, const char* end) const {
   // The keyword in the description: the records far enough from `end` in
   // wide steps, the rest taken as candidates.
   std::size_t wide = 0;
@@ -182,6 +132,8 @@ std::size_t RecordFilter::NextFileCandidate(const char* run, std::size_t count, 
     });
   }
   if (i < wide) return i;
+#else
+  (void)wide;
 #endif
   for (; i < count; ++i)
     if (run[i * kRecordSize + kPeriodAt] == '.') return i;

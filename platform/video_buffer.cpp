@@ -32,26 +32,26 @@ void WriteCells(Cell* out, const char* text, std::size_t n, Attribute attr) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, a));
     k += 8;
   }
-#endif
-  // The last few one by one (a loop here would be vectorised again, at a
-  // cost for every run).
+  // The last seven at most, one by one without a loop (a loop here would
+  // be vectorised again, at a cost for every run).
   auto one = [&] {
     out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
     ++k;
   };
-  while (n - k >= 4) {
-    one(), one(), one(), one();
-  }
+  if (n - k >= 4) one(), one(), one(), one();
   if (n - k >= 2) one(), one();
   if (n - k >= 1) one();
+#else
+  for (; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+#endif
 }
 
-// `n` cells all alike, eight at a time.
+// `n` cells all alike, 32 at a time.
 void FillCells(Cell* out, std::size_t n, Cell cell) {
-  Cell eight[8];
-  std::fill(eight, eight + 8, cell);
-  const std::size_t whole = n / 8 * 8;
-  for (std::size_t k = 0; k < whole; k += 8) std::memcpy(out + k, eight, sizeof eight);
+  Cell many[32];
+  std::fill(many, many + 32, cell);
+  const std::size_t whole = n / 32 * 32;
+  for (std::size_t k = 0; k < whole; k += 32) std::memcpy(out + k, many, sizeof many);
   std::fill(out + whole, out + n, cell);
 }
 }  // namespace
@@ -85,6 +85,15 @@ void VideoBuffer::PutChar(std::uint8_t ch, Attribute attr) {
 }
 
 void VideoBuffer::PutText(std::string_view text, Attribute attr) {
+  // Most runs stay inside the row: one step.
+  if (!pendingWrap_ && text.size() <= static_cast<std::size_t>(kCols - cursorCol_)) {
+    const std::size_t n = text.size();
+    WriteCells(&cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))], text.data(), n, attr);
+    generation_ += 2 * n;
+    if (n > 0) rowGeneration_[static_cast<std::size_t>(cursorRow_ - 1)] = generation_ - 1;
+    cursorCol_ += static_cast<int>(n);
+    return;
+  }
   while (!text.empty()) {
     if (pendingWrap_) LineEnd(attr);
     const std::size_t room = static_cast<std::size_t>(kCols - cursorCol_ + 1);
