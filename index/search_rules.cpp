@@ -321,6 +321,7 @@ class LineWriter {
  public:
   explicit LineWriter(FileLineBuffer& out) : out_(out) {}
   LineWriter& operator<<(std::string_view text) {
+    if (text.empty()) return *this;  // a field past a short record's end: no bytes (and no pointer)
     std::memcpy(out_.data() + size_, text.data(), text.size());
     size_ += text.size();
     return *this;
