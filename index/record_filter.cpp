@@ -141,7 +141,7 @@ RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideS
       want_ = Word(want, 8);
       fold_ = Word(fold, 8);
       care_ = Word(care, 8);
-      test_ = Test::Name;
+      test_ = search.wildcard ? Test::Name : Test::WholeName;
       return;
     }
     case SearchKind::Extension:

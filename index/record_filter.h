@@ -37,6 +37,9 @@ class RecordFilter {
         return FirstThat(run, count, [this](const char* r) {
           return ((Word(r + kNameAt, 8) | fold_) & care_) == want_ && r[kPeriodAt] == '.';
         });
+      case Test::WholeName:
+        return FirstThat(run, count,
+                         [this](const char* r) { return Word(r + kNameAt, 8) == want_ && r[kPeriodAt] == '.'; });
       case Test::Extension:
         return FirstThat(run, count, [this](const char* r) { return Word(r + kPeriodAt, 4) == want_; });
       case Test::Dot:
@@ -49,7 +52,9 @@ class RecordFilter {
   // Whether every record NextFileCandidate stops at matches (the name and
   // extension kinds, and an empty keyword): then the rules need not look
   // again.
-  bool exact() const { return test_ == Test::Name || test_ == Test::Extension || test_ == Test::Dot; }
+  bool exact() const {
+    return test_ == Test::Name || test_ == Test::WholeName || test_ == Test::Extension || test_ == Test::Dot;
+  }
 
   // F1: of the disks `from` to `to`, the first that may match, or `to` + 1
   // when none may; `bytes` is the record file in memory. A disk whose first
@@ -58,7 +63,7 @@ class RecordFilter {
   int NextDiskCandidate(std::string_view bytes, const DiskPointerTable& pointers, int from, int to) const;
 
  private:
-  enum class Test { Nothing, Name, Extension, Dot, Keyword };
+  enum class Test { Nothing, Name, WholeName, Extension, Dot, Keyword };
   // A record's name field from byte 3 (8 bytes), the period at 11, the
   // extension from 12, the description from 15.
   static constexpr std::size_t kNameAt = 3, kPeriodAt = 11, kDescriptionAt = 15;
@@ -99,7 +104,7 @@ class RecordFilter {
   Test test_ = Test::Nothing;
   // Name: the eight bytes of the name field, or'ed with `fold_` (0x20 where
   // the search text has a letter, so either case compares equal) and masked
-  // with `care_`, equal `want_`. Extension: the four bytes from the period
+  // with `care_`, equal `want_`. WholeName (no wildcard): they equal `want_`. Extension: the four bytes from the period
   // equal the low four bytes of `want_`.
   std::uint64_t want_ = 0, fold_ = 0, care_ = 0;
   // Keyword: its length and its first and last characters (each with the

@@ -4,6 +4,7 @@
 // was written only the cells that differ from what was drawn are drawn.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -26,15 +27,20 @@ class DrawnScreen {
     for (int r = 1; r <= VideoBuffer::kRows; ++r) {
       std::uint64_t generation = video.rowGeneration(r);
       if (valid_ && generation == rowGeneration_[r - 1]) continue;
+      rowGeneration_[r - 1] = generation;
+      // A row written again with what it had (a screen drawn anew over the
+      // same one) is passed over whole.
+      const Cell* row = video.RowCells(r);
+      Cell* shownRow = &cells_[static_cast<std::size_t>((r - 1) * VideoBuffer::kCols)];
+      if (valid_ && std::equal(row, row + VideoBuffer::kCols, shownRow)) continue;
       for (int c = 1; c <= VideoBuffer::kCols; ++c) {
-        const Cell& cell = video.At(r, c);
-        Cell& shown = cells_[(r - 1) * VideoBuffer::kCols + (c - 1)];
+        const Cell& cell = row[c - 1];
+        Cell& shown = shownRow[c - 1];
         if (valid_ && cell == shown) continue;
         draw(r, c, cell);
         shown = cell;
         ++drawn;
       }
-      rowGeneration_[r - 1] = generation;
     }
     valid_ = true;
     return drawn;

@@ -80,10 +80,6 @@ void VideoBuffer::AllRowsWritten() {
   rowGeneration_.fill(generation_);
 }
 
-const Cell& VideoBuffer::At(int row, int col) const {
-  return cells_[(ClampRow(row) - 1) * kCols + (ClampCol(col) - 1)];
-}
-
 void VideoBuffer::PutChar(std::uint8_t ch, Attribute attr) {
   if (pendingWrap_) LineEnd(attr);
   At(cursorRow_, cursorCol_) = Cell{ch, attr};

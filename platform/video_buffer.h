@@ -30,7 +30,11 @@ class VideoBuffer {
 
   // Rows and columns count from 1. Positions outside the screen are clamped.
   Cell& At(int row, int col);
-  const Cell& At(int row, int col) const;
+  const Cell& At(int row, int col) const {
+    return cells_[static_cast<std::size_t>((Clamp(row, kRows) - 1) * kCols + (Clamp(col, kCols) - 1))];
+  }
+  // The 80 cells of a row (from 1), for a backend that compares them.
+  const Cell* RowCells(int row) const { return &cells_[static_cast<std::size_t>((Clamp(row, kRows) - 1) * kCols)]; }
 
   // Teletype output at the cursor. After a character in column 80 the cursor
   // waits at the end of the row (`pendingWrap`); the next character or line
@@ -70,6 +74,7 @@ class VideoBuffer {
   std::uint64_t rowGeneration(int row) const;
 
  private:
+  static int Clamp(int v, int most) { return v < 1 ? 1 : v > most ? most : v; }
   std::array<Cell, kRows * kCols> cells_{};
   int cursorRow_ = 1;
   int cursorCol_ = 1;
