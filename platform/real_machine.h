@@ -49,7 +49,7 @@ class RealMachine : public Machine {
   Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
   // Waits at most `waitMs` (negative: until something comes) for the
   // keyboard, a resize or a signal; keys go to the decoder.
-  void TakeInput(Terminal& t, int waitMs);
+  void TakeInput(Terminal& t, double waitSeconds);
 
   std::string programName_;
   DriveMap drives_;

@@ -43,10 +43,10 @@ class Terminal {
     // notice was up, and the screen the key would act on was not seen.
     bool tooSmall = false;
   };
-  // Waits at most `waitMs` (negative: until something comes) for the
+  // Waits at most `waitSeconds` (negative: until something comes) for the
   // keyboard, a resize or a signal, then returns all input that is there.
-  // Blocks in poll(): never spins.
-  std::vector<Input> Read(int waitMs);
+  // Blocks in ppoll(): never spins.
+  std::vector<Input> Read(double waitSeconds);
 
   // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to end, or
   // 0; taking it clears it. A terminal that went away counts as SIGHUP.
