@@ -115,14 +115,16 @@ Screen StartUp(Catalogue& c) {
     c.exitCode = kExitNoTitleFile;
     return {};
   }
-  // While the title is shown, the journal's file is made (its directory
-  // flush is then paid here, not by the first update); the title still
-  // stays four seconds in all. Should it fail, the first update makes it.
+  // While the title is shown, the journal's file is made (so that the
+  // first update does not wait for its directory flush) and room is made
+  // in memory for the record file; the title still stays four seconds in
+  // all. Should the journal fail, the first update makes it.
   double shown = c.machine.MonotonicSeconds();
   try {
     c.files.PrepareJournal();
   } catch (const DosError&) {
   }
+  c.files.PrepareRecordMemory();
   c.machine.Sleep(4 - (c.machine.MonotonicSeconds() - shown));
 
   con.InstallTrap(c.trap.get());

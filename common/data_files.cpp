@@ -245,9 +245,19 @@ bool CatalogFiles::OpenRecordFile() {
   return !cache_.empty();
 }
 
+void CatalogFiles::PrepareRecordMemory() {
+  try {
+    std::optional<FileStamp> stamp = fileSystem().Stamp(RecordsName(prefix_));
+    if (stamp && stamp->exists) preparedMemory_.assign(static_cast<std::size_t>(stamp->size), ' ');
+  } catch (...) {
+  }
+}
+
 void CatalogFiles::LoadCache() {
   std::uint64_t size = records_->Size();
-  std::string bytes(static_cast<std::size_t>(size), ' ');
+  std::string bytes;
+  bytes.swap(preparedMemory_);
+  bytes.resize(static_cast<std::size_t>(size), ' ');
   std::size_t got = size ? records_->ReadAt(0, bytes.data(), bytes.size()) : 0;
   bytes.resize(got);
   cache_ = std::move(bytes);
