@@ -304,11 +304,21 @@ void AddDiskBaseline(benchmark::State& state) {
 
 // ---------------------------------------------------------------- start-up
 
+// From the program's start to the status screen waiting for a key: the
+// lock, the title, the journal file made, the files loaded and checked, the
+// status screen drawn. The end of the run before (its lock released, its
+// unused journal file removed) is the end of that run, not this start, and
+// is not timed.
 void StartUpMeasured(benchmark::State& state) {
   CatalogueFixture f;
   FullCatalogue(f.data);
   f.WriteData();
-  for (auto _ : state) f.RunProgram();  // title, load, open, status screen waiting for a key
+  for (auto _ : state) {
+    f.RunProgram();
+    state.PauseTiming();
+    f.EndRun();
+    state.ResumeTiming();
+  }
 }
 
 void StartUpBaseline(benchmark::State& state) {
