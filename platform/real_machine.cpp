@@ -77,7 +77,13 @@ void RealMachine::ReportAtExit(const std::string& text) {
   report_ += text;
 }
 
-bool RealMachine::HasTerminal() { return terminal().ok(); }
+bool RealMachine::HasTerminal() {
+  if (terminal_) return terminal_->ok();
+  std::string problem = Terminal::Unavailable();
+  if (problem.empty()) return true;
+  ReportAtExit(problem + "\n");
+  return false;
+}
 
 void RealMachine::Present() { terminal().Draw(video_); }
 

@@ -152,6 +152,20 @@ bool KnownTerminalType(const char* type, int fd) {
 
 }  // namespace
 
+std::string Terminal::Unavailable() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    SetUpLocale();  // the reason in the user's language, as Start gives it
+    return std::string("no terminal: /dev/tty: ") + std::strerror(err);
+  }
+  const char* type = std::getenv("TERM");
+  bool known = KnownTerminalType(type, fd);
+  close(fd);
+  if (!known) return std::string("the terminal type TERM=") + (type ? type : "") + " is not known";
+  return {};
+}
+
 Terminal::Terminal() { Start(); }
 
 Terminal::~Terminal() { Restore(); }

@@ -32,6 +32,11 @@ class Terminal {
   // Why there is no terminal, when there is none.
   const std::string& problem() const { return problem_; }
 
+  // Whether a Terminal would have a terminal to start on (/dev/tty opens,
+  // terminfo knows TERM), found out without starting one: empty when it
+  // would, else what problem() would say.
+  static std::string Unavailable();
+
   // Draws the video buffer if anything shown changed, and refreshes.
   void Draw(const VideoBuffer& video);
 
