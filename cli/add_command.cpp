@@ -221,8 +221,8 @@ std::string Reason(const DosError& e) {
   return out;
 }
 
-Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, CatalogFiles& files,
-                   FileSystem& catalogueFiles) {
+Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
+                   CatalogFiles& files, FileSystem& catalogueFiles) {
   Outcome outcome;
   std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
   std::vector<DiskSource> lines = known;
@@ -232,9 +232,6 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   DriveMap drives;
   drives.SetCurrentDirectory(".");
   HostFileSystem sourceFiles(drives);
-  std::vector<std::string> paths;
-  for (const AddSource& source : sources) paths.push_back(source.path);
-  SourceReader reader(std::move(paths), options.descriptions ? 0 : 1);
 
   std::optional<std::string> commentCp437;
   if (options.comment) commentCp437 = Cp437FromUtf8(*options.comment);
@@ -421,6 +418,10 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
   std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
+  // The first image is read while the catalogue is opened.
+  std::vector<std::string> paths;
+  for (const AddSource& source : sources) paths.push_back(source.path);
+  SourceReader reader(std::move(paths), options.descriptions ? 0 : 1);
   // The lock for the whole run: the settings and pointers are kept in
   // memory from the opening to the last group's update.
   std::unique_ptr<WritableCatalogue> catalogue;
@@ -434,7 +435,7 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   } catch (const DosError& e) {
     throw CatalogueNotOpened(e.what());
   }
-  Outcome outcome = AddSources(options, sources, catalogue->files(), steps.Files());
+  Outcome outcome = AddSources(options, sources, reader, catalogue->files(), steps.Files());
   catalogue->Close();
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
   return outcome;
