@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "index/content_hash.h"
 #include "platform/drive_map.h"
@@ -43,11 +44,13 @@ SourceReader::~SourceReader() {
 }
 
 DriveListing SourceReader::Take(std::size_t index) {
+  if (index >= paths_.size()) throw std::out_of_range("SourceReader::Take: no source " + std::to_string(index));
   std::unique_lock<std::mutex> lock(mutex_);
   wanted_ = index;
   readings_.erase(readings_.begin(), readings_.lower_bound(index));
   changed_.notify_all();
-  changed_.wait(lock, [&] { return readings_.count(index) > 0; });
+  changed_.wait(lock, [&] { return readings_.count(index) > 0 || failed_; });
+  if (readings_.count(index) == 0) std::rethrow_exception(failed_);
   Reading reading = std::move(readings_[index]);
   readings_.erase(index);
   lock.unlock();
@@ -62,6 +65,17 @@ bool SourceReader::MayRead(std::size_t k) const {
 }
 
 void SourceReader::Run() {
+  try {
+    ReadAll();
+  } catch (...) {
+    // Drives that could not be set up: every reading still to come fails so.
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = std::current_exception();
+  }
+  changed_.notify_all();
+}
+
+void SourceReader::ReadAll() {
   DriveMap drives;
   drives.SetCurrentDirectory(".");
   HostFileSystem files(drives);

@@ -36,6 +36,7 @@ class SourceReader {
 
  private:
   void Run();
+  void ReadAll();
   // Whether source k is to be read now (the lock held).
   bool MayRead(std::size_t k) const;
 
@@ -49,6 +50,7 @@ class SourceReader {
     std::exception_ptr error;
   };
   std::map<std::size_t, Reading> readings_;
+  std::exception_ptr failed_;  // the reading thread itself failed
   bool ending_ = false;
   std::thread thread_;
 };
