@@ -144,10 +144,10 @@ class CatalogFiles {
   // Drops the collected writes (a feature abandoned half-way).
   void AbandonUpdate();
   bool updating() const { return updating_; }
-  // The whole record file replaced by `bytes` (a compress): written to a
-  // temporary file now, put in the record file's place at commit. Only inside
-  // an update.
-  void ReplaceRecordFile(std::string_view bytes);
+  // The whole record file replaced by `bytes`, whole records (a compress):
+  // at commit the records that change are written through the journal.
+  // Only inside an update.
+  void ReplaceRecordFile(std::string bytes);
   // Run at start-up before the files are loaded: an update that was cut
   // short is carried out from its journal. True when one was found.
   bool RecoverInterruptedUpdate();

@@ -3,11 +3,13 @@
 // records read and 119 examined, blanks the freed tail, and the pointer
 // table is then rebuilt from the disk numbers stored in the records. The new
 // file is built whole in memory and replaces the old one in one update with
-// the settings and pointer files, so a crash leaves either catalogue whole.
+// the settings and pointer files (the records that change written through
+// the journal), so a crash leaves either catalogue whole.
 #include "index/compress.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "index/catalogue_update.h"
 
@@ -20,7 +22,7 @@ constexpr int kChunkExamined = kBufferEntries - 1;  // of them examined
 constexpr std::size_t kRecord = kRecordSize;
 
 bool IsBlankRecord(std::string_view record) {
-  return std::all_of(record.begin(), record.end(), [](char ch) { return ch == ' '; });
+  return record.size() == kRecord && std::memcmp(record.data(), kBlankRecord.data(), kRecord) == 0;
 }
 
 // Record n (from 1) of the file; past the end (or a partial last record) it
@@ -217,10 +219,18 @@ void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vect
 }
 
 void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeRebuild) {
-  std::string file;
-  int records = files.RecordCount();
-  file.reserve(static_cast<std::size_t>(records) * kRecord);
-  for (int r = 1; r <= records; ++r) file += files.RecordView(r);
+  // The whole records of the file, read in place when no update is pending.
+  const int records = files.RecordCount();
+  const std::size_t whole = static_cast<std::size_t>(records) * kRecord;
+  std::string copied;
+  std::string_view file;
+  if (std::optional<std::string_view> bytes = files.RecordBytes(); bytes && bytes->size() >= whole) {
+    file = bytes->substr(0, whole);
+  } else {
+    copied.reserve(whole);
+    for (int r = 1; r <= records; ++r) copied += files.RecordView(r);
+    file = copied;
+  }
   CompactedFile compacted = CompactRecordFile(file, files.settings.usedRecords, files.pointers);
 
   if (beforeRebuild) beforeRebuild();
@@ -231,7 +241,7 @@ void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeR
   RebuildDiskPointers(compacted.bytes, compacted.usedRecords, compacted.blocks, files.settings.lastDiskNumber,
                       files.pointers);
   files.settings.usedRecords = compacted.usedRecords;
-  files.ReplaceRecordFile(compacted.bytes);
+  files.ReplaceRecordFile(std::move(compacted.bytes));
   files.SaveSettingsAndPointers();
   update.Commit();
 }

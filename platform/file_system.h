@@ -4,9 +4,11 @@
 // image or floppy reached through mtools). Every failure raises DosError.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,14 @@ class RandomFile {
   // Reads up to n bytes at offset; returns the number read (short at the end).
   virtual std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) = 0;
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Cuts the file to its first `size` bytes; nothing when it is not longer.
+  // (A file that cannot be cut refuses only a cut that changes it.)
+  virtual void CutTo(std::uint64_t size) {
+    if (size < Size()) throw std::logic_error("this file cannot be cut");
+  }
+  // Starts writing what was written to the disk without waiting for it, so
+  // that a Sync soon after has less to wait for. Promises nothing.
+  virtual void StartSync() {}
   // Makes what was written durable (one data flush, fdatasync; for an
   // image, copies it in). Nothing written since the last flush: nothing to do.
   virtual void Sync() = 0;
@@ -69,10 +79,20 @@ class FileSystem {
   // atomic: a crash may leave any mixture of old and new bytes, so it is
   // only for a file whose contents are checked when read (the update
   // journal) or that a journal covers. Without `flush` nothing is promised
-  // until a later flush of the same file. The default replaces the file
-  // whole, which promises more.
+  // until a later flush of the same file (the host starts writing them to
+  // the disk, so that a flush soon after has less to wait for). The default
+  // replaces the file whole, which promises more.
   virtual void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool /*flush*/) {
     ReplaceWhole(dosName, bytes);
+  }
+  // Writes `bytes` over the start of the file in place, its length kept
+  // (the file is longer), without a flush: nothing is promised until a
+  // later flush of the same file. The default replaces the file whole with
+  // its start so changed, which promises more.
+  virtual void OverwriteStart(const std::string& dosName, std::string_view bytes) {
+    std::string file = ReadWhole(dosName);
+    file.replace(0, std::min(file.size(), bytes.size()), bytes);
+    ReplaceWhole(dosName, file);
   }
   // Makes what was written to the file so far durable (one data flush).
   // The default does nothing: a file system whose writes are durable at once.

@@ -29,6 +29,9 @@ class FileSystemWrapper : public FileSystem {
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
     target_.OverwriteInPlace(name, bytes, flush);
   }
+  void OverwriteStart(const std::string& name, std::string_view bytes) override {
+    target_.OverwriteStart(name, bytes);
+  }
   void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
   void Remove(const std::string& name) override { target_.Remove(name); }

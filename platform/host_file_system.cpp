@@ -152,6 +152,18 @@ class HostRandomFile : public RandomFile {
     dirty_ = true;
   }
 
+  void CutTo(std::uint64_t size) override {
+    CheckOpen();
+    if (size >= Size()) return;
+    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
+    dirty_ = true;
+  }
+
+  void StartSync() override {
+    if (fd_ >= 0 && dirty_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // fdatasync: the data and the size needed to read it back; the times
   // that fsync would write as well are not needed.
   void Sync() override {
@@ -304,6 +316,23 @@ void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool f
     }
     if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
     if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+    // Not flushed now: the writing back is started (a hint, no promise).
+    if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+}
+
+// Writes over the start of a file that is there, its length kept; no flush.
+void OverwriteStartInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what) {
+  if (!place.exists) ThrowErrno(ENOENT, what);
+  int fd = open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
+  if (fd < 0) ThrowErrno(errno, what);
+  try {
+    WriteAll(fd, bytes, what);  // from the start: the descriptor was just opened
   } catch (...) {
     close(fd);
     throw;
@@ -441,6 +470,12 @@ void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_vi
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
+}
+
+void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
+  OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
 void HostFileSystem::Flush(const std::string& dosName) {

@@ -20,6 +20,7 @@ class HostFileSystem : public FileSystem {
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
+  void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   void Flush(const std::string& dosName) override;
   void Discard(const std::string& dosName) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;
