@@ -60,6 +60,20 @@ bool ReadUpTo(int fd, std::uint64_t max, std::string& out, const std::string& wh
   }
 }
 
+// An absolute path of letters, digits and "/._+-" only, none of them
+// starting a part with "-": nothing in it that mtools' -i reads for a
+// syntax of its own.
+bool PlainPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '.' || c == '_' || c == '+' || c == '-';
+    if (!plain || (c == '-' && path[i - 1] == '/')) return false;
+  }
+  return true;
+}
+
 void WriteNewFile(const std::string& path, std::string_view bytes, const std::string& what) {
   WriteHostFileWhole(path, O_EXCL | O_NOFOLLOW, bytes, what);
 }
@@ -99,7 +113,7 @@ ImageView DriveImages::View(const std::string& sourcePath, const std::string& wh
     }
   }
   Entry& entry = entries_.front();
-  if (entry.directory && entry.stamp == stamp) return entry.view;
+  if (entry.built && entry.stamp == stamp) return entry.view;
   try {
     Build(entry, what);
   } catch (...) {
@@ -128,7 +142,7 @@ void DriveImages::Retire(Entry& entry) {
   entry.directory.reset();
 }
 
-void DriveImages::Build(Entry& entry, const std::string& what) {
+void DriveImages::UseDirectory(Entry& entry) {
   if (entry.directory) {
     entry.directory->Clear();
   } else if (!spare_.empty()) {
@@ -137,8 +151,13 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   } else {
     entry.directory = std::make_unique<PrivateDirectory>(avoid_);
   }
-  entry.view = ImageView{};
   entry.view.mtoolsPath = entry.directory->File(kViewName);
+}
+
+void DriveImages::Build(Entry& entry, const std::string& what) {
+  if (entry.directory) entry.directory->Clear();
+  entry.built = false;
+  entry.view = ImageView{};
 
   FileDescriptor fd(open(entry.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
@@ -164,15 +183,26 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   }
   ImageFormat format = SniffImageFormat(head);
   if (format == ImageFormat::Raw) {
-    // A raw image (or a floppy device) is read and written where it is.
-    if (symlink(Absolute(entry.source).c_str(), entry.view.mtoolsPath.c_str()) != 0) ThrowErrno(errno, what);
+    // A raw image (or a floppy device) is read and written where it is:
+    // under its own name when mtools reads that as it is, else through a
+    // link of a plain name.
     entry.view.formats = ImageFormatName(format);
+    std::string source = Absolute(entry.source);
+    if (PlainPath(source)) {
+      entry.view.mtoolsPath = source;
+    } else {
+      UseDirectory(entry);
+      if (symlink(source.c_str(), entry.view.mtoolsPath.c_str()) != 0) ThrowErrno(errno, what);
+    }
+    entry.built = true;
     return;
   }
   std::string bytes;
   if (!ReadUpTo(fd.get(), kMaxUnpackedImageBytes, bytes, what))
     throw DosError(kMediaError, what + " (too large for a floppy image)");
+  UseDirectory(entry);
   ConvertBytes(entry, std::move(bytes), format, what);
+  entry.built = true;
 }
 
 void DriveImages::ConvertBytes(Entry& entry, std::string bytes, ImageFormat format, const std::string& what) {
