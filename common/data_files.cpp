@@ -96,20 +96,6 @@ int SettingsGroupsIn(std::string_view bytes) { return static_cast<int>(DataLines
 
 // ---------------------------------------------------------------- pointers
 
-int DiskPointerTable::firstRecord(int disk) const {
-  return disk < 0 || disk > kMaxDiskNumber ? 0 : first_[disk];
-}
-
-int DiskPointerTable::lastRecord(int disk) const {
-  return disk < 0 || disk > kMaxDiskNumber ? 0 : last_[disk];
-}
-
-void DiskPointerTable::Set(int disk, int first, int last) {
-  if (disk < 1 || disk > kMaxDiskNumber) return;
-  first_[disk] = first;
-  last_[disk] = last;
-}
-
 void DiskPointerTable::Clear() {
   first_.fill(0);
   last_.fill(0);

@@ -48,9 +48,13 @@ int SettingsGroupsIn(std::string_view bytes);
 class DiskPointerTable {
  public:
   // 0 for disks outside 0..1000 and for disks not in the index.
-  int firstRecord(int disk) const;
-  int lastRecord(int disk) const;
-  void Set(int disk, int first, int last);  // ignored outside 1..1000
+  int firstRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : first_[disk]; }
+  int lastRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : last_[disk]; }
+  void Set(int disk, int first, int last) {  // ignored outside 1..1000
+    if (disk < 1 || disk > kMaxDiskNumber) return;
+    first_[disk] = first;
+    last_[disk] = last;
+  }
   void Clear();
   bool InIndex(int disk) const { return firstRecord(disk) != 0 && lastRecord(disk) != 0; }
 

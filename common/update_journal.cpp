@@ -376,43 +376,34 @@ std::uint64_t OffsetOf(int record) { return static_cast<std::uint64_t>(record - 
 
 }  // namespace
 
-// Pieces that follow each other go out as one write; a run of records
-// alone is written from where it lies.
-void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal) {
-  std::vector<RecordPiece> pieces = RecordPieces(journal);
-  std::uint64_t size = file.Size();
-  std::string run;
-  std::uint64_t runOffset = 0;
-  auto writeRun = [&] {
-    if (run.empty()) return;
-    file.WriteAt(runOffset, run);
-    size = std::max<std::uint64_t>(size, runOffset + run.size());
-    run.clear();
-  };
-  auto append = [&run](const RecordPiece& piece) {
-    if (piece.bytes) run += *piece.bytes;
-    else run.append(piece.count * kRecordSize, ' ');
-  };
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const RecordPiece& piece = pieces[i];
-    const std::uint64_t offset = OffsetOf(piece.first);
-    if (!run.empty() && offset == runOffset + run.size()) {
-      append(piece);
-      continue;
-    }
-    writeRun();
-    const std::uint64_t wholeEnd = size / kRecordSize * kRecordSize;
-    const bool followed = i + 1 < pieces.size() && OffsetOf(pieces[i + 1].first) == offset + piece.count * kRecordSize;
-    if (offset <= wholeEnd && piece.bytes && !followed) {
-      file.WriteAt(offset, *piece.bytes);
-      size = std::max<std::uint64_t>(size, offset + piece.bytes->size());
-      continue;
-    }
-    runOffset = std::min(offset, wholeEnd);
-    run.assign(static_cast<std::size_t>(offset - runOffset), ' ');
-    append(piece);
+namespace {
+
+// Blank records written from `offset` on, `length` bytes, from one block of
+// blanks kept for it (no buffer of their size is made).
+void WriteBlanks(RandomFile& file, std::uint64_t offset, std::uint64_t length) {
+  static const std::string kBlanks(64 * 1024, ' ');
+  while (length > 0) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlanks.size()));
+    file.WriteAt(offset, std::string_view(kBlanks).substr(0, piece));
+    offset += piece;
+    length -= piece;
   }
-  writeRun();
+}
+
+}  // namespace
+
+// Each piece goes out from where it lies, in record order.
+void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal) {
+  std::uint64_t size = file.Size();
+  for (const RecordPiece& piece : RecordPieces(journal)) {
+    const std::uint64_t offset = OffsetOf(piece.first);
+    const std::uint64_t length = piece.count * kRecordSize;
+    const std::uint64_t wholeEnd = size / kRecordSize * kRecordSize;
+    if (offset > wholeEnd) WriteBlanks(file, wholeEnd, offset - wholeEnd);
+    if (piece.bytes) file.WriteAt(offset, *piece.bytes);
+    else WriteBlanks(file, offset, length);
+    size = std::max(size, offset + length);
+  }
   if (journal.recordFileLength) file.CutTo(*journal.recordFileLength);
 }
 

@@ -33,9 +33,9 @@ std::string_view RecordAt(std::string_view file, int n) {
   return file.substr(offset, kRecord);
 }
 
-void PutRecord(std::string& file, int n, std::string_view record) {
+inline void PutRecord(std::string& file, int n, std::string_view record) {
   std::size_t offset = static_cast<std::size_t>(n - 1) * kRecord;
-  if (file.size() < offset + kRecord) file.resize(offset + kRecord, ' ');
+  if (file.size() < offset + kRecord) [[unlikely]] file.resize(offset + kRecord, ' ');
   std::memcpy(file.data() + offset, record.data(), kRecord);
 }
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/catalogue_lock.h"
 
@@ -34,6 +36,12 @@ struct FileStamp {
     return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
            modifiedNs == other.modifiedNs && changedNs == other.changedNs;
   }
+};
+
+// One file to be replaced whole, and its new bytes.
+struct WholeFile {
+  std::string dosName;
+  std::string_view bytes;
 };
 
 // A file opened for random access, as the record file is.
@@ -69,6 +77,19 @@ class FileSystem {
   // Replaces the file with `bytes` so that a crash leaves either the old or
   // the new contents: temporary file, fsync, rename, fsync of the directory.
   virtual void ReplaceWhole(const std::string& dosName, std::string_view bytes) = 0;
+  // Replaces each of `files` whole, in their order, each as ReplaceWhole
+  // does: a cut leaves every file old or new, and none new while one before
+  // it is old. `landed` is told the index of each file once it is in place;
+  // a DosError ends the replacing at the file that failed, the ones before
+  // it in place. The default replaces them one by one; the host writes and
+  // flushes them all before it puts them in place, so that their data
+  // flushes wait together.
+  virtual void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ReplaceWhole(files[i].dosName, files[i].bytes);
+      landed(i);
+    }
+  }
   // Replaces a scratch file (FILEDAT, made again for every capture): whole
   // or old as ReplaceWhole, but not flushed to the disk, as a crash loses
   // nothing that matters.

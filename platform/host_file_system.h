@@ -18,6 +18,7 @@ class HostFileSystem : public FileSystem {
   bool Exists(const std::string& dosName) override;
   std::string ReadWhole(const std::string& dosName) override;
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
+  void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
   void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
