@@ -302,10 +302,16 @@ struct LeastDurableCommit {
     pointers = f->File("DSKPRT.DAT");
     f.reset();
   }
+  // In place, so that no blocks are freed and made again between commits.
   void PutBack() {
-    WriteFile(dir / "RFILE.DAT", recordsBefore);
-    WriteFile(dir / "FIUSE.DAT", settingsBefore);
-    WriteFile(dir / "DSKPRT.DAT", pointersBefore);
+    for (const auto& [name, bytes] :
+         {std::pair{"RFILE.DAT", &recordsBefore}, {"FIUSE.DAT", &settingsBefore}, {"DSKPRT.DAT", &pointersBefore}}) {
+      int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT, 0644);
+      benchmark::DoNotOptimize(::pwrite(fd, bytes->data(), bytes->size(), 0));
+      benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(bytes->size())));
+      ::fsync(fd);
+      ::close(fd);
+    }
     ::unlink((dir / "FILEDAT").c_str());
     FlushDirectory(dir.path());
   }

@@ -191,7 +191,7 @@ CatalogFiles::~CatalogFiles() {
   } catch (...) {
   }
   // The journal file made at the opening and never used goes; one that a
-  // commit emptied stays for the next start to remove, as a crash would
+  // commit spent stays for the next start to remove, as a crash would
   // leave it.
   try {
     if (journalLeft_ && !journalUsed_) JournalWriter(fileSystem(), prefix_).RemoveJournal();
@@ -600,11 +600,12 @@ void CatalogFiles::PrepareJournal() {
   });
 }
 
-// The emptying of the last commit's journal is flushed before anything is
+// The spending of the last commit's journal is flushed before anything is
 // written past the journal (a record written straight to the file, the
-// settings at the exit, a compress's new record file): were the emptying
-// lost in a crash after such a write, carrying the old journal out again
-// would undo it.
+// settings at the exit): were it lost in a crash after such a write,
+// carrying the old journal out again would undo that write. (The next
+// journal needs no such flush: until it is whole on the disk, carrying the
+// old one out again changes nothing.)
 void CatalogFiles::SettleJournal() {
   if (!journalLeft_ || journalSettled_) return;
   fileSystem().Flush(JournalName(prefix_));

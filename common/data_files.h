@@ -203,10 +203,10 @@ class CatalogFiles {
   // abandoned in the error trap): finished before any other file step.
   std::unique_ptr<UpdateJournal> unfinished_;
   bool journalWritten_ = false;
-  // The journal file is there, emptied (or made empty) without a flush.
+  // The journal file is there, spent (or made empty) without a flush.
   bool journalLeft_ = false;
   bool journalUsed_ = false;     // a commit of this run wrote it
-  bool journalSettled_ = false;  // its emptying is flushed
+  bool journalSettled_ = false;  // its spending is flushed
   void SettleJournal();
   std::string cache_;  // the record file's bytes, read once
   std::string partialRecord_;

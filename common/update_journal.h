@@ -87,7 +87,8 @@ bool IsSpentJournal(std::string_view bytes);
 // Why `journal` cannot be an update of the catalogue whose files have
 // `drivePrefix`: empty when it can. An update holds only record writes (to
 // the record file), the new settings and pointer files, and the finished
-// RFILE.NEW taking the record file's place, all beside the journal. A
+// RFILE.NEW taking the record file's place (a compress of the earlier
+// form), all beside the journal. A
 // journal naming anything else was not made by an update (a forged or
 // foreign file) and none of it may be carried out.
 std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix);
