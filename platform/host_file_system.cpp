@@ -188,15 +188,19 @@ class HostRandomFile : public RandomFile {
   void CheckOpen() const {
     if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
   }
-  // A flush of a file with nothing new to write costs no disk write.
+  // Once a flush through this descriptor has succeeded, another with
+  // nothing written since is not made; the first one always is (what it
+  // finds may have been written before the file was opened).
   void Flush() {
-    if (!writable_) return;
+    if (!writable_ || (flushed_ && !dirty_)) return;
     if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
     dirty_ = false;
+    flushed_ = true;
   }
   int fd_;
   bool writable_;
   bool dirty_ = false;
+  bool flushed_ = false;
   std::string what_;
 };
 
