@@ -169,4 +169,41 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
   return disk;
 }
 
+std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
+  std::vector<DiskView> disks;
+  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+  const std::string_view bytes = catalogue.recordFile;
+  RecordReader recordAt = [&catalogue](int n) { return catalogue.Record(n); };
+  // Records first..last of a disk's block are whole records of the file
+  // (TrustedBlockEnd), so each part of the block is one run of its bytes.
+  auto run = [&bytes](int first, int last) {
+    return bytes.substr(static_cast<std::size_t>(first - 1) * kRecordSize,
+                        static_cast<std::size_t>(last - first + 1) * kRecordSize);
+  };
+  for (int d = 1; d <= lastDisk; ++d) {
+    if (!catalogue.pointers.InIndex(d)) continue;
+    int last = TrustedBlockEnd(catalogue.pointers, d, catalogue.RecordCount(), recordAt);
+    if (last == 0) continue;
+    const int first = catalogue.pointers.firstRecord(d);
+    last = std::min(last, first + kBufferEntries - 1);
+    DiskView disk;
+    disk.number = d;
+    disk.firstRecord = first;
+    disk.lastRecord = catalogue.pointers.lastRecord(d);
+    std::string_view header = run(first, first);
+    disk.volume = HeaderVolume(header);
+    disk.freeBytes = HeaderFreeBytes(header);
+    if (last > first) disk.comment = run(first + 1, std::min(last, first + 2));
+    int files = 0;
+    for (int r = first + 3; r <= last; ++r, ++files) {
+      std::string_view name = run(r, r).substr(3, 8);
+      if (name.find_first_not_of(' ') == std::string_view::npos) break;
+    }
+    disk.firstFileRecord = first + 3;
+    if (files > 0) disk.fileRecords = run(first + 3, first + 2 + files);
+    disks.push_back(disk);
+  }
+  return disks;
+}
+
 }  // namespace korv

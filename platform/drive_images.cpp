@@ -60,20 +60,6 @@ bool ReadUpTo(int fd, std::uint64_t max, std::string& out, const std::string& wh
   }
 }
 
-// An absolute path of letters, digits and "/._+-" only, none of them
-// starting a part with "-": nothing in it that mtools' -i reads for a
-// syntax of its own.
-bool PlainPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       c == '.' || c == '_' || c == '+' || c == '-';
-    if (!plain || (c == '-' && path[i - 1] == '/')) return false;
-  }
-  return true;
-}
-
 void WriteNewFile(const std::string& path, std::string_view bytes, const std::string& what) {
   WriteHostFileWhole(path, O_EXCL | O_NOFOLLOW, bytes, what);
 }
@@ -142,10 +128,9 @@ void DriveImages::Retire(Entry& entry) {
   entry.directory.reset();
 }
 
-void DriveImages::UseDirectory(Entry& entry) {
-  if (entry.directory) {
-    entry.directory->Clear();
-  } else if (!spare_.empty()) {
+void DriveImages::TakeDirectory(Entry& entry) {
+  if (entry.directory) return;
+  if (!spare_.empty()) {
     entry.directory = std::move(spare_.back());
     spare_.pop_back();
   } else {
@@ -155,9 +140,10 @@ void DriveImages::UseDirectory(Entry& entry) {
 }
 
 void DriveImages::Build(Entry& entry, const std::string& what) {
-  if (entry.directory) entry.directory->Clear();
   entry.built = false;
+  if (entry.directory) entry.directory->Clear();
   entry.view = ImageView{};
+  if (entry.directory) entry.view.mtoolsPath = entry.directory->File(kViewName);
 
   FileDescriptor fd(open(entry.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
@@ -184,14 +170,13 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   ImageFormat format = SniffImageFormat(head);
   if (format == ImageFormat::Raw) {
     // A raw image (or a floppy device) is read and written where it is:
-    // under its own name when mtools reads that as it is, else through a
-    // link of a plain name.
-    entry.view.formats = ImageFormatName(format);
+    // under its own path when that is plain, else through a link.
     std::string source = Absolute(entry.source);
+    entry.view.formats = ImageFormatName(format);
     if (PlainPath(source)) {
       entry.view.mtoolsPath = source;
     } else {
-      UseDirectory(entry);
+      TakeDirectory(entry);
       if (symlink(source.c_str(), entry.view.mtoolsPath.c_str()) != 0) ThrowErrno(errno, what);
     }
     entry.built = true;
@@ -200,7 +185,7 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   std::string bytes;
   if (!ReadUpTo(fd.get(), kMaxUnpackedImageBytes, bytes, what))
     throw DosError(kMediaError, what + " (too large for a floppy image)");
-  UseDirectory(entry);
+  TakeDirectory(entry);
   ConvertBytes(entry, std::move(bytes), format, what);
   entry.built = true;
 }
