@@ -276,7 +276,7 @@ bool IsSpentJournal(std::string_view bytes) { return bytes.empty() || bytes.subs
 
 namespace {
 
-bool SameRecord(const char* a, const char* b) { return std::memcmp(a, b, kRecord) == 0; }
+bool SameRecord(const char* a, const char* b) { return SameRecordBytes(a, b); }
 
 // Unchanged records a run of record writes takes along rather than end.
 constexpr std::size_t kRecordsRewritten = 4;
@@ -288,7 +288,7 @@ void AddRecordFileChange(UpdateJournal& journal, std::string_view now, std::stri
   const std::size_t afterRecords = after.size() / kRecord;
   const std::size_t nowRecords = now.size() / kRecord;  // the piece of a record at its end is no whole record
   auto same = [&](std::size_t k) { return k < nowRecords && SameRecord(now.data() + k * kRecord, after.data() + k * kRecord); };
-  auto blank = [&](std::size_t k) { return SameRecord(after.data() + k * kRecord, kBlankRecord.data()); };
+  auto blank = [&](std::size_t k) { return BlankRecordBytes(after.data() + k * kRecord); };
   std::size_t r = 0;
   while (r < afterRecords) {
     // Records that already read as they will are not written.

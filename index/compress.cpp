@@ -22,7 +22,7 @@ constexpr int kChunkExamined = kBufferEntries - 1;  // of them examined
 constexpr std::size_t kRecord = kRecordSize;
 
 bool IsBlankRecord(std::string_view record) {
-  return record.size() == kRecord && std::memcmp(record.data(), kBlankRecord.data(), kRecord) == 0;
+  return record.size() == kRecord && BlankRecordBytes(record.data());
 }
 
 // Record n (from 1) of the file; past the end (or a partial last record) it
@@ -77,6 +77,18 @@ class RecordSorter {
  public:
   RecordSorter(std::string_view file, const DiskPointerTable& pointers) : known_(KnownBlocks(file, pointers)) {
     for (const KnownBlock& block : known_) indexed_[static_cast<std::size_t>(block.disk)] = true;
+  }
+
+  // The end of the run of records from p on (before `limit`) that Keep
+  // would keep as plain file records of the known block it is in, without
+  // a change of its state: p itself when there is none.
+  int PlainRunEnd(int p, int limit, std::string_view file) const {
+    if (!inBlock_ || commentsLeft_ > 0 || (next_ < known_.size() && known_[next_].header == p)) return p;
+    const int end = std::min(limit, blockEnd_ + 1);
+    const int fileRecords = static_cast<int>(file.size() / kRecord);
+    int q = p;
+    while (q < end && q <= fileRecords && !BlankRecordBytes(file.data() + static_cast<std::size_t>(q - 1) * kRecord)) ++q;
+    return q;
   }
 
   // Record p, examined in record order. Returns false when it is dropped.
@@ -154,7 +166,11 @@ int RecordDiskNumber(std::string_view record) {
   return negative ? -value : value;
 }
 
-CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers) {
+namespace {
+
+// The compaction; with `runs`, a run of plain file records is moved at
+// once rather than record by record.
+CompactedFile Compact(std::string_view file, int usedRecords, const DiskPointerTable& pointers, bool runs) {
   CompactedFile out;
   out.bytes.assign(file);
   RecordSorter sorter(file, pointers);
@@ -166,6 +182,16 @@ CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const Di
   int lastKeptSource = 0;
   do {
     for (int p = s; p < s + kChunkExamined; ++p) {
+      // A run of plain file records is kept as it is, moved at once.
+      if (int end = runs ? sorter.PlainRunEnd(p, s + kChunkExamined, file) : p; end > p) {
+        if (p != t)
+          std::memmove(out.bytes.data() + static_cast<std::size_t>(t - 1) * kRecord,
+                       file.data() + static_cast<std::size_t>(p - 1) * kRecord, static_cast<std::size_t>(end - p) * kRecord);
+        t += end - p;
+        lastKeptSource = end - 1;
+        p = end - 1;
+        continue;
+      }
       std::string_view record = RecordAt(file, p);
       Role role;
       if (!sorter.Keep(p, record, role)) continue;
@@ -186,9 +212,22 @@ CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const Di
   PutRecord(out.bytes, t, kBlankRecord);
   int fileRecords = static_cast<int>(file.size() / kRecord);
   int tailEnd = std::min(std::max(usedRecords, lastKeptSource), fileRecords);
-  for (int r = t + 1; r <= tailEnd; ++r) PutRecord(out.bytes, r, kBlankRecord);
+  if (tailEnd > t)
+    std::fill_n(out.bytes.begin() + static_cast<std::ptrdiff_t>(t) * kRecord,
+                static_cast<std::size_t>(tailEnd - t) * kRecord, ' ');
   out.usedRecords = t;
   return out;
+}
+
+}  // namespace
+
+CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers) {
+  return Compact(file, usedRecords, pointers, true);
+}
+
+CompactedFile CompactRecordFileRecordByRecord(std::string_view file, int usedRecords,
+                                              const DiskPointerTable& pointers) {
+  return Compact(file, usedRecords, pointers, false);
 }
 
 void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vector<BlockStart>& blocks,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,40 @@ TEST(Compress, RecordsBeyondTheUsedPartAreNotLeftTwice) {
   EXPECT_EQ(c.file.usedRecords, 6);
   ExpectRange(c.pointers, 1, 1, 4);
   ExpectRange(c.pointers, 2, 5, 5);
+}
+
+// The compaction moves a run of plain file records at once; on any record
+// file, sound or damaged, it gives what examining record by record gives.
+TEST(Compress, RunsMovedAtOnceGiveWhatRecordByRecordGives) {
+  std::mt19937 random(119);
+  for (int round = 0; round < 300; ++round) {
+    RecordFileBuilder b;
+    const int disks = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < disks; ++k) {
+      const int d = 1 + static_cast<int>(random() % (random() % 2 ? 20 : 999));
+      b.AddDisk(d, static_cast<int>(random() % 130));
+      // File records left blank inside the block, a stray record after it.
+      for (int n = static_cast<int>(random() % 3); n > 0 && !b.records.empty(); --n)
+        b.records[random() % b.records.size()] = kBlank;
+      if (random() % 5 == 0) b.records.push_back(Fit32(Num(d) + "STRAY.TXT"));
+      if (random() % 3 == 0) b.Delete(d);
+    }
+    DiskPointerTable& pointers = b.pointers;
+    if (random() % 4 == 0) pointers.Set(1 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 50), 1 + static_cast<int>(random() % 50));
+    std::string file;
+    for (const std::string& r : b.records) file += r;
+    file.resize(file.size() + 32 * (random() % 200), ' ');
+    const int used = std::max(1, b.usedRecords - static_cast<int>(random() % 4) + static_cast<int>(random() % 4));
+    const CompactedFile runs = CompactRecordFile(file, used, pointers);
+    const CompactedFile single = CompactRecordFileRecordByRecord(file, used, pointers);
+    EXPECT_EQ(runs.bytes, single.bytes) << round;
+    EXPECT_EQ(runs.usedRecords, single.usedRecords) << round;
+    ASSERT_EQ(runs.blocks.size(), single.blocks.size()) << round;
+    for (std::size_t i = 0; i < runs.blocks.size(); ++i) {
+      EXPECT_EQ(runs.blocks[i].header, single.blocks[i].header) << round;
+      EXPECT_EQ(runs.blocks[i].comments, single.blocks[i].comments) << round;
+    }
+  }
 }
 
 TEST(CompressRecordDiskNumber, ReadsPositionsOneToThree) {
