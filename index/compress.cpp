@@ -152,6 +152,14 @@ class RecordSorter {
 }  // namespace
 
 int RecordDiskNumber(std::string_view record) {
+  if (record.size() >= 3) {
+    // The forms a disk number is written in ("  5", " 42", "123") at once.
+    const char a = record[0], b = record[1], c = record[2];
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (digit(c) && (a == ' ' || digit(a)) && (b == ' ' || digit(b)) && !(digit(a) && b == ' ')) {
+      return (a == ' ' ? 0 : (a - '0') * 100) + (b == ' ' ? 0 : (b - '0') * 10) + (c - '0');
+    }
+  }
   std::string_view field = record.substr(0, std::min<std::size_t>(3, record.size()));
   std::size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
