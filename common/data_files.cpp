@@ -96,12 +96,6 @@ int SettingsGroupsIn(std::string_view bytes) { return static_cast<int>(DataLines
 
 // ---------------------------------------------------------------- pointers
 
-void DiskPointerTable::Set(int disk, int first, int last) {
-  if (disk < 1 || disk > kMaxDiskNumber) return;
-  first_[disk] = first;
-  last_[disk] = last;
-}
-
 void DiskPointerTable::Clear() {
   first_.fill(0);
   last_.fill(0);
@@ -182,7 +176,7 @@ struct CatalogFiles::PendingUpdate {
   std::map<int, std::string> records;          // record number -> 32 bytes
   std::optional<std::string> settingsBytes;    // FIUSE.DAT
   std::optional<std::string> pointerBytes;     // DSKPRT.DAT
-  std::optional<std::string> newRecordFile;    // RFILE.NEW, already written
+  std::optional<std::string> newRecordFile;    // the whole record file put in place
 };
 
 CatalogFiles::CatalogFiles(FileSteps& steps, std::string drivePrefix)
@@ -198,8 +192,8 @@ CatalogFiles::~CatalogFiles() {
   }
   // The journal file made at the opening and never used goes, without a
   // directory flush (should a crash bring the empty file back, the next
-  // start removes it); one that a commit emptied stays for the next start
-  // to remove, as a crash would leave it.
+  // start removes it); one that a commit spent stays for the next start to
+  // remove, as a crash would leave it.
   try {
     if (journalLeft_ && !journalUsed_ && fileSystem().Exists(JournalName(prefix_)))
       fileSystem().Discard(JournalName(prefix_));
@@ -438,23 +432,35 @@ void CatalogFiles::BeginUpdate() {
 void CatalogFiles::AbandonUpdate() {
   pending_.reset();
   updating_ = false;
-  // A record file already written for the update is not wanted any more.
-  // (Also on the way out of a power cut, so whatever it raises is dropped.)
-  try {
-    if (fileSystem().Exists(NewRecordsName(prefix_))) fileSystem().Remove(NewRecordsName(prefix_));
-  } catch (...) {
+}
+
+void CatalogFiles::ReplaceRecordFile(std::string bytes) {
+  if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
+  if (bytes.size() % kRecordSize != 0) throw std::logic_error("CatalogFiles: a record file of whole records only");
+  pending_->newRecordFile = std::move(bytes);
+  pending_->records.clear();  // writes before the replacement are void
+}
+
+namespace {
+
+// The record writes of an update as runs of consecutive records.
+void AddRecordWrites(UpdateJournal& journal, const std::map<int, std::string>& records) {
+  for (auto it = records.begin(); it != records.end();) {
+    JournalRecordWrite run{it->first, it->second};
+    int next = it->first + 1;
+    for (++it; it != records.end() && it->first == next; ++it, ++next) run.bytes += it->second;
+    journal.records.push_back(std::move(run));
   }
 }
 
-void CatalogFiles::ReplaceRecordFile(std::string_view bytes) {
-  if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
-  steps_.RunStep([&] {
-    SettleJournal();
-    fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes);
-  });
-  pending_->newRecordFile = std::string(bytes);
-  pending_->records.clear();  // writes before the replacement are void
+// Records written after a replacement of the whole record file, put into it.
+void PutRecordsInto(std::string& file, const std::map<int, std::string>& records) {
+  UpdateJournal writes;
+  AddRecordWrites(writes, records);
+  ApplyRecordChanges(writes, file);
 }
+
+}  // namespace
 
 void CatalogFiles::CommitUpdate() {
   if (!pending_) throw std::logic_error("CatalogFiles: CommitUpdate without BeginUpdate");
@@ -462,8 +468,15 @@ void CatalogFiles::CommitUpdate() {
   updating_ = false;
 
   auto journal = std::make_unique<UpdateJournal>();
-  if (update->newRecordFile) journal->renames.push_back({NewRecordsName(prefix_), RecordsName(prefix_)});
-  for (auto& [n, bytes] : update->records) journal->records.push_back({n, bytes});
+  if (update->newRecordFile) {
+    // Only the records that change are written, through the journal.
+    PutRecordsInto(*update->newRecordFile, update->records);
+    update->records.clear();
+    steps_.RunStep([&] { EnsureOpen(); });
+    AddRecordFileChange(*journal, cache_, *update->newRecordFile);
+  } else {
+    AddRecordWrites(*journal, update->records);
+  }
   if (update->settingsBytes) journal->files.push_back({SettingsName(prefix_), *update->settingsBytes});
   if (update->pointerBytes) journal->files.push_back({PointersName(prefix_), *update->pointerBytes});
   if (journal->empty()) return;
@@ -473,7 +486,7 @@ void CatalogFiles::CommitUpdate() {
   try {
     steps_.RunStep([&] {
       FileSystem& fs = fileSystem();
-      if (!journal->renames.empty() || !journal->records.empty()) fs.CheckWritable(RecordsName(prefix_));
+      if (journal->changesRecords()) fs.CheckWritable(RecordsName(prefix_));
       for (const JournalFileWrite& file : journal->files) fs.CheckWritable(file.name);
     });
   } catch (...) {
@@ -482,9 +495,9 @@ void CatalogFiles::CommitUpdate() {
     throw;
   }
 
-  // A compress writes its journal here: should that fail (a full disk, the
-  // user's A) and no journal be left, nothing of the compress has happened,
-  // and the caller's abandon drops it with the RFILE.NEW that takes up room.
+  // A compress writes its journal (as large as the records it moves) here:
+  // should that fail (a full disk, the user's A) and no journal be left,
+  // nothing of the compress has happened, and the caller's abandon drops it.
   bool journalWritten = false;
   if (update->newRecordFile) {
     try {
@@ -522,12 +535,9 @@ bool CatalogFiles::JournalSurelyAbsent() {
 // shows it, and should carrying it out (or writing its journal) be abandoned
 // half-way (the user's A in the error trap), the next file step finishes it.
 void CatalogFiles::MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written) {
+  // The memory copy as the file will read once the journal is carried out.
   if (update.newRecordFile) cache_ = std::move(*update.newRecordFile);
-  for (auto& [n, bytes] : update.records) {
-    std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-    if (cache_.size() < offset + kRecordSize) cache_.resize(offset + kRecordSize, ' ');
-    cache_.replace(offset, kRecordSize, bytes);
-  }
+  else ApplyRecordChanges(*journal, cache_);
   unfinished_ = std::move(journal);
   journalWritten_ = written;
 }
@@ -542,9 +552,9 @@ void CatalogFiles::FinishUnfinished() {
   }
   CarryOut(*unfinished_);
   if (records_) {
-    // The run goes on: the journal is emptied without a flush (see
+    // The run goes on: the journal is spent without a flush (see
     // SettleJournal) and kept for the next commit.
-    writer.InvalidateJournal();
+    writer.SpendJournal();
     journalLeft_ = true;
     journalUsed_ = true;
     journalSettled_ = false;
@@ -572,33 +582,21 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
     }
     fs.Rename(rename.from, rename.to);
   }
-  if (!journal.records.empty()) {
+  const bool writesRecords = !journal.records.empty() || !journal.blanks.empty() || journal.recordFileLength;
+  if (writesRecords) {
     if (!records_) records_ = fs.OpenRandom(RecordsName(prefix_));
-    // Runs of consecutive records go out as one write each.
-    std::size_t i = 0;
-    std::uint64_t size = records_->Size();
-    while (i < journal.records.size()) {
-      std::size_t j = i + 1;
-      while (j < journal.records.size() && journal.records[j].record == journal.records[j - 1].record + 1) ++j;
-      std::uint64_t offset = static_cast<std::uint64_t>(journal.records[i].record - 1) * kRecordSize;
-      std::string run;
-      std::uint64_t wholeEnd = size / kRecordSize * kRecordSize;
-      if (offset > wholeEnd) {
-        run.assign(static_cast<std::size_t>(offset - wholeEnd), ' ');
-        offset = wholeEnd;
-      }
-      for (std::size_t k = i; k < j; ++k) run += journal.records[k].bytes;
-      records_->WriteAt(offset, run);
-      size = std::max<std::uint64_t>(size, offset + run.size());
-      i = j;
-    }
-    records_->Sync();
+    WriteRecordChanges(*records_, journal);
+    records_->StartSync();
   } else if (!journal.renames.empty() && !records_) {
     records_ = fs.OpenRandom(RecordsName(prefix_));
   }
-  // In place, one flush each: should a crash tear one, the journal is
-  // still whole and writes it again.
-  for (const JournalFileWrite& file : journal.files) fs.OverwriteInPlace(file.name, file.bytes, true);
+  // The files in place: should a crash tear one, the journal is still whole
+  // and writes it again. Everything is written before anything is flushed,
+  // one flush a file, the record file's first: the flushes that follow find
+  // the files' new lengths already on the disk.
+  for (const JournalFileWrite& file : journal.files) fs.OverwriteInPlace(file.name, file.bytes, false);
+  if (writesRecords) records_->Sync();
+  for (const JournalFileWrite& file : journal.files) fs.Flush(file.name);
 }
 
 // The journal file of this run is made (empty, its directory entry durable
@@ -614,11 +612,12 @@ void CatalogFiles::PrepareJournal() {
   });
 }
 
-// The emptying of the last commit's journal is flushed before anything is
+// The spending of the last commit's journal is flushed before anything is
 // written past the journal (a record written straight to the file, the
-// settings at the exit, a compress's new record file): were the emptying
-// lost in a crash after such a write, carrying the old journal out again
-// would undo it.
+// settings at the exit): were it lost in a crash after such a write,
+// carrying the old journal out again would undo that write. (The next
+// journal needs no such flush: until it is whole on the disk, carrying the
+// old one out again changes nothing.)
 void CatalogFiles::SettleJournal() {
   if (!journalLeft_ || journalSettled_) return;
   fileSystem().Flush(JournalName(prefix_));
@@ -631,7 +630,8 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     // The empty journal file this run made while the title was shown stays.
-    bool ownEmptyJournal = journalLeft_ && fs.Exists(JournalName(prefix_)) && fs.ReadWhole(JournalName(prefix_)).empty();
+    bool ownEmptyJournal =
+        journalLeft_ && fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();

@@ -51,22 +51,13 @@ bool Names(const std::string& journalName, std::string_view file) {
 
 // The data files as they stand once the update of `journal` is carried out:
 // the renamed record file (when it is still under its temporary name), the
-// record writes, the whole files.
+// record writes, blank runs and cut, the whole files.
 void ApplyJournal(const UpdateJournal& journal, Reading& r) {
   for (const JournalRename& rename : journal.renames) {
     if (!Names(rename.to, "RFILE.DAT") || !Names(rename.from, "RFILE.NEW")) continue;
     if (r.newRecords) r.records = std::move(*r.newRecords);
   }
-  for (const JournalRecordWrite& write : journal.records) {
-    std::size_t offset = static_cast<std::size_t>(write.record - 1) * kRecordSize;
-    std::size_t wholeEnd = r.records.size() / kRecordSize * kRecordSize;
-    if (offset > wholeEnd) {
-      r.records.resize(wholeEnd);
-      r.records.resize(offset, ' ');
-    }
-    if (r.records.size() < offset + kRecordSize) r.records.resize(offset + kRecordSize, ' ');
-    r.records.replace(offset, kRecordSize, write.bytes);
-  }
+  ApplyRecordChanges(journal, r.records);
   for (const JournalFileWrite& file : journal.files) {
     if (Names(file.name, "FIUSE.DAT")) r.settings = file.bytes;
     if (Names(file.name, "DSKPRT.DAT")) r.pointers = file.bytes;

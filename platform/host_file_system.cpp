@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -152,6 +154,18 @@ class HostRandomFile : public RandomFile {
     dirty_ = true;
   }
 
+  void CutTo(std::uint64_t size) override {
+    CheckOpen();
+    if (size >= Size()) return;
+    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
+    dirty_ = true;
+  }
+
+  void StartSync() override {
+    if (fd_ >= 0 && dirty_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // fdatasync: the data and the size needed to read it back; the times
   // that fsync would write as well are not needed.
   void Sync() override {
@@ -174,15 +188,19 @@ class HostRandomFile : public RandomFile {
   void CheckOpen() const {
     if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
   }
-  // A flush of a file with nothing new to write costs no disk write.
+  // Once a flush through this descriptor has succeeded, another with
+  // nothing written since is not made; the first one always is (what it
+  // finds may have been written before the file was opened).
   void Flush() {
-    if (!writable_) return;
+    if (!writable_ || (flushed_ && !dirty_)) return;
     if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
     dirty_ = false;
+    flushed_ = true;
   }
   int fd_;
   bool writable_;
   bool dirty_ = false;
+  bool flushed_ = false;
   std::string what_;
 };
 
@@ -270,28 +288,67 @@ void RemoveStaleTemporaries(const std::string& dir, const std::vector<std::strin
   for (const auto& entry : stale) unlink(JoinPath(dir, entry).c_str());
 }
 
+// A replacement on its way: the temporary file written beside the file it
+// replaces, open until it is flushed.
+class Replacement {
+ public:
+  Replacement(const HostPlace& place, std::string what) : place_(place), what_(std::move(what)) {}
+  Replacement(Replacement&& other) noexcept
+      : place_(std::move(other.place_)), what_(std::move(other.what_)), temp_(std::move(other.temp_)),
+        fd_(std::exchange(other.fd_, -1)) {
+    other.temp_.clear();
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  // A replacement not put in place leaves nothing behind.
+  ~Replacement() {
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+  }
+
+  void Write(std::string_view bytes) {
+    CheckReplaceable(place_, what_);
+    RemoveStaleTemporaries(place_.dir, StaleTemporaries(place_));
+    temp_ = JoinPath(place_.dir, TemporaryPrefix(place_.name) + "XXXXXX");
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) {
+      temp_.clear();
+      ThrowErrno(errno, what_);
+    }
+    KeepPermissions(fd_, place_, what_);
+    WriteAll(fd_, bytes, what_);
+  }
+  // Starts writing the new contents to the disk without waiting (a hint).
+  void StartFlush() { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  // Makes the new contents durable (`durable`), and closes them.
+  void Finish(bool durable) {
+    if (durable && fsync(fd_) != 0) ThrowErrno(errno, what_);
+    int rc = close(fd_);
+    fd_ = -1;
+    if (rc != 0) ThrowErrno(errno, what_);
+  }
+  // Puts the new contents in the file's place: a crash leaves the old or the
+  // new contents; with `durable` the new stay.
+  void Land(bool durable) {
+    if (rename(temp_.c_str(), place_.path().c_str()) != 0) ThrowErrno(errno, what_);
+    temp_.clear();
+    if (durable) SyncDirectory(place_.dir, what_);
+  }
+
+ private:
+  HostPlace place_;
+  std::string what_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 // `durable` false: the same atomic replacement without the flushes, for a
 // scratch file that is made again whenever it is needed.
 void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what, bool durable = true) {
-  CheckReplaceable(place, what);
-  RemoveStaleTemporaries(place.dir, StaleTemporaries(place));
-  std::string temp = JoinPath(place.dir, TemporaryPrefix(place.name) + "XXXXXX");
-  int fd = mkstemp(temp.data());
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    KeepPermissions(fd, place, what);
-    WriteAll(fd, bytes, what);
-    if (durable && fsync(fd) != 0) ThrowErrno(errno, what);
-    int rc = close(fd);
-    fd = -1;
-    if (rc != 0) ThrowErrno(errno, what);
-    if (rename(temp.c_str(), place.path().c_str()) != 0) ThrowErrno(errno, what);
-  } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
-  if (durable) SyncDirectory(place.dir, what);
+  Replacement replacement(place, what);
+  replacement.Write(bytes);
+  replacement.Finish(durable);
+  replacement.Land(durable);
 }
 
 // Overwrites a file in place: no temporary file, no rename, and with
@@ -313,6 +370,23 @@ void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool f
     }
     if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
     if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+    // Not flushed now: the writing back is started (a hint, no promise).
+    if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+}
+
+// Writes over the start of a file that is there, its length kept; no flush.
+void OverwriteStartInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what) {
+  if (!place.exists) ThrowErrno(ENOENT, what);
+  int fd = open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
+  if (fd < 0) ThrowErrno(errno, what);
+  try {
+    WriteAll(fd, bytes, what);  // from the start: the descriptor was just opened
   } catch (...) {
     close(fd);
     throw;
@@ -460,6 +534,50 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
+// Files of one directory drive: every new file is written (its writing
+// back started), then every one flushed, then each put in place in order
+// with its directory flushed, so that the data flushes wait together. A
+// failure on the way puts in place the files before the one that failed
+// (each was flushed), as replacing them one by one would have, and leaves
+// nothing else behind.
+void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
+                                         const std::function<void(std::size_t)>& landed) {
+  FinishEntryFlush();
+  std::vector<Where> places;
+  for (const WholeFile& file : files) {
+    places.push_back(Locate(file.dosName));
+    if (places.back().target.kind != DriveKind::Directory) return FileSystem::ReplaceWholeInOrder(files, landed);
+  }
+  std::vector<Replacement> replacements;
+  replacements.reserve(files.size());
+  std::exception_ptr failure;
+  std::size_t written = 0;
+  try {
+    for (; written < files.size(); ++written) {
+      const std::string& name = files[written].dosName;
+      replacements.emplace_back(PlaceInDirectory(places[written].target.path, places[written].file, name), name);
+      replacements.back().Write(files[written].bytes);
+      replacements.back().StartFlush();
+    }
+  } catch (const DosError&) {
+    failure = std::current_exception();
+  }
+  std::size_t flushed = 0;
+  for (; flushed < written; ++flushed) {
+    try {
+      replacements[flushed].Finish(true);
+    } catch (const DosError&) {
+      failure = std::current_exception();  // the first step that fails one by one
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < flushed; ++i) {
+    replacements[i].Land(true);
+    landed(i);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
   FinishEntryFlush();
   Where where = Locate(dosName);
@@ -485,6 +603,13 @@ bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
   entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName);
   return true;
+}
+
+void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
+  OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
 void HostFileSystem::Flush(const std::string& dosName) {

@@ -29,9 +29,11 @@ class HostFileSystem : public FileSystem {
   bool Exists(const std::string& dosName) override;
   std::string ReadWhole(const std::string& dosName) override;
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
+  void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
   bool MakeEmptyFile(const std::string& dosName) override;
+  void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   void Flush(const std::string& dosName) override;
   void Discard(const std::string& dosName) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;

@@ -343,6 +343,26 @@ TEST_F(HostFileSystemInTempDirectories, RandomAccess) {
   EXPECT_EQ(again->Size(), 64u);
 }
 
+// The record file cut (a compress that drops the piece of a record at the
+// end of a damaged file), and the start of a file written over in place,
+// its length and its name kept (a spent journal).
+TEST_F(HostFileSystemInTempDirectories, CutsAndStartsWrittenOverInPlace) {
+  current_.Write("rfile.dat", std::string(70, 'r'));
+  auto record = files_.OpenRandom("RFILE.DAT");
+  record->CutTo(100);
+  EXPECT_EQ(record->Size(), 70u);
+  record->CutTo(64);
+  record->StartSync();
+  record->Close();
+  EXPECT_EQ(current_.Read("rfile.dat"), std::string(64, 'r'));
+
+  current_.Write("korvane.jnl", "KORVJNL2 and the rest");
+  files_.OverwriteStart("KORVANE.JNL", "KORVDONE");
+  EXPECT_EQ(current_.Read("korvane.jnl"), "KORVDONE and the rest");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"rfile.dat", "korvane.jnl"}));
+  EXPECT_EQ(CodeOf([&] { files_.OverwriteStart("MISSING.JNL", "x"); }), kFileNotFound);
+}
+
 TEST_F(HostFileSystemInTempDirectories, RenameReplacesTheTargetWhateverItsCase) {
   current_.Write("fiuse.dat", "old");
   current_.Write("FIUSE.NEW", "new");
