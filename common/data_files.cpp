@@ -401,9 +401,11 @@ void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
 std::string CatalogFiles::UnwritableReason() {
   FileSystem& fs = fileSystem();
   // RFILE.NEW is not there after recovery: asking for it asks whether the
-  // directory takes new files, as every replacement makes one.
+  // directory takes new files, as every replacement makes one. The journal
+  // file this run made there at the opening has answered that already.
   for (const std::string& name :
        {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
+    if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) continue;
     try {
       fs.CheckWritable(name);
     } catch (const DosError& error) {
@@ -630,8 +632,12 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     // The empty journal file this run made while the title was shown stays.
+    // Made new under the lock and not yet written by this run, it is known
+    // to be empty without reading it back; one a commit of this run wrote
+    // is read to see it is spent.
     bool ownEmptyJournal =
-        journalLeft_ && fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)));
+        journalLeft_ && fs.Exists(JournalName(prefix_)) &&
+        (!journalUsed_ || IsSpentJournal(fs.ReadWhole(JournalName(prefix_))));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();
