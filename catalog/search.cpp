@@ -1,7 +1,9 @@
 // The search (F4): the sub-menu, the entry screen, and the paging of the
 // results of the scan (index/search_rules) on the screen (19 lines) or the
-// printer (62 lines).
+// printer (62 lines; a page's result lines go to the printer together).
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "catalog/catalogue.h"
@@ -59,7 +61,7 @@ SearchText EntryScreen(Catalogue& c, SearchKind kind) {
 class SearchRun {
  public:
   SearchRun(Catalogue& c, SearchKind kind, SearchText search)
-      : c_(c), con_(c.console), kind_(kind), search_(std::move(search)) {}
+      : c_(c), con_(c.console), kind_(kind), printing_(SearchPrints(kind)), search_(std::move(search)) {}
 
   Screen Run() {
     DrawHeadings();
@@ -74,7 +76,7 @@ class SearchRun {
 
  private:
   void DrawHeadings() {
-    if (SearchPrints(kind_)) {
+    if (printing_) {
       PrintHeadings();
       return;
     }
@@ -122,10 +124,8 @@ class SearchRun {
   // at a screen page prompt.
   bool ShowMatch(std::string_view record) {
     ++lines_;
-    if (SearchPrints(kind_)) {
-      PrinterChannel& lpt = con_.Printer();
-      lpt.Tab(11);
-      lpt.PrintText(PrinterFileLine(record, line_), true);
+    if (printing_) {
+      PrintMatch(record);
       PageOnPrinter();
       return true;
     }
@@ -140,18 +140,42 @@ class SearchRun {
     con_.PrintText("PRESS ANY KEY TO CONTINUE LISTING, `M' FOR MENU", false);
     if (IsMenuKey(con_.WaitKey())) return false;
     lines_ = 4;
-    for (int row = 6; row <= 23; ++row) {
-      con_.Locate(row, 1, 0);
-      con_.PrintText(kBlankRow, false);
-    }
+    con_.BlankRows(6, 23);
     con_.Locate(6, 1, 0);
     return true;
+  }
+
+  // On the printer the result lines of a page are put together in one
+  // buffer and go out in one write, at the page's end: each from the start
+  // of a line, so its tab to column 11 is ten blanks, then the result line
+  // and its line end. A line that would not start a line is printed as
+  // the tab and the line.
+  void PrintMatch(std::string_view record) {
+    PrinterChannel& lpt = con_.Printer();
+    if (pageBytes_ == 0 && lpt.column() != 1) {
+      lpt.Tab(11);
+      lpt.PrintText(PrinterFileLine(record, line_), true);
+      return;
+    }
+    char* out = page_.data() + pageBytes_;
+    std::memcpy(out, "          ", 10);
+    std::size_t n = 10 + WritePrinterFileLine(record, out + 10);
+    std::memcpy(out + n, "\r\n", 2);
+    pageBytes_ += n + 2;
+    if (page_.size() - pageBytes_ < kLongestPrintedLine) SendPage();
+  }
+
+  void SendPage() {
+    if (pageBytes_ == 0) return;
+    con_.Printer().PrintText(std::string_view(page_.data(), pageBytes_), false);
+    pageBytes_ = 0;
   }
 
   // After a match on the printer: at 62 lines, a new page with the
   // continuation headings.
   void PageOnPrinter() {
     if (lines_ < 62) return;
+    SendPage();
     PrinterChannel& lpt = con_.Printer();
     lpt.PrintText("\f", true);
     for (int i = 0; i < 3; ++i) lpt.PrintText("", true);
@@ -163,7 +187,10 @@ class SearchRun {
   }
 
   Screen EndPrompt() {
-    if (SearchPrints(kind_)) con_.Printer().PrintText("\f", true);
+    if (printing_) {
+      SendPage();
+      con_.Printer().PrintText("\f", true);
+    }
     con_.Locate(23, 10, 0);
     con_.PrintText("FOUND FILES SHOWN, PRESS (M) MENU OR (+) KEY FOR ANOTHER", true);
     for (;;) {
@@ -177,9 +204,14 @@ class SearchRun {
   Catalogue& c_;
   Console& con_;
   SearchKind kind_;
+  bool printing_;  // the results go to the printer
   SearchText search_;
   int lines_ = 0;  // the line counter of the page
   FileLineBuffer line_;  // the result line being written
+  // The printed result lines of the page not yet sent.
+  static constexpr std::size_t kLongestPrintedLine = 10 + sizeof(FileLineBuffer) + 2;
+  std::array<char, 62 * kLongestPrintedLine> page_;
+  std::size_t pageBytes_ = 0;
 };
 
 }  // namespace

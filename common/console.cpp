@@ -72,19 +72,22 @@ void PrinterChannel::Send(std::string_view bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
   jobOpen_ = true;
   // The column after the bytes: from the last carriage return on, one for
-  // each printing character, one back for each backspace.
-  std::size_t from = 0;
-  if (std::size_t cr = bytes.rfind('\r'); cr != std::string_view::npos) {
-    column_ = 1;
-    from = cr + 1;
+  // each printing character, one back for each backspace. Read from the
+  // end, so a line that ends in CR LF costs two steps.
+  std::size_t from = bytes.size();
+  int printing = 0;
+  bool backspace = false;
+  while (from > 0 && bytes[from - 1] != '\r') {
+    const auto ch = static_cast<unsigned char>(bytes[--from]);
+    printing += ch >= 32;
+    backspace = backspace || ch == '\b';
   }
-  std::string_view tail = bytes.substr(from);
-  if (tail.find('\b') == std::string_view::npos) {
-    column_ += static_cast<int>(
-        std::count_if(tail.begin(), tail.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 32; }));
+  if (from > 0) column_ = 1;
+  if (!backspace) {
+    column_ += printing;
     return;
   }
-  for (unsigned char ch : tail) {
+  for (unsigned char ch : bytes.substr(from)) {
     if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
     else if (ch >= 32) ++column_;
   }
@@ -181,6 +184,10 @@ void Console::PrintText(std::string_view text, bool lineEnd) {
 }
 
 void Console::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
+
+void Console::BlankRows(int first, int last) {
+  machine_.Video().BlankRows(first, last, CurrentAttribute(foreground_, background_));
+}
 
 void Console::Tab(int column) {
   VideoBuffer& v = machine_.Video();

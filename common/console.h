@@ -99,6 +99,9 @@ class Console : public FileSteps {
   void PrintInteger(long value, bool lineEnd);
   void Tab(int column);
   void PrintUsing(long value, std::string_view format);
+  // Rows `first` to `last` blanked in the current colours, as a blank row
+  // printed at column 1 of each would leave them; the cursor stays.
+  void BlankRows(int first, int last);
   int row() const;
   int column() const;
   int foreground() const { return foreground_; }

@@ -190,11 +190,13 @@ CatalogFiles::~CatalogFiles() {
     if (records_) records_->Close();
   } catch (...) {
   }
-  // The journal file made at the opening and never used goes; one that a
-  // commit spent stays for the next start to remove, as a crash would
-  // leave it.
+  // The journal file made at the opening and never used goes, without a
+  // directory flush (should a crash bring the empty file back, the next
+  // start removes it); one that a commit spent stays for the next start
+  // to remove, as a crash would leave it.
   try {
-    if (journalLeft_ && !journalUsed_) JournalWriter(fileSystem(), prefix_).RemoveJournal();
+    if (journalLeft_ && !journalUsed_ && fileSystem().Exists(JournalName(prefix_)))
+      fileSystem().Discard(JournalName(prefix_));
   } catch (...) {
   }
 }
@@ -229,9 +231,19 @@ bool CatalogFiles::OpenRecordFile() {
   return !cache_.empty();
 }
 
+void CatalogFiles::PrepareRecordMemory() {
+  try {
+    std::optional<FileStamp> stamp = fileSystem().Stamp(RecordsName(prefix_));
+    if (stamp && stamp->exists) preparedMemory_.assign(static_cast<std::size_t>(stamp->size), ' ');
+  } catch (...) {
+  }
+}
+
 void CatalogFiles::LoadCache() {
   std::uint64_t size = records_->Size();
-  std::string bytes(static_cast<std::size_t>(size), ' ');
+  std::string bytes;
+  bytes.swap(preparedMemory_);
+  bytes.resize(static_cast<std::size_t>(size), ' ');
   std::size_t got = size ? records_->ReadAt(0, bytes.data(), bytes.size()) : 0;
   bytes.resize(got);
   cache_ = std::move(bytes);
@@ -587,14 +599,14 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
   for (const JournalFileWrite& file : journal.files) fs.Flush(file.name);
 }
 
-// The journal file of this run is made (empty, with its directory entry
-// flushed) when the catalogue is opened, so that no commit pays for the
-// directory flush of a new file. An interrupted update's journal, if one is
-// there, is left to the recovery.
+// The journal file of this run is made (empty, its directory entry durable
+// before anything is written through it) when the catalogue is opened, so
+// that no commit pays for the directory flush of a new file; the host
+// flushes the directory in the background meanwhile. An interrupted
+// update's journal, if one is there, is left to the recovery.
 void CatalogFiles::PrepareJournal() {
   steps_.RunStep([&] {
-    if (journalLeft_ || unfinished_ || fileSystem().Exists(JournalName(prefix_))) return;
-    JournalWriter(fileSystem(), prefix_).InvalidateJournal();
+    if (journalLeft_ || unfinished_ || !fileSystem().MakeEmptyFile(JournalName(prefix_))) return;
     journalLeft_ = true;
     journalSettled_ = true;
   });
@@ -647,9 +659,8 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     // update that never began; so are the temporary files of a replacement
     // cut short.
     if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
-    for (const std::string& name : {NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_),
-                                    PointersName(prefix_), JournalName(prefix_)})
-      fs.RemoveLeftovers(name);
+    fs.RemoveLeftoversOf({NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_), PointersName(prefix_),
+                          JournalName(prefix_)});
   });
   return found;
 }

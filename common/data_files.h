@@ -47,7 +47,8 @@ int SettingsGroupsIn(std::string_view bytes);
 
 class DiskPointerTable {
  public:
-  // 0 for disks outside 0..1000 and for disks not in the index.
+  // 0 for disks outside 0..1000 and for disks not in the index (inline: the
+  // search scans ask for every disk's).
   int firstRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : first_[disk]; }
   int lastRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : last_[disk]; }
   void Set(int disk, int first, int last) {  // ignored outside 1..1000
@@ -159,6 +160,11 @@ class CatalogFiles {
   // of them, so that no commit pays for a new file's directory flush. A
   // writer calls it once the catalogue is open; the file goes at the close.
   void PrepareJournal();
+  // Makes room in memory for the record file's bytes before it is loaded
+  // (KORVANE3 does it while its title is shown): in a process that has just
+  // started, fresh memory costs more than reading the file into it. Reads
+  // and changes no file; failures are dropped.
+  void PrepareRecordMemory();
   // Set by RecoverInterruptedUpdate when the journal found was not an update
   // of this catalogue (kept aside, nothing carried out): what it held.
   const std::string& rejectedJournal() const { return rejectedJournal_; }
@@ -209,6 +215,7 @@ class CatalogFiles {
   bool journalSettled_ = false;  // its spending is flushed
   void SettleJournal();
   std::string cache_;  // the record file's bytes, read once
+  std::string preparedMemory_;  // room for them, made before they are read
   std::string partialRecord_;
   // What this run last wrote into FIUSE.DAT and DSKPRT.DAT.
   std::optional<std::string> savedSettings_;

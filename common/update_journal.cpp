@@ -411,7 +411,6 @@ void JournalWriter::WriteJournal(const UpdateJournal& journal) {
   files_.OverwriteInPlace(JournalName(prefix_), EncodeJournal(journal, NextSerial()), true);
 }
 
-void JournalWriter::InvalidateJournal() { files_.OverwriteInPlace(JournalName(prefix_), "", false); }
 
 void JournalWriter::SpendJournal() { files_.OverwriteStart(JournalName(prefix_), kSpent); }
 

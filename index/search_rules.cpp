@@ -8,6 +8,11 @@
 #include "common/catalogue_layout.h"
 #include "common/text_rules.h"
 #include "index/catalogue_snapshot.h"
+#include "index/record_filter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korv {
 
@@ -29,32 +34,60 @@ class RecordReader {
 
   std::string_view At(int n) {
     Fetch();
-    if (!bytes_) return recordAt_(n);
-    return RecordIn(*bytes_, n, partial_);
+    if (!have_) return recordAt_(n);
+    return RecordIn(Bytes(), n, partial_);
   }
   // After a hit: its handler may have run steps that change the bytes.
   void Refetch() { fetched_ = false; }
+  // The same, asked at once: whether the records now come from elsewhere
+  // (else the runs given before still hold).
+  bool Refresh() {
+    const bool had = have_;
+    const char* data = data_;
+    const std::size_t size = size_;
+    Refetch();
+    Fetch();
+    return have_ != had || data_ != data || size_ != size;
+  }
+  // Whether the records are read from the record file's bytes, and those.
+  bool InMemory() {
+    Fetch();
+    return have_;
+  }
+  std::string_view Bytes() const { return {data_, size_}; }
+  // The end of the bytes in memory (after Run gave some).
+  const char* End() const { return data_ + size_; }
   // The whole records from `first` on, at most `count`, as one run of bytes
   // in memory; empty when the records are read one by one.
   std::string_view Run(int first, int count) {
     if (first < 1 || count < 1) return {};
     Fetch();
-    if (!bytes_) return {};
+    if (!have_) return {};
     const std::size_t offset = static_cast<std::size_t>(first - 1) * kRecordSize;
-    if (offset >= bytes_->size()) return {};
-    const std::size_t whole = (bytes_->size() - offset) / kRecordSize;
-    return bytes_->substr(offset, std::min(whole, static_cast<std::size_t>(count)) * kRecordSize);
+    if (offset >= size_) return {};
+    const std::size_t whole = (size_ - offset) / kRecordSize;
+    return {data_ + offset, std::min(whole, static_cast<std::size_t>(count)) * kRecordSize};
   }
 
  private:
   void Fetch() {
     if (fetched_) return;
     fetched_ = true;
-    bytes_ = recordBytes_ && *recordBytes_ ? (*recordBytes_)() : std::nullopt;
+    have_ = false;
+    if (!recordBytes_ || !*recordBytes_) return;
+    // Taken apart field by field: the answer was just written in pieces,
+    // and reading it whole would wait for them to land.
+    const std::optional<std::string_view> bytes = (*recordBytes_)();
+    if (!bytes.has_value()) return;
+    data_ = bytes->data();
+    size_ = bytes->size();
+    have_ = true;
   }
   const std::function<std::string_view(int)>& recordAt_;
   const std::function<std::optional<std::string_view>()>* recordBytes_;
-  std::optional<std::string_view> bytes_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool have_ = false;
   bool fetched_ = false;
   std::string partial_;
 };
@@ -110,12 +143,30 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
   return true;
 }
 
-// F1: the disk's first three records are copied into `copy` (the reader's
-// view lasts only until its next call; one set of copies serves the whole
-// scan); the disk is examined once its third record has been read.
-// Returns what onHit returned, true when there was no hit.
+// Whether a record of a whole run has a blank name field (the end of a
+// disk's scan), eight bytes compared at once.
+inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "        ", 8) == 0; }
+
+// F1: the disk is examined once its third record has been read; a blank
+// name field among the three ends its scan first. In memory the three
+// records are looked at in place; read one by one they are copied into
+// `copy` (the reader's view lasts only until its next call; one set of
+// copies serves the whole scan). Returns what onHit returned, true when
+// there was no hit.
 bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
                 const std::function<bool(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
+  std::string_view run = reader.Run(first, 3);
+  if (run.size() == 3 * kRecordSize && last - first >= 2) {
+    const char* block = run.data();
+    if (EndsScanInRun(block) || EndsScanInRun(block + kRecordSize) || EndsScanInRun(block + 2 * kRecordSize))
+      return true;
+    const std::string_view header = run.substr(0, kRecordSize), comment1 = run.substr(kRecordSize, kRecordSize),
+                           comment2 = run.substr(2 * kRecordSize);
+    if (!MatchesDisk(search, header, comment1, comment2)) return true;
+    bool goOn = onHit(SearchHit{d, first, header, comment1, comment2});
+    reader.Refetch();
+    return goOn;
+  }
   for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
     copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
@@ -127,21 +178,43 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
 }
 
 template <class Rule>
-bool ScanFilesWith(int d, int first, int last, RecordReader& reader,
+bool ScanFilesWith(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
                    const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
-  // The records in memory are looked at in place, the rest one by one.
+  // The records in memory are looked at in place, the filter passing over
+  // those that cannot match; the rest are read one by one.
   std::string_view run = reader.Run(first, last - first + 1);
   int runFirst = first;
-  for (int r = first; r <= last; ++r) {
-    const std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
-    std::string_view record = at < run.size() ? run.substr(at, kRecordSize) : reader.At(r);
+  for (int r = first; r <= last;) {
+    std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
+    if (at < run.size()) {
+      const std::size_t left = (run.size() - at) / kRecordSize;
+      const std::size_t skip = filter.NextFileCandidate(run.data() + at, left, reader.End());
+      // None of the records passed over is listed; one with a blank name
+      // among them still ends the disk's scan before the next that may be.
+      if (skip == left && r + static_cast<int>(left) > last) return true;
+      if (skip > 0) {
+        for (std::size_t k = 0; k < skip; ++k)
+          if (EndsScanInRun(run.data() + at + k * kRecordSize)) return true;
+        r += static_cast<int>(skip);
+        at += skip * kRecordSize;
+        if (r > last) return true;
+      }
+    }
+    const bool inRun = at < run.size();
+    std::string_view record = inRun ? run.substr(at, kRecordSize) : reader.At(r);
     if (EndsScan(record)) return true;
-    if (!IsFileRecord(record) || !rule(record)) continue;
+    // A filter that is exact for the kind has decided on a record in memory.
+    if (!(inRun && filter.exact()) && (!IsFileRecord(record) || !rule(record))) {
+      ++r;
+      continue;
+    }
     bool goOn = onHit(SearchHit{d, r, record, {}, {}});
     if (!goOn) return false;
-    reader.Refetch();
-    run = reader.Run(r + 1, last - r);
-    runFirst = r + 1;
+    ++r;
+    if (reader.Refresh()) {
+      run = reader.Run(r, last - r + 1);
+      runFirst = r;
+    }
   }
   return true;
 }
@@ -248,6 +321,7 @@ class LineWriter {
  public:
   explicit LineWriter(FileLineBuffer& out) : out_(out) {}
   LineWriter& operator<<(std::string_view text) {
+    if (text.empty()) return *this;  // a field past a short record's end: no bytes (and no pointer)
     std::memcpy(out_.data() + size_, text.data(), text.size());
     size_ += text.size();
     return *this;
@@ -261,18 +335,72 @@ class LineWriter {
 
 }  // namespace
 
+// A whole record's result line: its fields at fixed places, copied in
+// fixed sizes.
+template <std::size_t N>
+char* Put(char* out, const char* from) {
+  std::memcpy(out, from, N);
+  return out + N;
+}
+
+#if defined(__SSE2__)
+// The lanes of `y` where `lanes` is set, the rest of `x`.
+inline __m128i Select(__m128i x, __m128i y, __m128i lanes) {
+  return _mm_or_si128(_mm_and_si128(lanes, y), _mm_andnot_si128(lanes, x));
+}
+#endif
+
 std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out) {
+  if (record.size() >= kRecordSize) {
+    const char* r = record.data();
+#if defined(__SSE2__)
+    // In three stores of 16, 16 and 8 bytes, the way the screen reads the
+    // line back (smaller stores would hold up those reads): the fields
+    // moved into place by byte shifts.
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));       // bytes 0 to 15
+    const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8)); // bytes 8 to 23
+    const __m128i blanks = _mm_set1_epi8(' ');
+    // Line 0-15: three blanks, the disk number, two blanks, the name.
+    const __m128i first = Select(Select(blanks, _mm_slli_si128(head, 3), _mm_setr_epi8(0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+                                 _mm_slli_si128(head, 5), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1));
+    // Line 16-31: the period and extension, three blanks, the description's first nine.
+    const __m128i second = Select(Select(blanks, _mm_srli_si128(head, 11), _mm_setr_epi8(-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+                                  middle, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + 16), second);
+    // Line 32-39: the description's last eight.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + 32), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 24)));
+    return {out.data(), 40};
+#else
+    char* end = Put<3>(Put<3>(out.data(), "   "), r);           // blanks, the disk number
+    end = Put<3>(Put<12>(Put<2>(end, "  "), r + 3), "   ");      // name and extension
+    end = Put<17>(end, r + 15);                                  // description
+    return {out.data(), static_cast<std::size_t>(end - out.data())};
+#endif
+  }
   LineWriter line(out);
   line << "   " << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   " << Positions(record, 16, 17);
   return line.Line();
 }
 
-std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out) {
-  LineWriter line(out);
-  line << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   ";
+std::size_t WritePrinterFileLine(std::string_view record, char* out) {
+  if (record.size() >= kRecordSize) {
+    const char* r = record.data();
+    char* end = Put<3>(Put<12>(Put<2>(Put<3>(out, r), "  "), r + 3), "   ");
+    if (std::memcmp(r + 15, kUnwrittenDescription.data(), kDescriptionLength) != 0) end = Put<17>(end, r + 15);
+    return static_cast<std::size_t>(end - out);
+  }
+  FileLineBuffer line;
+  LineWriter writer(line);
+  writer << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   ";
   std::string_view description = Positions(record, 16, 17);
-  if (description != kUnwrittenDescription) line << description;
-  return line.Line();
+  if (description != kUnwrittenDescription) writer << description;
+  std::memcpy(out, writer.Line().data(), writer.Line().size());
+  return writer.Line().size();
+}
+
+std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out) {
+  return {out.data(), WritePrinterFileLine(record, out.data())};
 }
 
 std::string ScreenFileLine(std::string_view record) {
@@ -310,9 +438,16 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
   RecordReader reader(recordAt, &recordBytes);
   std::array<std::string, 3> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
-  // The rule of the kind is chosen once for the whole scan.
-  KeywordFinder finder(search.text);
+  // The rule of the kind and the filter are made once for the whole scan.
+  const RecordFilter filter(kind, search);
+  std::optional<KeywordFinder> finder;
+  if (kind == SearchKind::DescriptionKeyword) finder.emplace(search.text);
   for (int d = 1; d <= lastDisk; ++d) {
+    // F1: the filter passes over the disks that cannot match.
+    if (kind == SearchKind::VolumeComment) {
+      if (reader.InMemory()) d = filter.NextDiskCandidate(reader.Bytes(), pointers, d, lastDisk);
+      if (d > lastDisk) break;
+    }
     int first = 0, last = 0;
     if (!ScanRange(pointers, d, first, last)) continue;
     bool goOn = true;
@@ -322,17 +457,17 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
                              [&search](std::string_view record) { return NameMatches(search, record); });
         break;
       case SearchKind::Extension:
       case SearchKind::ExtensionPrinted:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
                              [&search](std::string_view record) { return ExtensionMatches(search, record); });
         break;
       case SearchKind::DescriptionKeyword:
-        goOn = ScanFilesWith(d, first, last, reader, onHit,
-                             [&finder](std::string_view record) { return finder.In(Positions(record, 16, 17)); });
+        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
+                             [&finder](std::string_view record) { return finder->In(Positions(record, 16, 17)); });
         break;
     }
     if (!goOn) return false;

@@ -82,6 +82,9 @@ std::string PrinterFileLine(std::string_view record);
 using FileLineBuffer = std::array<char, 48>;
 std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out);
 std::string_view PrinterFileLine(std::string_view record, FileLineBuffer& out);
+// The printer's line written at `out`, which has room for a FileLineBuffer's
+// worth; its length.
+std::size_t WritePrinterFileLine(std::string_view record, char* out);
 // F1: the disk number and the volume name, then the 64-character comment.
 std::string ScreenVolumeLine(std::string_view header);
 std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2);

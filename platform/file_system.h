@@ -115,6 +115,18 @@ class FileSystem {
     file.replace(0, std::min(file.size(), bytes.size()), bytes);
     ReplaceWhole(dosName, file);
   }
+  // Makes an empty file for OverwriteInPlace to write over later and
+  // returns true; a file that is there already is left as it is (false).
+  // The new file's directory entry is durable before anything is written
+  // through it, but the caller need not wait for the disk: a file system
+  // may flush the directory in the background and wait for that flush at
+  // its next change of a file. The default makes it at once, through
+  // OverwriteInPlace.
+  virtual bool MakeEmptyFile(const std::string& dosName) {
+    if (Exists(dosName)) return false;
+    OverwriteInPlace(dosName, "", false);
+    return true;
+  }
   // Makes what was written to the file so far durable (one data flush).
   // The default does nothing: a file system whose writes are durable at once.
   virtual void Flush(const std::string& /*dosName*/) {}
@@ -138,6 +150,11 @@ class FileSystem {
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
   virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
+  // RemoveLeftovers of each of `dosNames`; a file system may look for them
+  // all at once.
+  virtual void RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
+    for (const std::string& name : dosNames) RemoveLeftovers(name);
+  }
   // The stamp of `dosName` (one with `exists` false when it is not there),
   // or nullopt when this file system cannot tell one: then a reader
   // compares the bytes of two readings instead.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -36,6 +37,9 @@ class FileSystemWrapper : public FileSystem {
   void OverwriteStart(const std::string& name, std::string_view bytes) override {
     target_.OverwriteStart(name, bytes);
   }
+  // MakeEmptyFile is not forwarded: its default goes through this
+  // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
+  // sees the file made as it sees any other write.
   void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
   void Remove(const std::string& name) override { target_.Remove(name); }
@@ -43,6 +47,7 @@ class FileSystemWrapper : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
+  void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }

@@ -25,10 +25,12 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/directory_flush.h"
 #include "platform/dos_error.h"
 #include "platform/host_write.h"
 
@@ -71,10 +73,14 @@ std::string JoinPath(const std::string& dir, const std::string& file) {
 
 // The name under which `file` exists in `dir`: the name itself when it is
 // there, else the first entry (in name order) that differs only in letter
-// case; empty when there is none.
-std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what) {
+// case; empty when there is none. `mode` receives the entry's type and
+// permissions (lstat: a link is a link).
+std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
   struct stat st {};
-  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) return file;
+  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
+    mode = st.st_mode;
+    return file;
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) ThrowErrno(errno, what);
   std::vector<std::string> matches;
@@ -84,17 +90,10 @@ std::string FindEntry(const std::string& dir, const std::string& file, const std
   }
   closedir(d);
   if (matches.empty()) return {};
-  return *std::min_element(matches.begin(), matches.end());
-}
-
-void SyncDirectory(const std::string& dir, const std::string& what) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, what);
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  // Some file systems cannot sync a directory; that is no failure of ours.
-  if (rc != 0 && err != EINVAL && err != ENOTSUP) ThrowErrno(err, what);
+  std::string found = *std::min_element(matches.begin(), matches.end());
+  if (lstat(JoinPath(dir, found).c_str(), &st) != 0) return {};  // gone meanwhile
+  mode = st.st_mode;
+  return found;
 }
 
 // The directory and name of a file that is there now, or that would be made.
@@ -102,6 +101,7 @@ struct HostPlace {
   std::string dir;
   std::string name;       // as found (any case), or as given when missing
   bool exists = false;
+  mode_t mode = 0;        // when it exists: its type and permissions, as lstat tells them
   std::string path() const { return JoinPath(dir, name); }
 };
 
@@ -209,7 +209,7 @@ class HostRandomFile : public RandomFile {
 HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, const std::string& what) {
   HostPlace place;
   place.dir = dir;
-  std::string found = FindEntry(dir, file, what);
+  std::string found = FindEntry(dir, file, what, place.mode);
   place.exists = !found.empty();
   place.name = place.exists ? found : file;
   return place;
@@ -219,10 +219,7 @@ HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, cons
   throw DosError(kPermissionDenied, what + " (a symbolic link: data files are not reached through links)");
 }
 
-bool IsLink(const HostPlace& place) {
-  struct stat st {};
-  return place.exists && lstat(place.path().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool IsLink(const HostPlace& place) { return place.exists && S_ISLNK(place.mode); }
 
 // Refuses, before anything is written, a file that must not be replaced:
 // a link, a file this user may not write, or a missing file in a directory
@@ -264,19 +261,31 @@ void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
 // Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
 
-// Removes what a replacement cut short by a crash left behind (whatever the
-// letter case of the name it was made for).
-void RemoveStaleTemporaries(const HostPlace& place) {
-  DIR* d = opendir(place.dir.c_str());
-  if (!d) return;
-  std::string prefix = TemporaryPrefix(place.name);
+// What replacements of files named `names` in `dir`, cut short by a crash,
+// left behind (whatever the letter case of the names they were made for).
+std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
   std::vector<std::string> stale;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return stale;
+  std::vector<std::string> prefixes;
+  for (const std::string& name : names) prefixes.push_back(TemporaryPrefix(name));
   while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name;
-    if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) stale.push_back(entry);
+    std::string_view entry = e->d_name;
+    for (const std::string& prefix : prefixes) {
+      if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) {
+        stale.emplace_back(entry);
+        break;
+      }
+    }
   }
   closedir(d);
-  for (const auto& entry : stale) unlink(JoinPath(place.dir, entry).c_str());
+  return stale;
+}
+
+std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
+
+void RemoveStaleTemporaries(const std::string& dir, const std::vector<std::string>& stale) {
+  for (const auto& entry : stale) unlink(JoinPath(dir, entry).c_str());
 }
 
 // A replacement on its way: the temporary file written beside the file it
@@ -299,7 +308,7 @@ class Replacement {
 
   void Write(std::string_view bytes) {
     CheckReplaceable(place_, what_);
-    RemoveStaleTemporaries(place_);
+    RemoveStaleTemporaries(place_.dir, StaleTemporaries(place_));
     temp_ = JoinPath(place_.dir, TemporaryPrefix(place_.name) + "XXXXXX");
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) {
@@ -444,9 +453,12 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   return bytes;
 }
 
+// Anything but a directory, a link counting as what it names.
 bool IsFile(const HostPlace& place) {
+  if (!place.exists) return false;
+  if (!S_ISLNK(place.mode)) return !S_ISDIR(place.mode);
   struct stat st {};
-  return place.exists && stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -505,7 +517,18 @@ std::optional<FileStamp> HostFileSystem::Stamp(const std::string& dosName) {
   return stamp;
 }
 
+HostFileSystem::HostFileSystem(const DriveMap& drives) : drives_(drives) {}
+
+HostFileSystem::~HostFileSystem() = default;
+
+void HostFileSystem::FinishEntryFlush() {
+  if (!entryFlush_) return;
+  entryFlush_->Finish();
+  entryFlush_.reset();
+}
+
 void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
@@ -519,6 +542,7 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
 // nothing else behind.
 void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
                                          const std::function<void(std::size_t)>& landed) {
+  FinishEntryFlush();
   std::vector<Where> places;
   for (const WholeFile& file : files) {
     places.push_back(Locate(file.dosName));
@@ -555,18 +579,41 @@ void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
 }
 
 void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
 }
 
 void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
   OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
+bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (IsFile(place)) return false;
+  if (place.exists) {
+    // Something that is not a file (a link, a directory): refused as
+    // OverwriteInPlace refuses it.
+    OverwriteInPlace(dosName, "", false);
+    return true;
+  }
+  FinishEntryFlush();
+  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) return false;  // made meanwhile by another
+  if (fd < 0) ThrowErrno(errno, dosName);
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
+  entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName);
+  return true;
+}
+
 void HostFileSystem::Flush(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;  // an image's files are copied in whole
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -580,6 +627,7 @@ void HostFileSystem::Flush(const std::string& dosName) {
 }
 
 void HostFileSystem::Discard(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -588,6 +636,7 @@ void HostFileSystem::Discard(const std::string& dosName) {
 }
 
 void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName, false);
@@ -595,11 +644,17 @@ void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view b
 
 std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return OnImage(where).OpenRandom(where.file);
-  return OpenInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+  if (where.target.kind != DriveKind::Directory) {
+    FinishEntryFlush();
+    return OnImage(where).OpenRandom(where.file);
+  }
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) FinishEntryFlush();  // a file is made
+  return OpenInDirectory(place, dosName);
 }
 
 void HostFileSystem::Remove(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -609,6 +664,7 @@ void HostFileSystem::Remove(const std::string& dosName) {
 }
 
 void HostFileSystem::Rename(const std::string& fromDosName, const std::string& toDosName) {
+  FinishEntryFlush();
   Where from = Locate(fromDosName);
   Where to = Locate(toDosName);
   std::string what = fromDosName + " to " + toDosName;
@@ -654,7 +710,25 @@ void HostFileSystem::CheckWritable(const std::string& dosName) {
 void HostFileSystem::RemoveLeftovers(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;
-  RemoveStaleTemporaries(PlaceInDirectory(where.target.path, where.file, dosName));
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  std::vector<std::string> stale = StaleTemporaries(place);
+  if (stale.empty()) return;
+  FinishEntryFlush();
+  RemoveStaleTemporaries(place.dir, stale);
+}
+
+void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
+  std::map<std::string, std::vector<std::string>> namesByDirectory;
+  for (const std::string& dosName : dosNames) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) namesByDirectory[where.target.path].push_back(where.file);
+  }
+  for (const auto& [dir, names] : namesByDirectory) {
+    std::vector<std::string> stale = StaleTemporaries(dir, names);
+    if (stale.empty()) continue;
+    FinishEntryFlush();
+    RemoveStaleTemporaries(dir, stale);
+  }
 }
 
 std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {

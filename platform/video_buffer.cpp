@@ -2,12 +2,58 @@
 #include "platform/video_buffer.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korv {
 
 namespace {
 int ClampRow(int r) { return std::clamp(r, 1, VideoBuffer::kRows); }
 int ClampCol(int c) { return std::clamp(c, 1, VideoBuffer::kCols); }
+
+static_assert(sizeof(Cell) == 2, "a cell is its character byte, then its attribute byte");
+
+// The cells of `n` characters in one attribute: 16 or 8 at a time where the
+// machine has SSE2 (each character byte paired with the attribute byte).
+void WriteCells(Cell* out, const char* text, std::size_t n, Attribute attr) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(t, a));
+  }
+  if (k + 8 <= n) {
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, a));
+    k += 8;
+  }
+  // The last seven at most, one by one without a loop (a loop here would
+  // be vectorised again, at a cost for every run).
+  auto one = [&] {
+    out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+    ++k;
+  };
+  if (n - k >= 4) one(), one(), one(), one();
+  if (n - k >= 2) one(), one();
+  if (n - k >= 1) one();
+#else
+  for (; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+#endif
+}
+
+// `n` cells all alike, 32 at a time.
+void FillCells(Cell* out, std::size_t n, Cell cell) {
+  Cell many[32];
+  std::fill(many, many + 32, cell);
+  const std::size_t whole = n / 32 * 32;
+  for (std::size_t k = 0; k < whole; k += 32) std::memcpy(out + k, many, sizeof many);
+  std::fill(out + whole, out + n, cell);
+}
 }  // namespace
 
 // Handing out a cell for writing counts as a write into its row.
@@ -39,12 +85,20 @@ void VideoBuffer::PutChar(std::uint8_t ch, Attribute attr) {
 }
 
 void VideoBuffer::PutText(std::string_view text, Attribute attr) {
+  // Most runs stay inside the row: one step.
+  if (!pendingWrap_ && text.size() <= static_cast<std::size_t>(kCols - cursorCol_)) {
+    const std::size_t n = text.size();
+    WriteCells(&cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))], text.data(), n, attr);
+    generation_ += 2 * n;
+    if (n > 0) rowGeneration_[static_cast<std::size_t>(cursorRow_ - 1)] = generation_ - 1;
+    cursorCol_ += static_cast<int>(n);
+    return;
+  }
   while (!text.empty()) {
     if (pendingWrap_) LineEnd(attr);
     const std::size_t room = static_cast<std::size_t>(kCols - cursorCol_ + 1);
     const std::size_t n = std::min(room, text.size());
-    Cell* out = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))];
-    for (std::size_t k = 0; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+    WriteCells(&cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))], text.data(), n, attr);
     // The generations PutChar leaves: two steps a character, the row's the
     // last but one.
     generation_ += 2 * n;
@@ -70,14 +124,23 @@ void VideoBuffer::LineEnd(Attribute fillAttr) {
   ++generation_;
 }
 
+void VideoBuffer::BlankRows(int first, int last, Attribute attr) {
+  first = ClampRow(first);
+  last = ClampRow(last);
+  if (first > last) return;
+  FillCells(&cells_[static_cast<std::size_t>((first - 1) * kCols)], static_cast<std::size_t>((last - first + 1) * kCols),
+            Cell{' ', attr});
+  for (int row = first; row <= last; ++row) RowWritten(row);
+}
+
 void VideoBuffer::ScrollUp(Attribute fillAttr) {
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', fillAttr});
+  FillCells(cells_.data() + (kRows - 1) * kCols, kCols, Cell{' ', fillAttr});
   AllRowsWritten();
 }
 
 void VideoBuffer::Clear(Attribute fillAttr) {
-  cells_.fill(Cell{' ', fillAttr});
+  FillCells(cells_.data(), cells_.size(), Cell{' ', fillAttr});
   AllRowsWritten();
   MoveCursor(1, 1);
 }

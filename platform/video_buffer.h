@@ -40,6 +40,9 @@ class VideoBuffer {
   // of cells at a time.
   void PutText(std::string_view text, Attribute attr);
   void LineEnd(Attribute fillAttr);
+  // Rows `first` to `last` filled with blanks in `attr`, as 80 blanks
+  // written into each; the cursor stays where it is.
+  void BlankRows(int first, int last, Attribute attr);
   void ScrollUp(Attribute fillAttr);
   void Clear(Attribute fillAttr);
   void MoveCursor(int row, int col);

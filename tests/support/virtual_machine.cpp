@@ -34,21 +34,29 @@ VirtualMachine::~VirtualMachine() {
 }
 
 void VirtualMachine::Type(std::string_view text) {
-  for (char c : text) script_.push_back({Reading::Key, std::string(1, c), 0});
+  for (char c : text) script_.push_back({Reading::Key, std::string(1, c), 0, false});
 }
 
-void VirtualMachine::Press(const std::string& reading) { script_.push_back({Reading::Key, reading, 0}); }
-void VirtualMachine::NoKey() { script_.push_back({Reading::Empty, "", 0}); }
-void VirtualMachine::Signal(int signal) { script_.push_back({Reading::Signal, "", signal}); }
+void VirtualMachine::Press(const std::string& reading) { script_.push_back({Reading::Key, reading, 0, false}); }
+void VirtualMachine::NoKey() { script_.push_back({Reading::Empty, "", 0, false}); }
+void VirtualMachine::Signal(int signal) { script_.push_back({Reading::Signal, "", signal, false}); }
 
 std::string VirtualMachine::PollKey(int maxWaitMs) {
   if (maxWaitMs >= 0) ++timedKeyPolls_;
   if (escAtOnce_) ++escAtOncePolls_;
-  if (script_.empty()) throw ScriptExhausted{};
-  Reading r = script_.front();
+  if (script_.empty()) {
+    ranOut_ = RealClock::now();
+    throw ScriptExhausted{};
+  }
+  Reading r = std::move(script_.front());
   script_.pop_front();
+  if (r.marked) markedTaken_ = RealClock::now();
   if (r.kind == Reading::Signal) throw EndRequested{r.signal};
-  return r.key;
+  return std::move(r.key);
+}
+
+void VirtualMachine::MarkLastReading() {
+  if (!script_.empty()) script_.back().marked = true;
 }
 
 void VirtualMachine::SetDate(int year, int month, int day) {

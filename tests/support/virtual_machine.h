@@ -4,6 +4,7 @@
 // point at fixtures through drives().
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ class VirtualMachine : public Machine {
   // a screen that waits for a key must not wake up to poll.
   int timedKeyPolls() const { return timedKeyPolls_; }
 
+  // Real (steady-clock) times of a run, for the benchmarks: the time the
+  // program read the reading queued last when MarkLastReading was called,
+  // and the time it then asked for a key the script did not have. The wait
+  // a user has from a key to the next prompt lies between the two.
+  using RealClock = std::chrono::steady_clock;
+  void MarkLastReading();
+  RealClock::time_point markedReadingTaken() const { return markedTaken_; }
+  RealClock::time_point scriptRanOut() const { return ranOut_; }
+
   // Clock.
   void SetDate(int year, int month, int day);
   void SetTime(double secondsSinceMidnight);
@@ -53,9 +63,11 @@ class VirtualMachine : public Machine {
   int beeps() const { return beeps_; }
   const std::vector<std::pair<int, int>>& tones() const { return tones_; }
 
-  // Printer: every byte written, the number of jobs ended, and a fault to
-  // raise on the next `times` writes.
+  // Printer: every byte written (ForgetPrinted drops them, the jobs counted
+  // stay), the number of jobs ended, and a fault to raise on the next
+  // `times` writes.
   const std::string& printed() const { return printer_.bytes; }
+  void ForgetPrinted() { printer_.bytes.clear(); }
   int printJobs() const { return printer_.jobs; }
   void FailPrinter(int code, int times) { printer_.failCode = code; printer_.failTimes = times; }
 
@@ -112,6 +124,7 @@ class VirtualMachine : public Machine {
     enum Kind { Key, Empty, Signal } kind = Key;
     std::string key;
     int signal = 0;
+    bool marked = false;  // its reading time is noted (MarkLastReading)
   };
 
   std::string dir_;
@@ -127,6 +140,8 @@ class VirtualMachine : public Machine {
   int timedKeyPolls_ = 0;
   bool escAtOnce_ = false;
   int escAtOncePolls_ = 0;
+  RealClock::time_point markedTaken_{};
+  RealClock::time_point ranOut_{};
   int year_ = 1989, month_ = 1, day_ = 5;
   double time_ = 12 * 3600.0;
   double monotonic_ = 1000.0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace korv {
@@ -184,6 +185,23 @@ TEST(SearchRulesLines, ScreenAndPrinterForms) {
   EXPECT_EQ(ScreenVolumeLine(HeaderRecord(" 12", "MY DISK")), "    12  MY DISK             ");
   EXPECT_EQ(ScreenCommentLine(std::string(32, 'a'), std::string(32, 'b')),
             "        " + std::string(32, 'a') + std::string(32, 'b'));
+}
+
+// The lines of whole records are put together field by field in fixed
+// sizes (on the screen in three wide stores); any bytes at all give what the
+// positions of the record give, shorter records too.
+TEST(SearchRulesLines, AnyRecordAsItsPositionsGive) {
+  std::mt19937 rng(32);
+  for (int i = 0; i < 500; ++i) {
+    std::string r(static_cast<std::size_t>(i % 40), ' ');
+    for (char& ch : r) ch = static_cast<char>(rng() % 256);
+    if (i % 3 == 0 && r.size() >= 32) r.replace(15, 17, kShade17);
+    auto field = [&r](std::size_t from, std::size_t n) { return from < r.size() ? r.substr(from, n) : std::string(); };
+    const std::string description = field(15, 17);
+    EXPECT_EQ(ScreenFileLine(r), "   " + field(0, 3) + "  " + field(3, 12) + "   " + description) << i;
+    EXPECT_EQ(PrinterFileLine(r), field(0, 3) + "  " + field(3, 12) + "   " + (description == kShade17 ? "" : description))
+        << i;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The scan over the record file's bytes in memory finds what the scan record
 // by record finds, in the same order, on a catalogue with the awkward
 // places: a blank name ending a disk early, a pointer range past the end of
-// the file, a damaged last piece shorter than a record, a stop at a hit.
+// the file, a damaged last piece shorter than a record, a stop at a hit;
+// then random catalogues.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,11 +87,12 @@ std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& s
   return found;
 }
 
+struct Case {
+  SearchKind kind;
+  const char* entry;
+};
+
 TEST(SearchScanBytes, FindsWhatTheScanRecordByRecordFinds) {
-  struct Case {
-    SearchKind kind;
-    const char* entry;
-  };
   const Case cases[] = {
       {SearchKind::VolumeComment, "lett"}, {SearchKind::VolumeComment, "S COMMENT"}, {SearchKind::FileName, "*"},
       {SearchKind::FileName, "LETTER*"},  {SearchKind::FileName, "readme"},         {SearchKind::FileName, "LASTONE"},
@@ -111,6 +115,42 @@ TEST(SearchScanBytes, FindsWhatTheScanRecordByRecordFinds) {
   std::vector<Found> all = Scan(c, SearchKind::FileName, PrepareSearchText(SearchKind::FileName, "*"), true, 0);
   EXPECT_EQ(all.size(), 7u);
   for (const Found& f : all) EXPECT_EQ(f.text.find("HIDDEN"), std::string::npos);
+}
+
+// The same on a random catalogue: 60 disks of up to 40 records drawn from
+// a few names, extensions and descriptions in both letter cases, blank
+// names here and there, some ranges running past the next disk's block or
+// the file's end, the last disk cut short.
+TEST(SearchScanBytes, RandomCataloguesAsRecordByRecord) {
+  std::mt19937 rng(7);
+  const char* const names[] = {"README", "readme", "GAME", "Game1", "A", "ZZZ", "        "};
+  const char* const extensions[] = {"EXE", "exe", "TXT", "COM", ""};
+  const char* const descriptions[] = {"arcade GAME", "notes", "", "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0",
+                                      "a game of chess", "Letter to Bob"};
+  auto pick = [&rng](const auto& from) { return from[rng() % std::size(from)]; };
+  for (int round = 0; round < 10; ++round) {
+    Catalogue c;
+    for (int d = 1; d <= 60; ++d) {
+      std::vector<std::string> files;
+      const int count = static_cast<int>(rng() % 40);
+      for (int f = 0; f < count; ++f) files.push_back(File(std::to_string(d), pick(names), pick(extensions), pick(descriptions)));
+      c.Disk(d, pick(names) + std::string(" ") + pick(descriptions), files, rng() % 8 == 0 ? static_cast<int>(rng() % 50) : 0);
+    }
+    c.bytes.resize(c.bytes.size() - rng() % 40);
+    const Case cases[] = {
+        {SearchKind::VolumeComment, "game"}, {SearchKind::VolumeComment, "e a"},   {SearchKind::VolumeComment, ""},
+        {SearchKind::FileName, "*"},         {SearchKind::FileName, "read*"},      {SearchKind::FileName, "GAME"},
+        {SearchKind::FileName, "game1"},     {SearchKind::Extension, "exe"},       {SearchKind::ExtensionPrinted, "EXE"},
+        {SearchKind::DescriptionKeyword, "GAME"}, {SearchKind::DescriptionKeyword, "o"}, {SearchKind::DescriptionKeyword, ""},
+    };
+    for (const Case& k : cases) {
+      SearchText search = PrepareSearchText(k.kind, k.entry);
+      for (int stopAfter : {0, 1, 5}) {
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter), Scan(c, k.kind, search, false, stopAfter))
+            << "round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+      }
+    }
+  }
 }
 
 }  // namespace

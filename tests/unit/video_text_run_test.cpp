@@ -39,6 +39,13 @@ TEST(VideoTextRun, LeavesTheBufferAsCharacterByCharacter) {
       {"several rows", 2, 1, false, std::string(200, 'x')},
       {"scrolls at row 25", 25, 70, false, std::string(100, '\xB0')},
       {"a whole last row", 25, 1, false, std::string(80, 'z')},
+      {"a run of 7", 3, 1, false, "abcdefg"},
+      {"a run of 8", 3, 2, false, "ABCDEFGH"},
+      {"a run of 9", 3, 3, false, "123456789"},
+      {"a run of 15", 3, 4, false, std::string(15, 'o')},
+      {"a run of 16", 3, 5, false, std::string(16, 'p')},
+      {"a run of 17", 3, 6, false, std::string(17, 'q')},
+      {"a run of 31", 3, 7, false, std::string(31, 'r')},
   };
   for (const RunCase& c : cases) {
     VideoBuffer run, chars;

@@ -1,0 +1,242 @@
+// The look-ahead of the search over records in memory: words compared for
+// the name and extension kinds, first and last characters of the keyword
+// compared at sixteen positions at once (SSE2 where the machine has it).
+#include "index/record_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/catalogue_layout.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace korv {
+
+namespace {
+
+// F1: the volume name is bytes 3 to 22 of the header, the comment the 64
+// bytes of the next two records; searched as one text of 84 characters.
+constexpr std::size_t kVolumeAt = 3, kVolumeLength = 20, kCommentAt = 32, kDiskTextLength = 84;
+// How far past a record (or a disk's first record) the wide steps read.
+constexpr std::size_t kFileReach = 47, kDiskReach = 128;
+
+bool IsCapital(char ch) { return ch >= 'A' && ch <= 'Z'; }
+
+}  // namespace
+
+RecordFilter::RecordFilter(SearchKind kind, const SearchText& search) {
+  const std::string& s = search.text;
+  switch (kind) {
+    case SearchKind::FileName:
+    case SearchKind::FileNamePrinted: {
+      // The rules: without a wildcard the whole field equals the text; with
+      // one its first characters, upper-cased, do.
+      if (s.size() > 8 || (!search.wildcard && s.size() != 8)) return;
+      char want[8] = {}, fold[8] = {}, care[8] = {};
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        fold[i] = search.wildcard && IsCapital(s[i]) ? 0x20 : 0;
+        want[i] = static_cast<char>(s[i] | fold[i]);
+        care[i] = static_cast<char>(0xFF);
+      }
+      want_ = Word(want, 8);
+      fold_ = Word(fold, 8);
+      care_ = Word(care, 8);
+      test_ = Test::Name;
+      return;
+    }
+    case SearchKind::Extension:
+    case SearchKind::ExtensionPrinted: {
+      if (s.size() != 3) return;
+      const std::string periodAndExtension = "." + s;
+      want_ = Word(periodAndExtension.data(), 4);
+      test_ = Test::Extension;
+      return;
+    }
+    case SearchKind::DescriptionKeyword:
+    case SearchKind::VolumeComment:
+      break;
+  }
+  // The keywords: any file record (F6) or disk (F1) may hold an empty one.
+  keyLength_ = s.size();
+  if (keyLength_ == 0) {
+    test_ = kind == SearchKind::DescriptionKeyword ? Test::Dot : Test::Keyword;
+    return;
+  }
+  if (kind == SearchKind::DescriptionKeyword && keyLength_ > kDescriptionLength) return;
+  if (keyLength_ > kDiskTextLength) return;
+  firstFold_ = IsCapital(s.front()) ? 0x20 : 0;
+  firstChar_ = static_cast<unsigned char>(s.front() | firstFold_);
+  lastFold_ = IsCapital(s.back()) ? 0x20 : 0;
+  lastChar_ = static_cast<unsigned char>(s.back() | lastFold_);
+  test_ = Test::Keyword;
+  if (kind != SearchKind::VolumeComment) return;
+  // The places of the keyword in the disk's text: within the volume name,
+  // from the name into the comment, within the comment.
+  const std::size_t m = keyLength_, inComment = kDiskTextLength - kVolumeLength;
+  if (m <= kVolumeLength) AddWindows(kVolumeAt, kVolumeAt + m - 1, kVolumeLength + 1 - m);
+  const std::size_t from = m > kVolumeLength ? 0 : kVolumeLength + 1 - m;
+  const std::size_t to = std::min(kVolumeLength - 1, kDiskTextLength - m);
+  if (from <= to) AddWindows(kVolumeAt + from, kCommentAt + from + m - 1 - kVolumeLength, to - from + 1);
+  if (m <= inComment) AddWindows(kCommentAt, kCommentAt + m - 1, inComment + 1 - m);
+}
+
+#if defined(__SSE2__)
+// The keyword's first and last characters, each in all sixteen places of a
+// vector, with the bit that folds a letter's case.
+struct KeyEnds {
+  __m128i firstFold, firstChar, lastFold, lastChar;
+  KeyEnds(unsigned char ff, unsigned char fc, unsigned char lf, unsigned char lc)
+      : firstFold(_mm_set1_epi8(static_cast<char>(ff))),
+        firstChar(_mm_set1_epi8(static_cast<char>(fc))),
+        lastFold(_mm_set1_epi8(static_cast<char>(lf))),
+        lastChar(_mm_set1_epi8(static_cast<char>(lc))) {}
+  // The 16 places (lane k: from first + k and last + k) where both may
+  // stand, as lanes of all ones; and as bits.
+  __m128i Both(const char* first, const char* last) const {
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, firstFold), firstChar),
+                         _mm_cmpeq_epi8(_mm_or_si128(l, lastFold), lastChar));
+  }
+  unsigned Places(const char* first, const char* last) const {
+    return static_cast<unsigned>(_mm_movemask_epi8(Both(first, last)));
+  }
+};
+#endif
+
+std::size_t RecordFilter::NextKeywordCandidate(const char* run, std::size_t count, const char* end) const {
+  // The keyword in the description: the records far enough from `end` in
+  // wide steps, the rest taken as candidates.
+  std::size_t wide = 0;
+  if (end - run >= static_cast<std::ptrdiff_t>(kFileReach))
+    wide = std::min(count, (static_cast<std::size_t>(end - run) - kFileReach) / kRecordSize + 1);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
+  const std::size_t lastAt = kDescriptionAt + keyLength_ - 1;
+  const std::size_t places = kDescriptionLength + 1 - keyLength_;
+  if (places <= 16) {
+    const unsigned inField = (1u << places) - 1;
+    i = FirstThat(run, wide, [&](const char* r) {
+      return (ends.Places(r + kDescriptionAt, r + lastAt) & inField) != 0 && r[kPeriodAt] == '.';
+    });
+  } else {
+    // A keyword of one character: a 17th place, the description's last.
+    i = FirstThat(run, wide, [&](const char* r) {
+      return (ends.Places(r + kDescriptionAt, r + lastAt) != 0 ||
+              (ends.Places(r + kDescriptionAt + 16, r + lastAt + 16) & 1u) != 0) &&
+             r[kPeriodAt] == '.';
+    });
+  }
+  if (i < wide) return i;
+#else
+  (void)wide;
+#endif
+  for (; i < count; ++i)
+    if (run[i * kRecordSize + kPeriodAt] == '.') return i;
+  return count;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// F1 with a keyword of 1 to 17 characters (what the entry field holds): its
+// places in the disk's text in seven runs of up to 16 at fixed distances
+// from the block and the keyword's length. Reads only the 96 bytes of the
+// three records.
+class ShortKeywordPlaces {
+ public:
+  ShortKeywordPlaces(const KeyEnds& ends, std::size_t m)
+      : ends_(ends),
+        m_(m),
+        volumeMask_(PlacesMask(kVolumeLength + 1 - m)),
+        straddleMask_(PlacesMask(m - 1)) {}
+
+  bool MayBeIn(const char* block) const {
+    const char* f = block;             // first characters
+    const char* l = block + m_ - 1;    // last characters, at the same places
+    const char* back = block - m_;     // runs placed back from an end
+    // Within the volume name: from place 0, and for a short keyword the
+    // places past the first 16 (a run ending at place 20 - m).
+    __m128i any = _mm_and_si128(ends_.Both(f + kVolumeAt, l + kVolumeAt), volumeMask_);
+    if (m_ <= 4) any = _mm_or_si128(any, ends_.Both(back + 8, block + 7));
+    // From the name into the comment: places 21 - m to 19.
+    any = _mm_or_si128(any, _mm_and_si128(ends_.Both(back + 24, block + kCommentAt), straddleMask_));
+    // Within the comment: places 20 to 84 - m, in four runs (the last moved
+    // back to end there).
+    any = _mm_or_si128(any, ends_.Both(f + kCommentAt, l + kCommentAt));
+    any = _mm_or_si128(any, ends_.Both(f + kCommentAt + 16, l + kCommentAt + 16));
+    any = _mm_or_si128(any, ends_.Both(f + kCommentAt + 32, l + kCommentAt + 32));
+    any = _mm_or_si128(any, ends_.Both(back + 81, block + 80));
+    return _mm_movemask_epi8(any) != 0;
+  }
+
+ private:
+  // The first `count` of 16 places (all of them from 16 on).
+  static __m128i PlacesMask(std::size_t count) {
+    alignas(16) unsigned char lanes[16] = {};
+    for (std::size_t k = 0; k < 16 && k < count; ++k) lanes[k] = 0xFF;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+  }
+  const KeyEnds& ends_;
+  std::size_t m_;
+  __m128i volumeMask_, straddleMask_;
+};
+
+}  // namespace
+#endif
+
+int RecordFilter::NextDiskCandidate(std::string_view bytes, const DiskPointerTable& pointers, int from, int to) const {
+  if (test_ == Test::Nothing) return to + 1;
+  if (keyLength_ == 0) return from;
+#if defined(__SSE2__)
+  const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
+  const bool shortKey = keyLength_ <= kDescriptionLength;
+  const ShortKeywordPlaces places(ends, shortKey ? keyLength_ : 1);
+  const std::size_t reach = shortKey ? 3 * kRecordSize : kDiskReach;
+  for (int d = from; d <= to; ++d) {
+    const int first = pointers.firstRecord(d);
+    // A disk whose first three records are not all here with room to read
+    // past them, or whose range is shorter, is for the rules to judge.
+    if (first < 1 || pointers.lastRecord(d) - first < 2) return d;
+    const std::size_t at = static_cast<std::size_t>(first - 1) * kRecordSize;
+    if (at + reach > bytes.size()) return d;
+    const char* block = bytes.data() + at;
+    if (shortKey) {
+      if (places.MayBeIn(block)) return d;
+      continue;
+    }
+    unsigned mask = 0;
+    for (std::size_t w = 0; w < windowCount_; ++w) {
+      const Window& window = windows_[w];
+      mask |= ends.Places(block + window.first, block + window.last) & window.places;
+    }
+    if (mask != 0) return d;
+  }
+  return to + 1;
+#else
+  (void)bytes;
+  (void)pointers;
+  (void)to;
+  return from;
+#endif
+}
+
+void RecordFilter::AddWindows(std::size_t first, std::size_t last, std::size_t count) {
+  for (std::size_t k = 0; k < count; k += 16) {
+    std::size_t at = k;
+    std::uint16_t places = 0xFFFF;
+    if (count - k < 16) {
+      // The last run: moved back over places already looked at where there
+      // are enough, else only its first places.
+      if (count >= 16) at = count - 16;
+      else places = static_cast<std::uint16_t>((1u << (count - k)) - 1);
+    }
+    windows_[windowCount_++] = Window{static_cast<std::uint8_t>(first + at), static_cast<std::uint8_t>(last + at), places};
+  }
+}
+
+}  // namespace korv

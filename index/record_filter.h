@@ -1,0 +1,111 @@
+// The search's look-ahead over records in memory. For one kind of search and
+// its search text it passes over the records that cannot match and stops at
+// the first that may; the search rules (search_rules.h) then decide on that
+// one. The name and extension fields are compared as whole words, the
+// keywords by their first and last characters at sixteen positions at a
+// time. It never passes over a record the rules would list: at worst it
+// stops at one they do not.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/catalogue_layout.h"
+#include "common/data_files.h"
+#include "index/search_rules.h"
+
+namespace korv {
+
+class RecordFilter {
+ public:
+  RecordFilter(SearchKind kind, const SearchText& search);
+
+  // F2 to F6: of the `count` whole records at `run`, the index of the first
+  // that may match, or `count` when none may. The bytes from `run` up to
+  // `end` may be read; a record too near `end` to be looked at in wide
+  // steps is taken as one that may match.
+  std::size_t NextFileCandidate(const char* run, std::size_t count, const char* end) const {
+    switch (test_) {
+      case Test::Nothing:
+        return count;
+      case Test::Name:
+        return FirstThat(run, count, [this](const char* r) {
+          return ((Word(r + kNameAt, 8) | fold_) & care_) == want_ && r[kPeriodAt] == '.';
+        });
+      case Test::Extension:
+        return FirstThat(run, count, [this](const char* r) { return Word(r + kPeriodAt, 4) == want_; });
+      case Test::Dot:
+        return FirstThat(run, count, [](const char* r) { return r[kPeriodAt] == '.'; });
+      case Test::Keyword:
+        break;
+    }
+    return NextKeywordCandidate(run, count, end);
+  }
+  // Whether every record NextFileCandidate stops at matches (the name and
+  // extension kinds, and an empty keyword): then the rules need not look
+  // again.
+  bool exact() const { return test_ == Test::Name || test_ == Test::Extension || test_ == Test::Dot; }
+
+  // F1: of the disks `from` to `to`, the first that may match, or `to` + 1
+  // when none may; `bytes` is the record file in memory. A disk whose first
+  // three records are not all in `bytes` (with room to read past them) is
+  // taken as one that may.
+  int NextDiskCandidate(std::string_view bytes, const DiskPointerTable& pointers, int from, int to) const;
+
+ private:
+  enum class Test { Nothing, Name, Extension, Dot, Keyword };
+  // A record's name field from byte 3 (8 bytes), the period at 11, the
+  // extension from 12, the description from 15.
+  static constexpr std::size_t kNameAt = 3, kPeriodAt = 11, kDescriptionAt = 15;
+
+  static std::uint64_t Word(const char* bytes, std::size_t n) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes, n);
+    return w;
+  }
+  // The index of the first of the `count` records at `run` for which `may`
+  // holds, or `count`: four records a step.
+  template <class May>
+  static std::size_t FirstThat(const char* run, std::size_t count, May may) {
+    const char* r = run;
+    const char* const stop = run + count * kRecordSize;
+    auto index = [run](const char* at) { return static_cast<std::size_t>(at - run) / kRecordSize; };
+    for (; stop - r >= static_cast<std::ptrdiff_t>(4 * kRecordSize); r += 4 * kRecordSize) {
+      if (may(r)) return index(r);
+      if (may(r + kRecordSize)) return index(r) + 1;
+      if (may(r + 2 * kRecordSize)) return index(r) + 2;
+      if (may(r + 3 * kRecordSize)) return index(r) + 3;
+    }
+    for (; r < stop; r += kRecordSize)
+      if (may(r)) return index(r);
+    return count;
+  }
+  std::size_t NextKeywordCandidate(const char* run, std::size_t count, const char* end) const;
+  // F1: the places of the keyword in the disk's text, in runs of up to 16
+  // whose first characters stand at consecutive bytes from `first` of the
+  // block and whose last characters from `last` (bit k of `places`: the
+  // k-th is one).
+  struct Window {
+    std::uint8_t first = 0, last = 0;
+    std::uint16_t places = 0;
+  };
+  void AddWindows(std::size_t first, std::size_t last, std::size_t count);
+
+  Test test_ = Test::Nothing;
+  // Name: the eight bytes of the name field, or'ed with `fold_` (0x20 where
+  // the search text has a letter, so either case compares equal) and masked
+  // with `care_`, equal `want_`. Extension: the four bytes from the period
+  // equal the low four bytes of `want_`.
+  std::uint64_t want_ = 0, fold_ = 0, care_ = 0;
+  // Keyword: its length and its first and last characters (each with the
+  // 0x20 of its letter case, or 0).
+  std::size_t keyLength_ = 0;
+  unsigned char firstChar_ = 0, firstFold_ = 0, lastChar_ = 0, lastFold_ = 0;
+  std::array<Window, 8> windows_{};
+  std::size_t windowCount_ = 0;
+};
+
+}  // namespace korv
