@@ -192,8 +192,8 @@ CatalogFiles::~CatalogFiles() {
   }
   // The journal file made at the opening and never used goes, without a
   // directory flush (should a crash bring the empty file back, the next
-  // start removes it); one that a commit spent stays for the next start
-  // to remove, as a crash would leave it.
+  // start removes it); one that a commit spent stays for the next start to
+  // remove, as a crash would leave it.
   try {
     if (journalLeft_ && !journalUsed_ && fileSystem().Exists(JournalName(prefix_)))
       fileSystem().Discard(JournalName(prefix_));

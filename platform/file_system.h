@@ -106,15 +106,6 @@ class FileSystem {
   virtual void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool /*flush*/) {
     ReplaceWhole(dosName, bytes);
   }
-  // Writes `bytes` over the start of the file in place, its length kept
-  // (the file is longer), without a flush: nothing is promised until a
-  // later flush of the same file. The default replaces the file whole with
-  // its start so changed, which promises more.
-  virtual void OverwriteStart(const std::string& dosName, std::string_view bytes) {
-    std::string file = ReadWhole(dosName);
-    file.replace(0, std::min(file.size(), bytes.size()), bytes);
-    ReplaceWhole(dosName, file);
-  }
   // Makes an empty file for OverwriteInPlace to write over later and
   // returns true; a file that is there already is left as it is (false).
   // The new file's directory entry is durable before anything is written
@@ -126,6 +117,16 @@ class FileSystem {
     if (Exists(dosName)) return false;
     OverwriteInPlace(dosName, "", false);
     return true;
+  }
+
+  // Writes `bytes` over the start of the file in place, its length kept
+  // (the file is longer), without a flush: nothing is promised until a
+  // later flush of the same file. The default replaces the file whole with
+  // its start so changed, which promises more.
+  virtual void OverwriteStart(const std::string& dosName, std::string_view bytes) {
+    std::string file = ReadWhole(dosName);
+    file.replace(0, std::min(file.size(), bytes.size()), bytes);
+    ReplaceWhole(dosName, file);
   }
   // Makes what was written to the file so far durable (one data flush).
   // The default does nothing: a file system whose writes are durable at once.

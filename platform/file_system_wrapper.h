@@ -34,12 +34,12 @@ class FileSystemWrapper : public FileSystem {
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
     target_.OverwriteInPlace(name, bytes, flush);
   }
-  void OverwriteStart(const std::string& name, std::string_view bytes) override {
-    target_.OverwriteStart(name, bytes);
-  }
   // MakeEmptyFile is not forwarded: its default goes through this
   // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
   // sees the file made as it sees any other write.
+  void OverwriteStart(const std::string& name, std::string_view bytes) override {
+    target_.OverwriteStart(name, bytes);
+  }
   void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
   void Remove(const std::string& name) override { target_.Remove(name); }

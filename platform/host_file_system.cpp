@@ -24,8 +24,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <exception>
 #include <map>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -585,13 +585,6 @@ void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_vi
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
 }
 
-void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
-  FinishEntryFlush();
-  Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
-  OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
-}
-
 bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
@@ -610,6 +603,13 @@ bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
   entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName);
   return true;
+}
+
+void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
+  OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
 void HostFileSystem::Flush(const std::string& dosName) {

@@ -32,8 +32,8 @@ class HostFileSystem : public FileSystem {
   void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
-  void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   bool MakeEmptyFile(const std::string& dosName) override;
+  void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   void Flush(const std::string& dosName) override;
   void Discard(const std::string& dosName) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;
