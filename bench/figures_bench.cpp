@@ -370,16 +370,25 @@ void PrepareMeasured(benchmark::State& state) {
 
 // The floor: the same three files (the pointer file, the settings, 480 KB of
 // blank records) written into an empty directory, as the preparer finds
-// it, one fsync each: the least durable writing of what the fill makes,
-// without its order and atomicity (temporary files, renames and directory
-// flushes) or its lock. (It was the record file alone, one of the three.)
+// it, all written and then one fsync each: the least durable writing of
+// what the fill makes, without its order and atomicity (temporary files,
+// renames and directory flushes) or its lock. (It was the record file
+// alone, one of the three.)
 void PrepareBaseline(benchmark::State& state) {
   const std::vector<PreparedFile> files = PreparedCatalogueFiles("", "30SEP88", "A", kFullCapacity);
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<test::ScratchDirectory>();
     state.ResumeTiming();
-    for (const PreparedFile& file : files) WriteFile(*dir / file.name, file.bytes);
+    std::vector<int> fds;
+    for (const PreparedFile& file : files) {
+      fds.push_back(::open((*dir / file.name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+      benchmark::DoNotOptimize(::write(fds.back(), file.bytes.data(), file.bytes.size()));
+    }
+    for (int fd : fds) {
+      ::fsync(fd);
+      ::close(fd);
+    }
     state.PauseTiming();
     dir.reset();
     state.ResumeTiming();
@@ -661,7 +670,7 @@ void PrintRows(const Collector& c) {
   RatioRow("compress, 15000 records, half deleted", c.Of("compress/measured"), c.Of("compress/baseline"), "ms", 3,
            "read, write and one fsync of the file");
   RatioRow("FIXDPREP fill, 15000 records", c.Of("prepare/measured"), c.Of("prepare/baseline"), "ms", 3,
-           "the three files written new, one fsync each");
+           "the three files written new, then one fsync each");
   RatioRow("add a disk of 112 files from an image, key to saved files", c.Of("add_disk/measured"),
            c.Of("add_disk/baseline"), "ms", 1.5,
            "one mdir run into FILEDAT + the bytes into the 3 files as found, one fdatasync each");

@@ -276,8 +276,6 @@ bool IsSpentJournal(std::string_view bytes) { return bytes.empty() || bytes.subs
 
 namespace {
 
-bool SameRecord(const char* a, const char* b) { return SameRecordBytes(a, b); }
-
 // Unchanged records a run of record writes takes along rather than end.
 constexpr std::size_t kRecordsRewritten = 4;
 
@@ -287,7 +285,7 @@ void AddRecordFileChange(UpdateJournal& journal, std::string_view now, std::stri
   if (after.size() % kRecord != 0) throw std::logic_error("AddRecordFileChange: a record file of whole records only");
   const std::size_t afterRecords = after.size() / kRecord;
   const std::size_t nowRecords = now.size() / kRecord;  // the piece of a record at its end is no whole record
-  auto same = [&](std::size_t k) { return k < nowRecords && SameRecord(now.data() + k * kRecord, after.data() + k * kRecord); };
+  auto same = [&](std::size_t k) { return k < nowRecords && SameRecordBytes(now.data() + k * kRecord, after.data() + k * kRecord); };
   auto blank = [&](std::size_t k) { return BlankRecordBytes(after.data() + k * kRecord); };
   std::size_t r = 0;
   while (r < afterRecords) {
@@ -374,10 +372,6 @@ std::vector<RecordPiece> RecordPieces(const UpdateJournal& journal) {
 
 std::uint64_t OffsetOf(int record) { return static_cast<std::uint64_t>(record - 1) * kRecordSize; }
 
-}  // namespace
-
-namespace {
-
 // Blank records written from `offset` on, `length` bytes, from one block of
 // blanks kept for it (no buffer of their size is made).
 void WriteBlanks(RandomFile& file, std::uint64_t offset, std::uint64_t length) {
@@ -410,8 +404,6 @@ void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal) {
 void JournalWriter::WriteJournal(const UpdateJournal& journal) {
   files_.OverwriteInPlace(JournalName(prefix_), EncodeJournal(journal, NextSerial()), true);
 }
-
-void JournalWriter::InvalidateJournal() { files_.OverwriteInPlace(JournalName(prefix_), "", false); }
 
 void JournalWriter::SpendJournal() { files_.OverwriteStart(JournalName(prefix_), kSpent); }
 

@@ -108,8 +108,6 @@ class JournalWriter {
   // flush: its checksum tells a torn write from a whole journal, and the
   // serial number every journal gets tells it from one written there before.
   void WriteJournal(const UpdateJournal& journal);
-  // The journal file made empty (or emptied), without a flush.
-  void InvalidateJournal();
   // Once the update is carried out and flushed: the journal spent, its
   // start overwritten so that it is no whole journal, without a flush and
   // without changing the file's length (so the next journal is written
