@@ -138,11 +138,8 @@ void PrinterChannel::EndJob() {
 
 Console::Console(Machine& machine) : machine_(machine), printer_(*this) {}
 
-namespace {
-Attribute CurrentAttribute(int fg, int bg) { return MakeAttribute(fg, bg); }
-}  // namespace
 
-void Console::ClearScreen() { machine_.Video().Clear(CurrentAttribute(foreground_, background_)); }
+void Console::ClearScreen() { machine_.Video().Clear(attribute_); }
 
 void Console::Locate(int row, int column, int visible, int start, int stop) {
   VideoBuffer& v = machine_.Video();
@@ -156,6 +153,7 @@ void Console::Locate(int row, int column, int visible, int start, int stop) {
 void Console::SetColour(int foreground, int background, int border) {
   if (foreground >= 0) foreground_ = foreground & 31;
   if (background >= 0) background_ = background & 7;
+  attribute_ = MakeAttribute(foreground_, background_);
   if (border >= 0) {
     machine_.Video().border = border & 15;
     machine_.Video().Touch();
@@ -171,22 +169,22 @@ int Console::row() const { return machine_.Video().cursorRow(); }
 int Console::column() const { return machine_.Video().cursorCol(); }
 
 void Console::Emit(std::string_view text) {
-  machine_.Video().PutText(text, CurrentAttribute(foreground_, background_));
+  machine_.Video().PutText(text, attribute_);
 }
 
 void Console::PrintText(std::string_view text, bool lineEnd) {
   VideoBuffer& v = machine_.Video();
   int col = v.pendingWrap() ? kCols + 1 : v.cursorCol();
   int left = kCols - col + 1;
-  if (static_cast<int>(text.size()) > left && col != 1) v.LineEnd(CurrentAttribute(foreground_, background_));
+  if (static_cast<int>(text.size()) > left && col != 1) v.LineEnd(attribute_);
   Emit(text);
-  if (lineEnd) v.LineEnd(CurrentAttribute(foreground_, background_));
+  if (lineEnd) v.LineEnd(attribute_);
 }
 
 void Console::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
 
 void Console::BlankRows(int first, int last) {
-  machine_.Video().BlankRows(first, last, CurrentAttribute(foreground_, background_));
+  machine_.Video().BlankRows(first, last, attribute_);
 }
 
 void Console::Tab(int column) {
@@ -195,7 +193,7 @@ void Console::Tab(int column) {
   if (column > kCols) column = kCols;
   int col = v.pendingWrap() ? kCols + 1 : v.cursorCol();
   if (col > column) {
-    v.LineEnd(CurrentAttribute(foreground_, background_));
+    v.LineEnd(attribute_);
     col = 1;
   }
   Emit(std::string(static_cast<std::size_t>(column - col), ' '));
@@ -224,7 +222,7 @@ std::string Console::ReadEntryLine() {
   const int shapeStart = v.cursorStart, shapeStop = v.cursorStop;
   v.cursorVisible = true;
   v.Touch();
-  LineEditor editor(v, CurrentAttribute(foreground_, background_));
+  LineEditor editor(v, attribute_);
   // Esc clears the entry: it is read at once, not held back for a function
   // key that may follow. The other screens get the Alt prefix back however
   // the entry ends (a request to end leaves it in the middle).
@@ -241,7 +239,7 @@ std::string Console::ReadEntryLine() {
   v.cursorVisible = wasVisible;
   v.cursorStart = shapeStart;
   v.cursorStop = shapeStop;
-  v.LineEnd(CurrentAttribute(foreground_, background_));
+  v.LineEnd(attribute_);
   return editor.text();
 }
 

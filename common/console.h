@@ -135,6 +135,7 @@ class Console : public FileSteps {
   PrinterChannel printer_;
   int foreground_ = 7;
   int background_ = 0;
+  Attribute attribute_ = MakeAttribute(7, 0);  // of the two, for the cells written
 };
 
 }  // namespace korv

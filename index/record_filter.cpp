@@ -12,6 +12,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The 32-wide steps: compiled for AVX2 in functions of their own and taken
+// only where the machine has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORV_WIDE_STEPS 1
+#include <immintrin.h>
+#define KORV_AVX2 __attribute__((target("avx2")))
+#else
+#define KORV_WIDE_STEPS 0
+#endif
 
 namespace korv {
 
@@ -25,9 +34,97 @@ constexpr std::size_t kFileReach = 47, kDiskReach = 128;
 
 bool IsCapital(char ch) { return ch >= 'A' && ch <= 'Z'; }
 
+bool HasWideSteps() {
+#if KORV_WIDE_STEPS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+#if KORV_WIDE_STEPS
+// The keyword's first and last characters in all 32 places of a vector,
+// with the bit that folds a letter's case; Both gives the places (lane k:
+// from first + k and last + k) where both may stand.
+#define KORV_KEY_ENDS_32(ff, fc, lf, lc)                          \
+  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(ff)); \
+  const __m256i firstChar = _mm256_set1_epi8(static_cast<char>(fc)); \
+  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(lf));  \
+  const __m256i lastChar = _mm256_set1_epi8(static_cast<char>(lc));  \
+  auto Both = [&](__m256i f, __m256i l) KORV_AVX2 {                  \
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(f, firstFold), firstChar), \
+                            _mm256_cmpeq_epi8(_mm256_or_si256(l, lastFold), lastChar));  \
+  };
+
+KORV_AVX2 __m256i Load32(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+// The 16 bytes at `low` in the low half, those at `high` in the high one.
+KORV_AVX2 __m256i LoadHalves(const char* high, const char* low) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+}
+// The first `count` of 32 lanes (all of them from 32 on).
+KORV_AVX2 __m256i Lanes32(std::size_t count) {
+  alignas(32) unsigned char lanes[32] = {};
+  for (std::size_t k = 0; k < 32 && k < count; ++k) lanes[k] = 0xFF;
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+// F6, two records a step: the descriptions of a record and the next in the
+// two halves. Of the `wide` records at `run` (each readable 47 bytes on),
+// the first that may match or the first not looked at.
+KORV_AVX2 std::size_t KeywordRecords32(const char* run, std::size_t wide, std::size_t lastAt, unsigned inField,
+                                       unsigned char ff, unsigned char fc, unsigned char lf, unsigned char lc) {
+  KORV_KEY_ENDS_32(ff, fc, lf, lc)
+  const unsigned pair = inField | inField << 16;
+  auto places = [&](const char* r) KORV_AVX2 {
+    return static_cast<unsigned>(
+               _mm256_movemask_epi8(Both(LoadHalves(r + 32 + 15, r + 15), LoadHalves(r + 32 + lastAt, r + lastAt)))) &
+           pair;
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= wide; i += 4) {
+    const char* r = run + i * 32;
+    if ((places(r) | places(r + 64)) != 0) break;  // one of the four may: looked at by the steps below
+  }
+  for (; i + 2 <= wide; i += 2) {
+    const char* r = run + i * 32;
+    const unsigned two = places(r);
+    if (two == 0) continue;
+    if ((two & 0xFFFF) != 0 && r[11] == '.') return i;
+    if ((two >> 16) != 0 && r[32 + 11] == '.') return i + 1;
+  }
+  return i;
+}
+
+// F1 with a keyword of 1 to 17 characters, four runs of 32 places: in the
+// volume name, from the name into the comment, the comment's first 32 and
+// its last (up to place 84 - m). Reads only the 96 bytes of the three
+// records. The disks as NextDiskCandidate takes them.
+KORV_AVX2 int Disks32(std::string_view bytes, const DiskPointerTable& pointers, int from, int to, std::size_t m,
+                      unsigned char ff, unsigned char fc, unsigned char lf, unsigned char lc) {
+  KORV_KEY_ENDS_32(ff, fc, lf, lc)
+  const __m256i inVolume = Lanes32(21 - m), across = Lanes32(m - 1);
+  for (int d = from; d <= to; ++d) {
+    const int first = pointers.firstRecord(d);
+    if (first < 1 || pointers.lastRecord(d) - first < 2) return d;
+    const std::size_t at = static_cast<std::size_t>(first - 1) * kRecordSize;
+    if (at + 3 * kRecordSize > bytes.size()) return d;
+    const char* block = bytes.data() + at;
+    const char* back = block - m;
+    __m256i any = _mm256_and_si256(Both(Load32(block + 3), Load32(block + 2 + m)), inVolume);
+    any = _mm256_or_si256(any, _mm256_and_si256(Both(Load32(back + 24), Load32(block + 32)), across));
+    any = _mm256_or_si256(any, Both(Load32(block + 32), Load32(block + 31 + m)));
+    any = _mm256_or_si256(any, Both(Load32(back + 65), Load32(block + 64)));
+    if (!_mm256_testz_si256(any, any)) return d;
+  }
+  return to + 1;
+}
+#endif
+
 }  // namespace
 
-RecordFilter::RecordFilter(SearchKind kind, const SearchText& search) {
+RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideSteps)
+    : wideSteps_(wideSteps && HasWideSteps()) {
   const std::string& s = search.text;
   switch (kind) {
     case SearchKind::FileName:
@@ -120,7 +217,10 @@ std::size_t RecordFilter::NextKeywordCandidate(const char* run, std::size_t coun
   const std::size_t places = kDescriptionLength + 1 - keyLength_;
   if (places <= 16) {
     const unsigned inField = (1u << places) - 1;
-    i = FirstThat(run, wide, [&](const char* r) {
+#if KORV_WIDE_STEPS
+    if (wideSteps_) i = KeywordRecords32(run, wide, lastAt, inField, firstFold_, firstChar_, lastFold_, lastChar_);
+#endif
+    i += FirstThat(run + i * kRecordSize, wide - i, [&](const char* r) {
       return (ends.Places(r + kDescriptionAt, r + lastAt) & inField) != 0 && r[kPeriodAt] == '.';
     });
   } else {
@@ -193,8 +293,11 @@ int RecordFilter::NextDiskCandidate(std::string_view bytes, const DiskPointerTab
   if (test_ == Test::Nothing) return to + 1;
   if (keyLength_ == 0) return from;
 #if defined(__SSE2__)
-  const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
   const bool shortKey = keyLength_ <= kDescriptionLength;
+#if KORV_WIDE_STEPS
+  if (shortKey && wideSteps_) return Disks32(bytes, pointers, from, to, keyLength_, firstFold_, firstChar_, lastFold_, lastChar_);
+#endif
+  const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
   const ShortKeywordPlaces places(ends, shortKey ? keyLength_ : 1);
   const std::size_t reach = shortKey ? 3 * kRecordSize : kDiskReach;
   for (int d = from; d <= to; ++d) {

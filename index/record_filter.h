@@ -2,8 +2,8 @@
 // its search text it passes over the records that cannot match and stops at
 // the first that may; the search rules (search_rules.h) then decide on that
 // one. The name and extension fields are compared as whole words, the
-// keywords by their first and last characters at sixteen positions at a
-// time. It never passes over a record the rules would list: at worst it
+// keywords by their first and last characters at 16 places at a time (32
+// where the machine has AVX2). It never passes over a record the rules would list: at worst it
 // stops at one they do not.
 #pragma once
 
@@ -21,7 +21,9 @@ namespace korv {
 
 class RecordFilter {
  public:
-  RecordFilter(SearchKind kind, const SearchText& search);
+  // `wideSteps`: the keywords may be looked for 32 places at a time where
+  // the machine can (false: 16 at a time, as on any machine with SSE2).
+  RecordFilter(SearchKind kind, const SearchText& search, bool wideSteps = true);
 
   // F2 to F6: of the `count` whole records at `run`, the index of the first
   // that may match, or `count` when none may. The bytes from `run` up to
@@ -103,6 +105,7 @@ class RecordFilter {
   // Keyword: its length and its first and last characters (each with the
   // 0x20 of its letter case, or 0).
   std::size_t keyLength_ = 0;
+  bool wideSteps_ = false;  // 32 places at a time (AVX2)
   unsigned char firstChar_ = 0, firstFold_ = 0, lastChar_ = 0, lastFold_ = 0;
   std::array<Window, 8> windows_{};
   std::size_t windowCount_ = 0;

@@ -10,10 +10,6 @@
 #include "index/catalogue_snapshot.h"
 #include "index/record_filter.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace korv {
 
 namespace {
@@ -177,9 +173,10 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
   return goOn;
 }
 
+// Out of line, one for each rule: the loop keeps its values in registers.
 template <class Rule>
-bool ScanFilesWith(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
-                   const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
+[[gnu::noinline]] bool ScanFilesWith(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
+                                     const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
   // The records in memory are looked at in place, the filter passing over
   // those that cannot match; the rest are read one by one.
   std::string_view run = reader.Run(first, last - first + 1);
@@ -343,40 +340,13 @@ char* Put(char* out, const char* from) {
   return out + N;
 }
 
-#if defined(__SSE2__)
-// The lanes of `y` where `lanes` is set, the rest of `x`.
-inline __m128i Select(__m128i x, __m128i y, __m128i lanes) {
-  return _mm_or_si128(_mm_and_si128(lanes, y), _mm_andnot_si128(lanes, x));
-}
-#endif
-
 std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out) {
   if (record.size() >= kRecordSize) {
     const char* r = record.data();
-#if defined(__SSE2__)
-    // In three stores of 16, 16 and 8 bytes, the way the screen reads the
-    // line back (smaller stores would hold up those reads): the fields
-    // moved into place by byte shifts.
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));       // bytes 0 to 15
-    const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8)); // bytes 8 to 23
-    const __m128i blanks = _mm_set1_epi8(' ');
-    // Line 0-15: three blanks, the disk number, two blanks, the name.
-    const __m128i first = Select(Select(blanks, _mm_slli_si128(head, 3), _mm_setr_epi8(0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
-                                 _mm_slli_si128(head, 5), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1));
-    // Line 16-31: the period and extension, three blanks, the description's first nine.
-    const __m128i second = Select(Select(blanks, _mm_srli_si128(head, 11), _mm_setr_epi8(-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
-                                  middle, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + 16), second);
-    // Line 32-39: the description's last eight.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + 32), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 24)));
-    return {out.data(), 40};
-#else
     char* end = Put<3>(Put<3>(out.data(), "   "), r);           // blanks, the disk number
     end = Put<3>(Put<12>(Put<2>(end, "  "), r + 3), "   ");      // name and extension
     end = Put<17>(end, r + 15);                                  // description
     return {out.data(), static_cast<std::size_t>(end - out.data())};
-#endif
   }
   LineWriter line(out);
   line << "   " << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   " << Positions(record, 16, 17);

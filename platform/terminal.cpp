@@ -239,6 +239,9 @@ void Terminal::Start() {
   // ncurses waits a whole second after ESC by default; sequences from the
   // terminal arrive much faster than that.
   set_escdelay(25);
+  // No looking for typed keys in the middle of a redraw (ncurses would poll
+  // the terminal every few changed rows).
+  typeahead(-1);
   SetUpColours();
   BindKeys();
 
@@ -259,6 +262,13 @@ void Terminal::Start() {
     std::atexit(RestoreAtExit);
     atExitSet = true;
   }
+  // Until it has once left the screen and come back, ncurses takes every
+  // cursor movement for a lone one of a terminfo program and writes out
+  // what it has at once: a redraw went out in one write for each changed
+  // row. Left and entered again before anything is drawn, each redraw goes
+  // out in one write.
+  endwin();
+  doupdate();
   gOpenTerminal = this;
   dirty_ = true;
 }

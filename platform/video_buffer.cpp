@@ -16,33 +16,44 @@ int ClampCol(int c) { return std::clamp(c, 1, VideoBuffer::kCols); }
 
 static_assert(sizeof(Cell) == 2, "a cell is its character byte, then its attribute byte");
 
-// The cells of `n` characters in one attribute: 16 or 8 at a time where the
-// machine has SSE2 (each character byte paired with the attribute byte).
-void WriteCells(Cell* out, const char* text, std::size_t n, Attribute attr) {
-  std::size_t k = 0;
+// The cells of `n` characters in one attribute: 16 (or 8) at a time where
+// the machine has SSE2, each character byte paired with the attribute
+// byte; the last 16 (or 8) may overlap the ones before.
+inline void WriteCells(Cell* out, const char* text, std::size_t n, Attribute attr) {
 #if defined(__SSE2__)
   const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
-  for (; k + 16 <= n; k += 16) {
+  auto sixteen = [&](std::size_t k) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, a));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(t, a));
-  }
-  if (k + 8 <= n) {
+  };
+  auto eight = [&](std::size_t k) {
     const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(t, a));
-    k += 8;
+  };
+  if (n >= 16) {
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) sixteen(k);
+    if (k < n) sixteen(n - 16);
+    return;
   }
-  // The last seven at most, one by one without a loop (a loop here would
-  // be vectorised again, at a cost for every run).
+  if (n >= 8) {
+    eight(0);
+    eight(n - 8);
+    return;
+  }
+  // Fewer than eight, one by one without a loop (a loop here would be
+  // vectorised again, at a cost for every run).
+  std::size_t k = 0;
   auto one = [&] {
     out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
     ++k;
   };
-  if (n - k >= 4) one(), one(), one(), one();
+  if (n >= 4) one(), one(), one(), one();
   if (n - k >= 2) one(), one();
   if (n - k >= 1) one();
 #else
-  for (; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
+  for (std::size_t k = 0; k < n; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
 #endif
 }
 
@@ -94,6 +105,12 @@ void VideoBuffer::PutText(std::string_view text, Attribute attr) {
     cursorCol_ += static_cast<int>(n);
     return;
   }
+  PutTextAcrossRows(text, attr);
+}
+
+// Kept out of PutText, so that the one step of most runs saves no more
+// registers than it uses.
+[[gnu::noinline]] void VideoBuffer::PutTextAcrossRows(std::string_view text, Attribute attr) {
   while (!text.empty()) {
     if (pendingWrap_) LineEnd(attr);
     const std::size_t room = static_cast<std::size_t>(kCols - cursorCol_ + 1);

@@ -75,6 +75,7 @@ class VideoBuffer {
   int cursorCol_ = 1;
   bool pendingWrap_ = false;
   void RowWritten(int row) { rowGeneration_[row - 1] = ++generation_; }
+  void PutTextAcrossRows(std::string_view text, Attribute attr);
   void AllRowsWritten();
 
   std::uint64_t generation_ = 0;

@@ -4,7 +4,8 @@
 // records from an alphabet with the awkward bytes (both letter cases, the
 // bytes that or to a letter, blanks, periods, 176 and 255), every kind, and
 // search texts of every length the entries give; runs that end close to the
-// end of the bytes, where the wide steps may not read.
+// end of the bytes, where the wide steps may not read; the steps of 32 places
+// (where the machine has them) and of 16.
 #include "index/record_filter.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +56,10 @@ std::vector<SearchText> Texts(SearchKind kind, std::mt19937& rng, const std::vec
     for (bool star : {false, true}) {
       texts.push_back(PrepareSearchText(kind, RandomEntry(rng, length, star)));
       const std::string& r = records[rng() % records.size()];
-      std::string field = IsNameKind(kind) ? r.substr(3, 8) : kind == SearchKind::VolumeComment ? r.substr(3, 20)
-                          : IsKeywordKind(kind)                                              ? r.substr(15, 17)
-                                                                                              : r.substr(12, 3);
+      std::string field = IsNameKind(kind)                    ? r.substr(3, 8)
+                          : kind == SearchKind::VolumeComment ? r.substr(3, 20)
+                          : IsKeywordKind(kind)               ? r.substr(15, 17)
+                                                              : r.substr(12, 3);
       field = field.substr(rng() % 3, std::min(length, field.size()));
       texts.push_back(PrepareSearchText(kind, field + (star ? "*" : "")));
     }
@@ -73,25 +75,27 @@ TEST(RecordFilter, PassesOverNoRecordTheRulesList) {
   for (const std::string& r : records) bytes += r;
   for (SearchKind kind : kFileKinds) {
     for (const SearchText& search : Texts(kind, rng, records)) {
-      const RecordFilter filter(kind, search);
-      // The whole file, and a run that ends the bytes a few records in.
-      for (std::size_t count : {records.size(), std::size_t{3}}) {
-        const char* run = bytes.data() + (records.size() - count) * kRecordSize;
-        const char* end = bytes.data() + bytes.size();
-        std::size_t at = 0;
-        while (at < count) {
-          const std::size_t next = at + filter.NextFileCandidate(run + at * kRecordSize, count - at, end);
-          for (std::size_t k = at; k < next && k < count; ++k) {
-            std::string_view record(run + k * kRecordSize, kRecordSize);
-            ASSERT_FALSE(MatchesFileRecord(kind, search, record))
-                << "passed over record " << k << " for \"" << search.text << "\" kind " << static_cast<int>(kind);
+      for (bool wide : {true, false}) {
+        const RecordFilter filter(kind, search, wide);
+        // The whole file, and a run that ends the bytes a few records in.
+        for (std::size_t count : {records.size(), std::size_t{3}}) {
+          const char* run = bytes.data() + (records.size() - count) * kRecordSize;
+          const char* end = bytes.data() + bytes.size();
+          std::size_t at = 0;
+          while (at < count) {
+            const std::size_t next = at + filter.NextFileCandidate(run + at * kRecordSize, count - at, end);
+            for (std::size_t k = at; k < next && k < count; ++k) {
+              std::string_view record(run + k * kRecordSize, kRecordSize);
+              ASSERT_FALSE(MatchesFileRecord(kind, search, record))
+                  << "passed over record " << k << " for \"" << search.text << "\" kind " << static_cast<int>(kind);
+            }
+            if (next >= count) break;
+            if (filter.exact()) {
+              ASSERT_TRUE(MatchesFileRecord(kind, search, std::string_view(run + next * kRecordSize, kRecordSize)))
+                  << "stopped at record " << next << " for \"" << search.text << "\"";
+            }
+            at = next + 1;
           }
-          if (next >= count) break;
-          if (filter.exact()) {
-            ASSERT_TRUE(MatchesFileRecord(kind, search, std::string_view(run + next * kRecordSize, kRecordSize)))
-                << "stopped at record " << next << " for \"" << search.text << "\"";
-          }
-          at = next + 1;
         }
       }
     }
@@ -122,18 +126,21 @@ TEST(RecordFilter, PassesOverNoDiskTheRulesList) {
     texts.push_back(PrepareSearchText(SearchKind::VolumeComment, text.substr(place, 1 + rng() % 17)));
   }
   for (const SearchText& search : texts) {
-    const RecordFilter filter(SearchKind::VolumeComment, search);
-    int d = 1;
-    while (d <= 300) {
-      const int next = filter.NextDiskCandidate(bytes, pointers, d, 300);
-      for (int k = d; k < next && k <= 300; ++k) {
-        const int first = pointers.firstRecord(k);
-        ASSERT_GE(first, 1);
-        const std::string_view block = std::string_view(bytes).substr(static_cast<std::size_t>(first - 1) * kRecordSize);
-        ASSERT_FALSE(MatchesDisk(search, block.substr(0, 32), block.substr(32, 32), block.substr(64, 32)))
-            << "passed over disk " << k << " for \"" << search.text << "\"";
+    for (bool wide : {true, false}) {
+      const RecordFilter filter(SearchKind::VolumeComment, search, wide);
+      int d = 1;
+      while (d <= 300) {
+        const int next = filter.NextDiskCandidate(bytes, pointers, d, 300);
+        for (int k = d; k < next && k <= 300; ++k) {
+          const int first = pointers.firstRecord(k);
+          ASSERT_GE(first, 1);
+          const std::string_view block =
+              std::string_view(bytes).substr(static_cast<std::size_t>(first - 1) * kRecordSize);
+          ASSERT_FALSE(MatchesDisk(search, block.substr(0, 32), block.substr(32, 32), block.substr(64, 32)))
+              << "passed over disk " << k << " for \"" << search.text << "\"";
+        }
+        d = next + 1;
       }
-      d = next + 1;
     }
   }
 }
