@@ -4,7 +4,13 @@
 //  - `korvane find --name WS*` against `grep -ci ws` over the catalogue's
 //    CSV export, the obvious other way to search it;
 //  - `korvane export --format html` into a file against writing the same
-//    number of bytes into a file (head -c of /dev/zero).
+//    number of bytes into a file (head -c of /dev/zero). Both write to
+//    their standard output, opened on the same file: the page goes out in
+//    chunks as it is made, head's bytes likewise, and neither flushes. With
+//    -o the tool writes a temporary file beside the name, flushes it and
+//    renames it (the file is then whole or not there at all); that flush is
+//    a guarantee -o keeps and the baseline does not give, so the figure
+//    times the form that does the same work as its baseline.
 // The keystroke filter of the exported page is measured in the browser
 // test (tests/browser), where a browser is.
 //
@@ -95,6 +101,13 @@ int main(int argc, char** argv) {
   std::printf("HTML page of the full catalogue: %s bytes\n", bytes.c_str());
   Figure("korvane export --format html (999 disks)", {korvane, "-C", catalogue, "export", "--format", "html"},
          {"head", "-c", bytes, "/dev/zero"}, out, 3.0, "head -c of as many bytes into a file");
+
+  // Commentary: the same page with -o, whole or not at all (a temporary
+  // file flushed and renamed), beside the figure's form.
+  std::vector<double> withFile;
+  for (int i = 0; i < 7; ++i)
+    withFile.push_back(TimedRun({korvane, "-C", catalogue, "export", "--format", "html", "-o", html}, out));
+  std::printf("export --format html -o FILE (flushed, renamed): %.2f ms (median of 7)\n", Summarise(withFile).median);
 
   // Commentary: how much of a run is the start of the program alone (the
   // loading of its shared libraries), beside a program that does nothing.

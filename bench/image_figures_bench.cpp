@@ -4,9 +4,21 @@
 // dsktrans converting the same file alone; and `korvane add` of a shelf of
 // 200 images of 1.44M with 50 files each, start to end, against reading
 // each image once with mdir.
+//
+// The shelf: 7 repetitions of each side, in turns, the median reported.
+// Each run of korvane gets a fresh catalogue, written and flushed before
+// the timing starts, so that the program's first flush is of its own
+// writes, not of the fixture's. The baseline runs mdir as the program runs
+// it: in the drive layer's environment (MdirEnvironment: the pinned
+// layout, code page 437), through RunProcess, which finds mdir on PATH
+// once, as a shell loop does.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +27,7 @@
 
 #include "bench/figure_rows.h"
 #include "platform/drive_images.h"
+#include "platform/host_drives.h"
 #include "platform/process.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
@@ -106,32 +119,71 @@ BigShelf& TheBigShelf() {
   return shelf;
 }
 
-void AddShelfMeasured(benchmark::State& state) {
-  BigShelf& shelf = TheBigShelf();
-  std::string dir = shelf.scratch / "catalogue";
-  for (auto _ : state) {
-    state.PauseTiming();
-    shelf.FreshCatalogue(dir);
-    state.ResumeTiming();
-    ProcessResult run = RunProcess({KORV_BIN_DIR "/korvane", "-C", dir, "add", "--quiet", shelf.scratch / "shelf"},
-                                   {}, {}, std::chrono::minutes(10));
-    if (run.exitStatus != 0 || run.out.find("added 200 disks") == std::string::npos)
-      state.SkipWithError(("korvane add failed: " + run.out + run.err).c_str());
-  }
+using Clock = std::chrono::steady_clock;
+
+// The file (or directory) flushed to the disk.
+void FlushHostFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
-void AddShelfBaseline(benchmark::State& state) {
-  BigShelf& shelf = TheBigShelf();
-  for (auto _ : state) {
-    for (const std::string& image : shelf.images) {
-      ProcessResult run = RunProcess({"mdir", "-i", image, "::"}, {"MTOOLS_SKIP_CHECK=1"});
-      if (run.exitStatus != 0) state.SkipWithError("mdir failed");
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One `korvane add` of the shelf into a fresh catalogue; the time in ms.
+double AddShelfOnce(BigShelf& shelf) {
+  std::string dir = shelf.scratch / "catalogue";
+  shelf.FreshCatalogue(dir);
+  for (const char* name : {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "."}) FlushHostFile(dir + "/" + name);
+  auto start = Clock::now();
+  ProcessResult run = RunProcess({KORV_BIN_DIR "/korvane", "-C", dir, "add", "--quiet", shelf.scratch / "shelf"}, {},
+                                 {}, std::chrono::minutes(10));
+  double ms = MsSince(start);
+  if (run.exitStatus != 0 || run.out.find("added 200 disks") == std::string::npos) {
+    std::fprintf(stderr, "bench_images: korvane add failed: %s%s\n", run.out.c_str(), run.err.c_str());
+    std::exit(1);
+  }
+  return ms;
+}
+
+// One mdir run of each image, as the drive layer runs it; the time in ms.
+double ReadShelfOnce(BigShelf& shelf) {
+  auto start = Clock::now();
+  for (const std::string& image : shelf.images) {
+    ProcessResult run = RunProcess({"mdir", "-i", image, "::"}, MdirEnvironment());
+    if (run.exitStatus != 0) {
+      std::fprintf(stderr, "bench_images: mdir failed on %s\n", image.c_str());
+      std::exit(1);
     }
   }
+  return MsSince(start);
 }
 
-BENCHMARK(AddShelfMeasured)->Name("add_shelf/measured")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(AddShelfBaseline)->Name("add_shelf/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+constexpr int kShelfRepetitions = 7;
+
+void AddShelfFigure() {
+  BigShelf& shelf = TheBigShelf();
+  AddShelfOnce(shelf);  // the page cache warmed for both
+  ReadShelfOnce(shelf);
+  std::vector<double> measured, baseline;
+  for (int i = 0; i < kShelfRepetitions; ++i) {
+    // Turns in both orders, so that neither side always follows the other.
+    if (i % 2 == 0) {
+      measured.push_back(AddShelfOnce(shelf));
+      baseline.push_back(ReadShelfOnce(shelf));
+    } else {
+      baseline.push_back(ReadShelfOnce(shelf));
+      measured.push_back(AddShelfOnce(shelf));
+    }
+  }
+  Summary m = Summarise(measured), b = Summarise(baseline);
+  std::printf("%-42s %10.3fms %10.3fms %7.2fx %6.1fx  %s\n", "korvane add, 200 images of 50 files", m.median,
+              b.median, m.median / b.median, 1.5, m.median / b.median <= 1.5 ? "yes" : "NO");
+  RatioRow("korvane add, 200 images of 50 files", m, b, "ms", 1.5, "one mdir run of each image");
+}
 
 BENCHMARK_CAPTURE(ConvertMeasured, imd, "disk.imd")->Name("convert_imd/measured")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConvertBaseline, imd, "disk.imd", "imd")->Name("convert_imd/baseline")->Unit(benchmark::kMillisecond);
@@ -162,7 +214,6 @@ void PrintTable(const Collector& c) {
   const Figure figures[] = {
       {"convert a 1.44M ImageDisk image", "convert_imd", 2, "dsktrans alone"},
       {"convert a 1.44M TeleDisk image", "convert_td0", 2, "dsktrans alone"},
-      {"korvane add, 200 images of 50 files", "add_shelf", 1.5, "one mdir run of each image"},
   };
   std::printf("\n%-42s %12s %12s %8s %7s  %s\n", "figure", "measured", "baseline", "ratio", "target", "met");
   for (const Figure& fig : figures) {
@@ -191,5 +242,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   korv::bench::PrintTable(collector);
   benchmark::Shutdown();
+  korv::bench::AddShelfFigure();
   return 0;
 }

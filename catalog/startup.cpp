@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char* kTitleFile = "korv3-0.ttl";
 
+// The colours a console starts with.
+constexpr int kStartForeground = 7;
+constexpr int kStartBackground = 0;
+
 // Exit statuses of the two ways start-up ends the program.
 constexpr int kExitNotInitialised = 1;
 constexpr int kExitNoTitleFile = 2;
@@ -30,19 +34,19 @@ void PrintLines(Console& con, std::string_view text) {
 }
 
 // The title file is shown before the trap is installed: when it cannot be
-// read the program ends with a report. Returns false then.
-bool ShowTitleFile(Catalogue& c) {
+// read the program ends with a report, which this returns (empty when the
+// title is shown).
+std::string ShowTitleFile(Catalogue& c) {
   c.console.ClearScreen();
   std::string title;
   try {
     title = c.machine.ReadProgramFile(kTitleFile);
   } catch (const DosError& error) {
     // The message names the file and where it was looked for.
-    c.machine.ReportAtExit(std::string("KORVANE3: the title file cannot be shown: ") + error.what() + "\n");
-    return false;
+    return std::string("KORVANE3: the title file cannot be shown: ") + error.what() + "\n";
   }
   PrintLines(c.console, title);
-  return true;
+  return {};
 }
 
 // The message stays on the screen after the program has ended; the empty
@@ -71,10 +75,12 @@ void ShowRejectedJournal(Catalogue& c) {
   con.WaitKey();
 }
 
-// Another program holds the catalogue: said on a clear screen, which stays
-// after the program has ended; not a file is touched.
+// Another program holds the catalogue: said on a clear screen, in the
+// colours the program started with, which stays after the program has
+// ended; not a file is touched.
 Screen InUse(Catalogue& c, const LockHolder& holder) {
   Console& con = c.console;
+  con.SetColour(kStartForeground, kStartBackground);
   con.ClearScreen();
   con.Locate(10, 10, 0);
   con.PrintText("THE CATALOGUE IS IN USE BY ANOTHER PROGRAM", true);
@@ -94,11 +100,24 @@ Screen InUse(Catalogue& c, const LockHolder& holder) {
 
 Screen StartUp(Catalogue& c) {
   Console& con = c.console;
+  for (std::string& volume : c.volumeTable) volume.clear();
+  c.files.settings.printerCode = PrinterCode(PrinterKind::Mx80);
+  // The title's four seconds count from the moment it is on the screen:
+  // the lock, the terminal (started when the title is first drawn, if it
+  // was not yet), the journal's file (made so that the first update does
+  // not wait for its directory flush) and room in memory for the record
+  // file are all made while it is shown.
+  con.ClearScreen();
+  con.SetTextMode(true);
+  con.SetColour(14, 0);
+  const std::string titleProblem = ShowTitleFile(c);
+  const double shown = c.machine.MonotonicSeconds();
   // One writer at a time: the lock is taken before any data file is read,
-  // and held for the whole run. A directory where the lock file cannot be
-  // made (read-only, a write-protected medium) cannot take the update
-  // journal either, so nothing can be written there by any program: the
-  // catalogue is read without the lock, and every write fails in the trap.
+  // and held for the whole run; a refusal is said instead of the title,
+  // which was never drawn. A directory where the lock file cannot be made
+  // (read-only, a write-protected medium) cannot take the update journal
+  // either, so nothing can be written there by any program: the catalogue
+  // is read without the lock, and every write fails in the trap.
   try {
     c.lock = LockCatalogue(c.machine.Files());
   } catch (const CatalogueInUse& inUse) {
@@ -106,23 +125,18 @@ Screen StartUp(Catalogue& c) {
   } catch (const DosError&) {
     c.lock.reset();
   }
-  for (std::string& volume : c.volumeTable) volume.clear();
-  c.files.settings.printerCode = PrinterCode(PrinterKind::Mx80);
-  con.ClearScreen();
-  con.SetTextMode(true);
-  con.SetColour(14, 0);
-  if (!ShowTitleFile(c)) {
+  if (!titleProblem.empty()) {
+    c.machine.ReportAtExit(titleProblem);
     c.exitCode = kExitNoTitleFile;
     return {};
   }
-  // While the title is shown, the journal's file is made (its directory
-  // flush is then paid here, not by the first update); the title still
-  // stays four seconds in all. Should it fail, the first update makes it.
-  double shown = c.machine.MonotonicSeconds();
+  c.machine.Present();
+  // Should the journal fail, the first update makes it.
   try {
     c.files.PrepareJournal();
   } catch (const DosError&) {
   }
+  c.files.PrepareRecordMemory();
   c.machine.Sleep(4 - (c.machine.MonotonicSeconds() - shown));
 
   con.InstallTrap(c.trap.get());

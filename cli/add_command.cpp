@@ -1,19 +1,17 @@
 // korvane add SOURCE...: each source (an image of any format, a floppy
 // device, a folder) becomes one disk with exactly the records F2 stores for
 // it, through the drive layer F2 reads drive A with and the store of the
-// catalogue core. Disks are stored in groups, one journalled update each: a
+// catalogue core; the next image is read while a disk is stored
+// (source_reader.h). Disks are stored in groups, one journalled update each: a
 // crash loses at most the group in progress, Ctrl-C none of the disks
 // already read, and `--new` finishes the job.
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ctime>
-#include <fcntl.h>
 #include <optional>
 
 #include "cli/add_disks.h"
@@ -22,6 +20,7 @@
 #include "cli/disk_json.h"
 #include "cli/floppy_descriptions.h"
 #include "cli/shown_text.h"
+#include "cli/source_reader.h"
 #include "common/data_files.h"
 #include "common/file_steps.h"
 #include "common/text_rules.h"
@@ -129,35 +128,11 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
-// The hash of a file's bytes, read through a mapping of the file (no copy
-// into this process); of the listing for a directory or a device.
-std::string ContentHashOf(const std::string& path, const std::string& listingBytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return ContentHash(listingBytes);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return ContentHash(listingBytes);
-  }
-  if (st.st_size == 0) {
-    close(fd);
-    return ContentHash({});
-  }
-  auto size = static_cast<std::size_t>(st.st_size);
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) return ContentHash(listingBytes);
-  std::string hash = ContentHash(std::string_view(static_cast<const char*>(map), size));
-  munmap(map, size);
-  return hash;
-}
-
 // The disk F2 builds from the floppy in drive A: the listing in the DIR
 // form, its lines, the volume line and the file records, by the rules of
 // index/listing_parse.h. A floppy without visible files gets its header and
 // comment only, as in F2.
-ReadDisk ReadSourceDisk(HostDrives& drives, const std::string& path, int number) {
-  DriveListing listing = drives.List('A');
+ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
   std::string listingBytes = FormatDirListing(listing);
   CaptureResults r;
   if (listing.entries.empty()) {
@@ -180,7 +155,9 @@ ReadDisk ReadSourceDisk(HostDrives& drives, const std::string& path, int number)
                                              : VolumeFromFileName(path);
   read.disk.volume = Fit(volume, 20);
   read.filesLeftOut = r.filesLeftOut;
-  read.contentHash = ContentHashOf(path, listingBytes);
+  // A file is known by its bytes; a directory or a device by its listing.
+  std::optional<std::string> fileHash = HashOfSourceFile(path);
+  read.contentHash = fileHash ? *fileHash : ContentHash(listingBytes);
   return read;
 }
 
@@ -244,16 +221,17 @@ std::string Reason(const DosError& e) {
   return out;
 }
 
-Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, CatalogFiles& files,
-                   FileSystem& catalogueFiles) {
+Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
+                   CatalogFiles& files, FileSystem& catalogueFiles) {
   Outcome outcome;
   std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
   std::vector<DiskSource> lines = known;
 
+  // The floppy's own files (its descriptions) are read here, through drives
+  // of the run's own; then nothing is read ahead.
   DriveMap drives;
   drives.SetCurrentDirectory(".");
   HostFileSystem sourceFiles(drives);
-  HostDrives reader(drives, sourceFiles);
 
   std::optional<std::string> commentCp437;
   if (options.comment) commentCp437 = Cp437FromUtf8(*options.comment);
@@ -294,12 +272,12 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       continue;
     }
     ReadDisk read;
-    drives.Set('A', source.path);
     try {
-      read = ReadSourceDisk(reader, source.path, number);
+      read = DiskOfListing(reader.Take(index), source.path, number);
       if (options.descriptions) {
         // Written descriptions carried over first: only unwritten ones are filled.
         if (old) CarryOverDescriptions(*old, read.disk);
+        drives.Set('A', source.path);
         read.descriptionsFilled = FillDescriptionsFromFloppy(sourceFiles, "A:", read.disk);
       }
     } catch (const DosError& e) {
@@ -440,6 +418,10 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
   std::vector<AddSource> sources = CollectSources(options.sources, options.recursive, problems);
+  // The first image is read while the catalogue is opened.
+  std::vector<std::string> paths;
+  for (const AddSource& source : sources) paths.push_back(source.path);
+  SourceReader reader(std::move(paths), options.descriptions ? 0 : 1);
   // The lock for the whole run: the settings and pointers are kept in
   // memory from the opening to the last group's update.
   std::unique_ptr<WritableCatalogue> catalogue;
@@ -453,7 +435,7 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   } catch (const DosError& e) {
     throw CatalogueNotOpened(e.what());
   }
-  Outcome outcome = AddSources(options, sources, catalogue->files(), steps.Files());
+  Outcome outcome = AddSources(options, sources, reader, catalogue->files(), steps.Files());
   catalogue->Close();
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
   return outcome;

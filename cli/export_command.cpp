@@ -28,10 +28,16 @@ std::string FormatOf(const ExportOptions& options) {
 int RunExport(const ExportOptions& options, Tool& tool) {
   std::string format = FormatOf(options);
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  // The page reads the disks in place in the catalogue's bytes and goes
+  // out as it is made.
+  if (format == "html") {
+    tool.EmitInParts([&catalogue](const Tool::PartWriter& write) { WriteHtmlPage(catalogue, write); },
+                     options.output);
+    return kExitOk;
+  }
   std::vector<Disk> disks = DisksOf(catalogue);
   if (format == "csv") tool.Emit(CatalogueCsv(disks), options.output);
   if (format == "json") tool.Emit(JsonText(CatalogueJson(catalogue, disks)), options.output);
-  if (format == "html") tool.Emit(HtmlPage(catalogue, disks), options.output);
   return kExitOk;
 }
 

@@ -3,31 +3,16 @@
 #include "cli/html_page.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
 #include "cli/shown_text.h"
-#include "platform/cp437.h"
 
 namespace korv::cli {
 
 namespace {
-
-// For every CP437 byte the UTF-8 of its glyph, or the entity of the four
-// characters that HTML gives a meaning.
-const std::array<std::string, 256>& HtmlGlyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> table;
-    for (int b = 0; b < 256; ++b) AppendUtf8(table[b], Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    table['&'] = "&amp;";
-    table['<'] = "&lt;";
-    table['>'] = "&gt;";
-    table['"'] = "&quot;";
-    return table;
-  }();
-  return glyphs;
-}
 
 constexpr const char* kStyle = R"(<style>
 :root{color-scheme:light dark;--line:#8884;--bar:#2b6cb0;--rest:#8883}
@@ -100,26 +85,62 @@ if(q.value)filter();
 </script>
 )";
 
-void AppendMeant(std::string& out, std::string_view stored) { AppendHtmlText(out, MeantText(stored)); }
+void AppendMeant(std::string& out, std::string_view stored) { AppendHtmlText(out, MeantPart(stored)); }
+
+std::string_view TrimmedBlanks(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  std::size_t begin = 0;
+  while (begin < end && text[begin] == ' ') ++begin;
+  return text.substr(begin, end - begin);
+}
 
 struct ExtensionCount {
   std::string extension;  // CP437; empty for files without one
   int files = 0;
 };
 
-std::vector<ExtensionCount> CommonExtensions(const std::vector<Disk>& disks, std::size_t most) {
-  // Counted by the stored field first (short texts, hashed), then trimmed.
-  std::unordered_map<std::string, int> counts;
-  for (const Disk& disk : disks)
-    for (const DiskFileEntry& file : disk.files) ++counts[file.extension];
-  std::map<std::string, int> trimmed;
-  for (const auto& [stored, files] : counts) trimmed[ExtensionPart(DiskFileEntry{0, {}, stored, {}})] += files;
+// The `most` most common of the counts by trimmed extension, most files
+// first, ties in the order of the extensions.
+std::vector<ExtensionCount> MostCommon(const std::map<std::string, int, std::less<>>& trimmed, std::size_t most) {
   std::vector<ExtensionCount> list;
   for (const auto& [extension, files] : trimmed) list.push_back({extension, files});
   std::stable_sort(list.begin(), list.end(),
                    [](const ExtensionCount& a, const ExtensionCount& b) { return a.files > b.files; });
   if (list.size() > most) list.resize(most);
   return list;
+}
+
+std::vector<ExtensionCount> CommonExtensions(const std::vector<Disk>& disks, std::size_t most) {
+  // Counted by the stored field first (short texts, hashed), then trimmed.
+  std::unordered_map<std::string, int> counts;
+  for (const Disk& disk : disks)
+    for (const DiskFileEntry& file : disk.files) ++counts[file.extension];
+  std::map<std::string, int, std::less<>> trimmed;
+  for (const auto& [stored, files] : counts) trimmed[ExtensionPart(DiskFileEntry{0, {}, stored, {}})] += files;
+  return MostCommon(trimmed, most);
+}
+
+std::vector<ExtensionCount> CommonExtensions(const std::vector<DiskView>& disks, std::size_t most) {
+  // Counted by the three stored bytes first, then trimmed.
+  std::unordered_map<std::uint32_t, int> counts;
+  for (const DiskView& disk : disks) {
+    for (int k = 0; k < disk.FileCount(); ++k) {
+      std::string_view e = disk.File(k).extension;
+      ++counts[static_cast<std::uint8_t>(e[0]) | static_cast<std::uint8_t>(e[1]) << 8 |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(e[2])) << 16];
+    }
+  }
+  std::map<std::string, int, std::less<>> trimmed;
+  for (const auto& [key, files] : counts) {
+    const char stored[3] = {static_cast<char>(key & 0xff), static_cast<char>(key >> 8 & 0xff),
+                            static_cast<char>(key >> 16)};
+    std::string_view extension = TrimmedBlanks(std::string_view(stored, 3));
+    auto it = trimmed.find(extension);
+    if (it == trimmed.end()) it = trimmed.emplace(std::string(extension), 0).first;
+    it->second += files;
+  }
+  return MostCommon(trimmed, most);
 }
 
 std::string Number(double value) {
@@ -143,8 +164,7 @@ void AppendRecordShare(std::string& out, const SettingsRecord& settings) {
          percent + "%)</text></svg></figure>\n";
 }
 
-void AppendExtensionBars(std::string& out, const std::vector<Disk>& disks) {
-  std::vector<ExtensionCount> common = CommonExtensions(disks, 10);
+void AppendExtensionBars(std::string& out, const std::vector<ExtensionCount>& common) {
   int most = common.empty() ? 1 : common.front().files;
   int height = 18 * static_cast<int>(common.size()) + 4;
   out += "<figure><figcaption>Most common extensions</figcaption>"
@@ -164,80 +184,94 @@ void AppendExtensionBars(std::string& out, const std::vector<Disk>& disks) {
   out += "</svg></figure>\n";
 }
 
-void AppendDisk(std::string& out, const Disk& disk) {
-  out += "<section class=\"disk\" id=\"disk-" + std::to_string(disk.number) + "\"><h2><span class=\"n\">" +
-         std::to_string(disk.number) + "</span> <span class=\"v\">";
-  AppendMeant(out, disk.volume);
-  out += "</span> <small>";
-  std::string freeBytes = MeantText(disk.freeBytes);
+void AppendCharts(std::string& out, const SettingsRecord& settings, const std::vector<ExtensionCount>& common) {
+  out += "<div class=\"charts\">\n";
+  AppendRecordShare(out, settings);
+  AppendExtensionBars(out, common);
+  out += "</div>\n";
+}
+
+// A file's name as the shell writes it ("NAME.EXT", "NAME"), in HTML.
+void PutFileName(HtmlWriter& out, const DiskFileView& file) {
+  std::string_view name = TrimmedBlanks(file.name);
+  std::string_view extension = TrimmedBlanks(file.extension);
+  out.PutText(name);
+  if (extension.empty()) return;
+  out.Put(".");
+  out.PutText(extension);
+}
+
+void PutDisk(HtmlWriter& out, const DiskView& disk) {
+  out.Put("<section class=\"disk\" id=\"disk-");
+  out.PutNumber(disk.number);
+  out.Put("\"><h2><span class=\"n\">");
+  out.PutNumber(disk.number);
+  out.Put("</span> <span class=\"v\">");
+  out.PutText(MeantPart(disk.volume));
+  out.Put("</span> <small>");
+  std::string_view freeBytes = MeantPart(disk.freeBytes);
   if (!freeBytes.empty()) {
-    AppendHtmlText(out, freeBytes);
-    out += " bytes free, ";
+    out.PutText(freeBytes);
+    out.Put(" bytes free, ");
   }
-  out += std::to_string(disk.files.size()) + (disk.files.size() == 1 ? " file" : " files");
-  out += "</small></h2><p class=\"c\">";
-  AppendMeant(out, disk.comment);
-  out += "</p><table>\n";
-  for (const DiskFileEntry& file : disk.files) {
-    out += "<tr><td>";
-    AppendHtmlText(out, FileNameCp437(file));
-    out += "<td>";
-    AppendMeant(out, file.description);
-    out += '\n';
+  const int files = disk.FileCount();
+  out.PutNumber(files);
+  out.Put(files == 1 ? " file" : " files");
+  out.Put("</small></h2><p class=\"c\">");
+  out.PutText(MeantPart(disk.comment));
+  out.Put("</p><table>\n");
+  for (int k = 0; k < files; ++k) {
+    DiskFileView file = disk.File(k);
+    out.Put("<tr><td>");
+    PutFileName(out, file);
+    out.Put("<td>");
+    out.PutText(MeantPart(file.description));
+    out.Put("\n");
   }
-  out += "</table></section>\n";
+  out.Put("</table></section>\n");
 }
 
 }  // namespace
 
-void AppendHtmlText(std::string& out, std::string_view cp437) {
-  const std::array<std::string, 256>& glyphs = HtmlGlyphs();
-  // Runs of plain characters go out in one append each.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
-    char c = cp437[i];
-    bool plain = c >= ' ' && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
-    if (plain) continue;
-    out.append(cp437.substr(run, i - run));
-    out += glyphs[static_cast<std::uint8_t>(c)];
-    run = i + 1;
-  }
-  out.append(cp437.substr(run));
-}
-
 std::string ChartSvg(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks) {
-  std::string out = "<div class=\"charts\">\n";
-  AppendRecordShare(out, catalogue.settings);
-  AppendExtensionBars(out, disks);
-  out += "</div>\n";
+  std::string out;
+  AppendCharts(out, catalogue.settings, CommonExtensions(disks, 10));
   return out;
 }
 
-std::string HtmlPage(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks) {
+void WriteHtmlPage(const CatalogueSnapshot& catalogue, const HtmlWriter::Sink& sink) {
+  std::vector<DiskView> disks = DiskViewsOf(catalogue);
   std::size_t files = 0;
-  for (const Disk& disk : disks) files += disk.files.size();
-  std::string out;
-  out.reserve(8192 + disks.size() * 200 + files * 48);
-  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-         "<title>KORVANE catalogue</title>\n";
-  out += kStyle;
-  out += "</head><body>\n<header><h1>KORVANE catalogue</h1><p>" + std::to_string(disks.size()) + " disks, " +
-         std::to_string(files) + " files; last used ";
-  AppendMeant(out, catalogue.settings.lastDateUsed);
-  out += "</p>\n";
-  out += ChartSvg(catalogue, disks);
-  out += "</header>\n<div id=\"search\"><input id=\"q\" type=\"search\" autocomplete=\"off\" "
-         "placeholder=\"Search names, extensions, descriptions, volumes, comments\" "
-         "aria-label=\"Search\"><output id=\"count\" for=\"q\">" +
-         std::to_string(disks.size()) + " disks, " + std::to_string(files) + " files</output></div>\n<main>\n";
-  for (const Disk& disk : disks) AppendDisk(out, disk);
-  out += "</main>\n";
-  out += kScript;
-  out += "</body></html>\n";
-  return out;
+  for (const DiskView& disk : disks) files += static_cast<std::size_t>(disk.FileCount());
+  std::string head;
+  head += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+          "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+          "<title>KORVANE catalogue</title>\n";
+  head += kStyle;
+  head += "</head><body>\n<header><h1>KORVANE catalogue</h1><p>" + std::to_string(disks.size()) + " disks, " +
+          std::to_string(files) + " files; last used ";
+  AppendMeant(head, catalogue.settings.lastDateUsed);
+  head += "</p>\n";
+  AppendCharts(head, catalogue.settings, CommonExtensions(disks, 10));
+  head += "</header>\n<div id=\"search\"><input id=\"q\" type=\"search\" autocomplete=\"off\" "
+          "placeholder=\"Search names, extensions, descriptions, volumes, comments\" "
+          "aria-label=\"Search\"><output id=\"count\" for=\"q\">" +
+          std::to_string(disks.size()) + " disks, " + std::to_string(files) + " files</output></div>\n<main>\n";
+  HtmlWriter out(sink);
+  out.Put(head);
+  for (const DiskView& disk : disks) PutDisk(out, disk);
+  out.Put("</main>\n");
+  out.Put(kScript);
+  out.Put("</body></html>\n");
+  out.Flush();
+}
+
+std::string HtmlPage(const CatalogueSnapshot& catalogue) {
+  std::string page;
+  WriteHtmlPage(catalogue, [&page](std::string_view part) { page += part; });
+  return page;
 }
 
 }  // namespace korv::cli

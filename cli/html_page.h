@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "cli/html_writer.h"
 #include "index/catalogue_snapshot.h"
 #include "index/disk.h"
 
 namespace korv::cli {
 
-std::string HtmlPage(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks);
+// The page handed to `sink` in parts, one after the other.
+void WriteHtmlPage(const CatalogueSnapshot& catalogue, const HtmlWriter::Sink& sink);
+// The page whole.
+std::string HtmlPage(const CatalogueSnapshot& catalogue);
 
-// The parts, for tests: CP437 text made safe in HTML text and attributes,
-// and the chart.
-void AppendHtmlText(std::string& out, std::string_view cp437);
+// The chart, for tests (CP437 text is made safe by AppendHtmlText,
+// html_writer.h).
 std::string ChartSvg(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks);
 
 }  // namespace korv::cli

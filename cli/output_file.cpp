@@ -113,12 +113,42 @@ std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::
 }
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
+  OutputFile file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path.empty()) Fail(path, ENOENT);
-  std::string temporary = WriteTemporary(path, bytes);
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) return;
+  fd_ = OpenTemporary(path, temporary_);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) Fail(path_, EBADF);
+  if (WriteAll(fd_, bytes)) return;
   int err = errno;
-  unlink(temporary.c_str());
-  Fail(path, err);
+  close(fd_);
+  fd_ = -1;
+  Fail(path_, err);
+}
+
+void OutputFile::Commit() {
+  if (fd_ < 0) Fail(path_, EBADF);
+  bool flushed = fsync(fd_) == 0;
+  int err = errno;
+  if (close(fd_) != 0 && flushed) {
+    flushed = false;
+    err = errno;
+  }
+  fd_ = -1;
+  if (!flushed) Fail(path_, err);
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(path_, errno);
+  temporary_.clear();
 }
 
 }  // namespace korv::cli

@@ -12,6 +12,25 @@ namespace korv::cli {
 
 void WriteOutputFile(const std::string& path, std::string_view bytes);
 
+// The same for bytes that come in parts: each Write goes on into the
+// temporary file; Commit flushes it and gives it the name. Without a Commit
+// (a failure on the way) the temporary file is removed.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+};
+
 // New files in `dir` that never replace one already there: `stem.extension`
 // for one file, `stem-1.extension`, `stem-2.extension`... for several; when a
 // name is taken, the stem gets "_2", "_3"... Each file appears whole (a

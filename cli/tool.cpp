@@ -34,4 +34,16 @@ void Tool::Emit(std::string_view bytes, const std::string& path) const {
   if (!out) throw ToolFailure(kExitNothingOrProblem, "cannot write the standard output");
 }
 
+void Tool::EmitInParts(const std::function<void(const PartWriter&)>& produce, const std::string& path) const {
+  if (!path.empty() && path != "-") {
+    OutputFile file(path);
+    produce([&file](std::string_view part) { file.Write(part); });
+    file.Commit();
+    return;
+  }
+  produce([this](std::string_view part) { out.write(part.data(), static_cast<std::streamsize>(part.size())); });
+  out.flush();
+  if (!out) throw ToolFailure(kExitNothingOrProblem, "cannot write the standard output");
+}
+
 }  // namespace korv::cli

@@ -4,6 +4,7 @@
 // line and ends with its status.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,11 @@ struct Tool {
   // empty or "-", else to the file `path`, which then holds either all of it
   // or what it held before (see output_file.h).
   void Emit(std::string_view bytes, const std::string& path = {}) const;
+
+  // The same for output made in parts: `produce` hands each part to the
+  // writer it is given, in order, as it is made.
+  using PartWriter = std::function<void(std::string_view)>;
+  void EmitInParts(const std::function<void(const PartWriter&)>& produce, const std::string& path = {}) const;
 };
 
 }  // namespace korv::cli

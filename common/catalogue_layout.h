@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,20 @@ constexpr int kLargestRecordNumber = 32767;
 
 // A record nothing has been written into.
 inline const std::string kBlankRecord(kRecordSize, ' ');
+// Whether the 32 bytes at `a` and at `b` are the same, and whether those at
+// `a` are a blank record: four word compares, no call.
+inline bool SameRecordBytes(const char* a, const char* b) {
+  std::uint64_t x[4], y[4];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+inline bool BlankRecordBytes(const char* a) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  std::uint64_t x[4];
+  std::memcpy(x, a, sizeof x);
+  return ((x[0] ^ kBlanks) | (x[1] ^ kBlanks) | (x[2] ^ kBlanks) | (x[3] ^ kBlanks)) == 0;
+}
 // Record `n` (from 1) of a record file's bytes: blank below 1 and past the
 // end. The piece of a record at the end of a file whose length is not a
 // multiple of 32 (a damaged file) reads blank-padded, kept in `partial`.

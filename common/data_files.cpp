@@ -96,12 +96,6 @@ int SettingsGroupsIn(std::string_view bytes) { return static_cast<int>(DataLines
 
 // ---------------------------------------------------------------- pointers
 
-void DiskPointerTable::Set(int disk, int first, int last) {
-  if (disk < 1 || disk > kMaxDiskNumber) return;
-  first_[disk] = first;
-  last_[disk] = last;
-}
-
 void DiskPointerTable::Clear() {
   first_.fill(0);
   last_.fill(0);
@@ -182,7 +176,7 @@ struct CatalogFiles::PendingUpdate {
   std::map<int, std::string> records;          // record number -> 32 bytes
   std::optional<std::string> settingsBytes;    // FIUSE.DAT
   std::optional<std::string> pointerBytes;     // DSKPRT.DAT
-  std::optional<std::string> newRecordFile;    // RFILE.NEW, already written
+  std::optional<std::string> newRecordFile;    // the whole record file put in place
 };
 
 CatalogFiles::CatalogFiles(FileSteps& steps, std::string drivePrefix)
@@ -196,11 +190,13 @@ CatalogFiles::~CatalogFiles() {
     if (records_) records_->Close();
   } catch (...) {
   }
-  // The journal file made at the opening and never used goes; one that a
-  // commit emptied stays for the next start to remove, as a crash would
-  // leave it.
+  // The journal file made at the opening and never used goes, without a
+  // directory flush (should a crash bring the empty file back, the next
+  // start removes it); one that a commit spent stays for the next start to
+  // remove, as a crash would leave it.
   try {
-    if (journalLeft_ && !journalUsed_) JournalWriter(fileSystem(), prefix_).RemoveJournal();
+    if (journalLeft_ && !journalUsed_ && fileSystem().Exists(JournalName(prefix_)))
+      fileSystem().Discard(JournalName(prefix_));
   } catch (...) {
   }
 }
@@ -235,9 +231,19 @@ bool CatalogFiles::OpenRecordFile() {
   return !cache_.empty();
 }
 
+void CatalogFiles::PrepareRecordMemory() {
+  try {
+    std::optional<FileStamp> stamp = fileSystem().Stamp(RecordsName(prefix_));
+    if (stamp && stamp->exists) preparedMemory_.assign(static_cast<std::size_t>(stamp->size), ' ');
+  } catch (...) {
+  }
+}
+
 void CatalogFiles::LoadCache() {
   std::uint64_t size = records_->Size();
-  std::string bytes(static_cast<std::size_t>(size), ' ');
+  std::string bytes;
+  bytes.swap(preparedMemory_);
+  bytes.resize(static_cast<std::size_t>(size), ' ');
   std::size_t got = size ? records_->ReadAt(0, bytes.data(), bytes.size()) : 0;
   bytes.resize(got);
   cache_ = std::move(bytes);
@@ -395,9 +401,11 @@ void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
 std::string CatalogFiles::UnwritableReason() {
   FileSystem& fs = fileSystem();
   // RFILE.NEW is not there after recovery: asking for it asks whether the
-  // directory takes new files, as every replacement makes one.
+  // directory takes new files, as every replacement makes one. The journal
+  // file this run made there at the opening has answered that already.
   for (const std::string& name :
        {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
+    if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) continue;
     try {
       fs.CheckWritable(name);
     } catch (const DosError& error) {
@@ -426,23 +434,35 @@ void CatalogFiles::BeginUpdate() {
 void CatalogFiles::AbandonUpdate() {
   pending_.reset();
   updating_ = false;
-  // A record file already written for the update is not wanted any more.
-  // (Also on the way out of a power cut, so whatever it raises is dropped.)
-  try {
-    if (fileSystem().Exists(NewRecordsName(prefix_))) fileSystem().Remove(NewRecordsName(prefix_));
-  } catch (...) {
+}
+
+void CatalogFiles::ReplaceRecordFile(std::string bytes) {
+  if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
+  if (bytes.size() % kRecordSize != 0) throw std::logic_error("CatalogFiles: a record file of whole records only");
+  pending_->newRecordFile = std::move(bytes);
+  pending_->records.clear();  // writes before the replacement are void
+}
+
+namespace {
+
+// The record writes of an update as runs of consecutive records.
+void AddRecordWrites(UpdateJournal& journal, const std::map<int, std::string>& records) {
+  for (auto it = records.begin(); it != records.end();) {
+    JournalRecordWrite run{it->first, it->second};
+    int next = it->first + 1;
+    for (++it; it != records.end() && it->first == next; ++it, ++next) run.bytes += it->second;
+    journal.records.push_back(std::move(run));
   }
 }
 
-void CatalogFiles::ReplaceRecordFile(std::string_view bytes) {
-  if (!pending_) throw std::logic_error("CatalogFiles: ReplaceRecordFile outside an update");
-  steps_.RunStep([&] {
-    SettleJournal();
-    fileSystem().ReplaceWhole(NewRecordsName(prefix_), bytes);
-  });
-  pending_->newRecordFile = std::string(bytes);
-  pending_->records.clear();  // writes before the replacement are void
+// Records written after a replacement of the whole record file, put into it.
+void PutRecordsInto(std::string& file, const std::map<int, std::string>& records) {
+  UpdateJournal writes;
+  AddRecordWrites(writes, records);
+  ApplyRecordChanges(writes, file);
 }
+
+}  // namespace
 
 void CatalogFiles::CommitUpdate() {
   if (!pending_) throw std::logic_error("CatalogFiles: CommitUpdate without BeginUpdate");
@@ -450,8 +470,15 @@ void CatalogFiles::CommitUpdate() {
   updating_ = false;
 
   auto journal = std::make_unique<UpdateJournal>();
-  if (update->newRecordFile) journal->renames.push_back({NewRecordsName(prefix_), RecordsName(prefix_)});
-  for (auto& [n, bytes] : update->records) journal->records.push_back({n, bytes});
+  if (update->newRecordFile) {
+    // Only the records that change are written, through the journal.
+    PutRecordsInto(*update->newRecordFile, update->records);
+    update->records.clear();
+    steps_.RunStep([&] { EnsureOpen(); });
+    AddRecordFileChange(*journal, cache_, *update->newRecordFile);
+  } else {
+    AddRecordWrites(*journal, update->records);
+  }
   if (update->settingsBytes) journal->files.push_back({SettingsName(prefix_), *update->settingsBytes});
   if (update->pointerBytes) journal->files.push_back({PointersName(prefix_), *update->pointerBytes});
   if (journal->empty()) return;
@@ -461,7 +488,7 @@ void CatalogFiles::CommitUpdate() {
   try {
     steps_.RunStep([&] {
       FileSystem& fs = fileSystem();
-      if (!journal->renames.empty() || !journal->records.empty()) fs.CheckWritable(RecordsName(prefix_));
+      if (journal->changesRecords()) fs.CheckWritable(RecordsName(prefix_));
       for (const JournalFileWrite& file : journal->files) fs.CheckWritable(file.name);
     });
   } catch (...) {
@@ -470,9 +497,9 @@ void CatalogFiles::CommitUpdate() {
     throw;
   }
 
-  // A compress writes its journal here: should that fail (a full disk, the
-  // user's A) and no journal be left, nothing of the compress has happened,
-  // and the caller's abandon drops it with the RFILE.NEW that takes up room.
+  // A compress writes its journal (as large as the records it moves) here:
+  // should that fail (a full disk, the user's A) and no journal be left,
+  // nothing of the compress has happened, and the caller's abandon drops it.
   bool journalWritten = false;
   if (update->newRecordFile) {
     try {
@@ -510,12 +537,9 @@ bool CatalogFiles::JournalSurelyAbsent() {
 // shows it, and should carrying it out (or writing its journal) be abandoned
 // half-way (the user's A in the error trap), the next file step finishes it.
 void CatalogFiles::MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written) {
+  // The memory copy as the file will read once the journal is carried out.
   if (update.newRecordFile) cache_ = std::move(*update.newRecordFile);
-  for (auto& [n, bytes] : update.records) {
-    std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-    if (cache_.size() < offset + kRecordSize) cache_.resize(offset + kRecordSize, ' ');
-    cache_.replace(offset, kRecordSize, bytes);
-  }
+  else ApplyRecordChanges(*journal, cache_);
   unfinished_ = std::move(journal);
   journalWritten_ = written;
 }
@@ -530,9 +554,9 @@ void CatalogFiles::FinishUnfinished() {
   }
   CarryOut(*unfinished_);
   if (records_) {
-    // The run goes on: the journal is emptied without a flush (see
+    // The run goes on: the journal is spent without a flush (see
     // SettleJournal) and kept for the next commit.
-    writer.InvalidateJournal();
+    writer.SpendJournal();
     journalLeft_ = true;
     journalUsed_ = true;
     journalSettled_ = false;
@@ -560,53 +584,42 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
     }
     fs.Rename(rename.from, rename.to);
   }
-  if (!journal.records.empty()) {
+  const bool writesRecords = !journal.records.empty() || !journal.blanks.empty() || journal.recordFileLength;
+  if (writesRecords) {
     if (!records_) records_ = fs.OpenRandom(RecordsName(prefix_));
-    // Runs of consecutive records go out as one write each.
-    std::size_t i = 0;
-    std::uint64_t size = records_->Size();
-    while (i < journal.records.size()) {
-      std::size_t j = i + 1;
-      while (j < journal.records.size() && journal.records[j].record == journal.records[j - 1].record + 1) ++j;
-      std::uint64_t offset = static_cast<std::uint64_t>(journal.records[i].record - 1) * kRecordSize;
-      std::string run;
-      std::uint64_t wholeEnd = size / kRecordSize * kRecordSize;
-      if (offset > wholeEnd) {
-        run.assign(static_cast<std::size_t>(offset - wholeEnd), ' ');
-        offset = wholeEnd;
-      }
-      for (std::size_t k = i; k < j; ++k) run += journal.records[k].bytes;
-      records_->WriteAt(offset, run);
-      size = std::max<std::uint64_t>(size, offset + run.size());
-      i = j;
-    }
-    records_->Sync();
+    WriteRecordChanges(*records_, journal);
+    records_->StartSync();
   } else if (!journal.renames.empty() && !records_) {
     records_ = fs.OpenRandom(RecordsName(prefix_));
   }
-  // In place, one flush each: should a crash tear one, the journal is
-  // still whole and writes it again.
-  for (const JournalFileWrite& file : journal.files) fs.OverwriteInPlace(file.name, file.bytes, true);
+  // The files in place: should a crash tear one, the journal is still whole
+  // and writes it again. Everything is written before anything is flushed,
+  // one flush a file, the record file's first: the flushes that follow find
+  // the files' new lengths already on the disk.
+  for (const JournalFileWrite& file : journal.files) fs.OverwriteInPlace(file.name, file.bytes, false);
+  if (writesRecords) records_->Sync();
+  for (const JournalFileWrite& file : journal.files) fs.Flush(file.name);
 }
 
-// The journal file of this run is made (empty, with its directory entry
-// flushed) when the catalogue is opened, so that no commit pays for the
-// directory flush of a new file. An interrupted update's journal, if one is
-// there, is left to the recovery.
+// The journal file of this run is made (empty, its directory entry durable
+// before anything is written through it) when the catalogue is opened, so
+// that no commit pays for the directory flush of a new file; the host
+// flushes the directory in the background meanwhile. An interrupted
+// update's journal, if one is there, is left to the recovery.
 void CatalogFiles::PrepareJournal() {
   steps_.RunStep([&] {
-    if (journalLeft_ || unfinished_ || fileSystem().Exists(JournalName(prefix_))) return;
-    JournalWriter(fileSystem(), prefix_).InvalidateJournal();
+    if (journalLeft_ || unfinished_ || !fileSystem().MakeEmptyFile(JournalName(prefix_))) return;
     journalLeft_ = true;
     journalSettled_ = true;
   });
 }
 
-// The emptying of the last commit's journal is flushed before anything is
+// The spending of the last commit's journal is flushed before anything is
 // written past the journal (a record written straight to the file, the
-// settings at the exit, a compress's new record file): were the emptying
-// lost in a crash after such a write, carrying the old journal out again
-// would undo it.
+// settings at the exit): were it lost in a crash after such a write,
+// carrying the old journal out again would undo that write. (The next
+// journal needs no such flush: until it is whole on the disk, carrying the
+// old one out again changes nothing.)
 void CatalogFiles::SettleJournal() {
   if (!journalLeft_ || journalSettled_) return;
   fileSystem().Flush(JournalName(prefix_));
@@ -619,7 +632,12 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     // The empty journal file this run made while the title was shown stays.
-    bool ownEmptyJournal = journalLeft_ && fs.Exists(JournalName(prefix_)) && fs.ReadWhole(JournalName(prefix_)).empty();
+    // Made new under the lock and not yet written by this run, it is known
+    // to be empty without reading it back; one a commit of this run wrote
+    // is read to see it is spent.
+    bool ownEmptyJournal =
+        journalLeft_ && fs.Exists(JournalName(prefix_)) &&
+        (!journalUsed_ || IsSpentJournal(fs.ReadWhole(JournalName(prefix_))));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();
@@ -647,9 +665,8 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     // update that never began; so are the temporary files of a replacement
     // cut short.
     if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
-    for (const std::string& name : {NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_),
-                                    PointersName(prefix_), JournalName(prefix_)})
-      fs.RemoveLeftovers(name);
+    fs.RemoveLeftoversOf({NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_), PointersName(prefix_),
+                          JournalName(prefix_)});
   });
   return found;
 }

@@ -51,7 +51,11 @@ class DiskPointerTable {
   // search scans ask for every disk's).
   int firstRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : first_[disk]; }
   int lastRecord(int disk) const { return disk < 0 || disk > kMaxDiskNumber ? 0 : last_[disk]; }
-  void Set(int disk, int first, int last);  // ignored outside 1..1000
+  void Set(int disk, int first, int last) {  // ignored outside 1..1000
+    if (disk < 1 || disk > kMaxDiskNumber) return;
+    first_[disk] = first;
+    last_[disk] = last;
+  }
   void Clear();
   bool InIndex(int disk) const { return firstRecord(disk) != 0 && lastRecord(disk) != 0; }
 
@@ -145,10 +149,10 @@ class CatalogFiles {
   // Drops the collected writes (a feature abandoned half-way).
   void AbandonUpdate();
   bool updating() const { return updating_; }
-  // The whole record file replaced by `bytes` (a compress): written to a
-  // temporary file now, put in the record file's place at commit. Only inside
-  // an update.
-  void ReplaceRecordFile(std::string_view bytes);
+  // The whole record file replaced by `bytes`, whole records (a compress):
+  // at commit the records that change are written through the journal.
+  // Only inside an update.
+  void ReplaceRecordFile(std::string bytes);
   // Run at start-up before the files are loaded: an update that was cut
   // short is carried out from its journal. True when one was found.
   bool RecoverInterruptedUpdate();
@@ -156,6 +160,11 @@ class CatalogFiles {
   // of them, so that no commit pays for a new file's directory flush. A
   // writer calls it once the catalogue is open; the file goes at the close.
   void PrepareJournal();
+  // Makes room in memory for the record file's bytes before it is loaded
+  // (KORVANE3 does it while its title is shown): in a process that has just
+  // started, fresh memory costs more than reading the file into it. Reads
+  // and changes no file; failures are dropped.
+  void PrepareRecordMemory();
   // Set by RecoverInterruptedUpdate when the journal found was not an update
   // of this catalogue (kept aside, nothing carried out): what it held.
   const std::string& rejectedJournal() const { return rejectedJournal_; }
@@ -200,12 +209,13 @@ class CatalogFiles {
   // abandoned in the error trap): finished before any other file step.
   std::unique_ptr<UpdateJournal> unfinished_;
   bool journalWritten_ = false;
-  // The journal file is there, emptied (or made empty) without a flush.
+  // The journal file is there, spent (or made empty) without a flush.
   bool journalLeft_ = false;
   bool journalUsed_ = false;     // a commit of this run wrote it
-  bool journalSettled_ = false;  // its emptying is flushed
+  bool journalSettled_ = false;  // its spending is flushed
   void SettleJournal();
   std::string cache_;  // the record file's bytes, read once
+  std::string preparedMemory_;  // room for them, made before they are read
   std::string partialRecord_;
   // What this run last wrote into FIUSE.DAT and DSKPRT.DAT.
   std::optional<std::string> savedSettings_;

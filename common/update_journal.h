@@ -4,10 +4,10 @@
 // cut. The update is first written whole into the journal file next to the
 // data files, in place with one flush (its checksum tells a torn write from
 // a whole journal); then it is carried out and flushed; then the journal is
-// emptied, without a flush (should a crash undo the emptying, carrying the
-// update out again changes nothing). A whole journal found at start-up
-// belongs to an update that was cut short: it is carried out again and
-// removed. The data files themselves keep their formats.
+// spent by overwriting its start, without a flush (should a crash undo
+// that, carrying the update out again changes nothing). A whole journal
+// found at start-up belongs to an update that was cut short: it is carried
+// out again and removed. The data files themselves keep their formats.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,17 @@
 
 namespace korv {
 
+// Whole records written from record `record` (from 1) on: one record or a
+// run of them, 32 bytes each.
 struct JournalRecordWrite {
-  int record = 0;     // record number, from 1
-  std::string bytes;  // 32 bytes
+  int record = 0;
+  std::string bytes;
+};
+
+// Records `first` (from 1) to first + count - 1 made blank.
+struct JournalBlankRun {
+  int first = 0;
+  int count = 0;
 };
 
 struct JournalFileWrite {
@@ -30,6 +38,9 @@ struct JournalFileWrite {
   std::string bytes;
 };
 
+// A finished record file put in the record file's place: what a compress
+// wrote before the journal held the record writes themselves. No update
+// makes one now; a journal left with one is still carried out.
 struct JournalRename {
   std::string from;   // a finished temporary file
   std::string to;     // the data file it replaces
@@ -37,23 +48,47 @@ struct JournalRename {
 
 struct UpdateJournal {
   std::vector<JournalRename> renames;       // carried out first
-  std::vector<JournalRecordWrite> records;  // then these, into the record file
-  std::vector<JournalFileWrite> files;      // then these files, replaced whole
+  std::vector<JournalRecordWrite> records;  // then these and the blank runs
+  std::vector<JournalFileWrite> files;      // into the record file, then these files, replaced whole
+  std::vector<JournalBlankRun> blanks;      // (no two record pieces overlap)
+  // The record file cut to this many bytes after its writes (a compress
+  // that drops the piece of a record at the end of a damaged file).
+  std::optional<std::uint64_t> recordFileLength;
 
-  bool empty() const { return renames.empty() && records.empty() && files.empty(); }
+  bool empty() const {
+    return renames.empty() && records.empty() && blanks.empty() && !recordFileLength && files.empty();
+  }
+  bool changesRecords() const { return !renames.empty() || !records.empty() || !blanks.empty() || recordFileLength; }
 };
+
+// The record writes, blank runs and cut that turn the record file `now`
+// into `after` (whole records), put into `journal`: only the records that
+// differ are written, runs of them as one write.
+void AddRecordFileChange(UpdateJournal& journal, std::string_view now, std::string_view after);
+// The journal's record writes, blank runs and cut carried out on a record
+// file's bytes in memory, exactly as they land in the file. (Its renames
+// are not: they replace the file.)
+void ApplyRecordChanges(const UpdateJournal& journal, std::string& file);
+// The same made in the record file, without a flush: a piece beyond the end
+// of the file is reached through blank records (never a gap of zero bytes).
+void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal);
 
 // The journal's file name for data files with `drivePrefix` ("", "B:").
 std::string JournalName(const std::string& drivePrefix);
 
-std::string EncodeJournal(const UpdateJournal& journal);
-// nullopt for bytes that are not a whole, intact journal.
+// `serial` tells this journal from others written into the same file.
+std::string EncodeJournal(const UpdateJournal& journal, std::uint32_t serial = 0);
+// nullopt for bytes that are not a whole, intact journal (also for the
+// journals of the earlier form, one record a write, which are still read).
 std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
+// True for a journal file that holds no update: empty, or spent.
+bool IsSpentJournal(std::string_view bytes);
 
 // Why `journal` cannot be an update of the catalogue whose files have
 // `drivePrefix`: empty when it can. An update holds only record writes (to
 // the record file), the new settings and pointer files, and the finished
-// RFILE.NEW taking the record file's place, all beside the journal. A
+// RFILE.NEW taking the record file's place (a compress of the earlier
+// form), all beside the journal. A
 // journal naming anything else was not made by an update (a forged or
 // foreign file) and none of it may be carried out.
 std::string ValidateJournal(const UpdateJournal& journal, const std::string& drivePrefix);
@@ -70,12 +105,15 @@ class JournalWriter {
  public:
   JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}
   // Writes the journal over the one file kept for it, in place, with one
-  // flush: its checksum tells a torn write from a whole journal.
+  // flush: its checksum tells a torn write from a whole journal, and the
+  // serial number every journal gets tells it from one written there before.
   void WriteJournal(const UpdateJournal& journal);
-  // Once the update is carried out and flushed: the journal emptied,
-  // without a flush. Should a crash undo the emptying, the journal is
-  // carried out once more, which changes nothing.
-  void InvalidateJournal();
+  // Once the update is carried out and flushed: the journal spent, its
+  // start overwritten so that it is no whole journal, without a flush and
+  // without changing the file's length (so the next journal is written
+  // over blocks the file has already). Should a crash undo it, the journal
+  // is carried out once more, which changes nothing.
+  void SpendJournal();
   void RemoveJournal();
   // The journal of an update that was cut short, if one is there and whole.
   // A journal that is not whole is removed (its update never began).

@@ -51,22 +51,13 @@ bool Names(const std::string& journalName, std::string_view file) {
 
 // The data files as they stand once the update of `journal` is carried out:
 // the renamed record file (when it is still under its temporary name), the
-// record writes, the whole files.
+// record writes, blank runs and cut, the whole files.
 void ApplyJournal(const UpdateJournal& journal, Reading& r) {
   for (const JournalRename& rename : journal.renames) {
     if (!Names(rename.to, "RFILE.DAT") || !Names(rename.from, "RFILE.NEW")) continue;
     if (r.newRecords) r.records = std::move(*r.newRecords);
   }
-  for (const JournalRecordWrite& write : journal.records) {
-    std::size_t offset = static_cast<std::size_t>(write.record - 1) * kRecordSize;
-    std::size_t wholeEnd = r.records.size() / kRecordSize * kRecordSize;
-    if (offset > wholeEnd) {
-      r.records.resize(wholeEnd);
-      r.records.resize(offset, ' ');
-    }
-    if (r.records.size() < offset + kRecordSize) r.records.resize(offset + kRecordSize, ' ');
-    r.records.replace(offset, kRecordSize, write.bytes);
-  }
+  ApplyRecordChanges(journal, r.records);
   for (const JournalFileWrite& file : journal.files) {
     if (Names(file.name, "FIUSE.DAT")) r.settings = file.bytes;
     if (Names(file.name, "DSKPRT.DAT")) r.pointers = file.bytes;
@@ -176,6 +167,43 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
   Disk disk = DiskFromBlock(number, catalogue.pointers.firstRecord(number), last, recordAt);
   disk.lastRecord = catalogue.pointers.lastRecord(number);
   return disk;
+}
+
+std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
+  std::vector<DiskView> disks;
+  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+  const std::string_view bytes = catalogue.recordFile;
+  RecordReader recordAt = [&catalogue](int n) { return catalogue.Record(n); };
+  // Records first..last of a disk's block are whole records of the file
+  // (TrustedBlockEnd), so each part of the block is one run of its bytes.
+  auto run = [&bytes](int first, int last) {
+    return bytes.substr(static_cast<std::size_t>(first - 1) * kRecordSize,
+                        static_cast<std::size_t>(last - first + 1) * kRecordSize);
+  };
+  for (int d = 1; d <= lastDisk; ++d) {
+    if (!catalogue.pointers.InIndex(d)) continue;
+    int last = TrustedBlockEnd(catalogue.pointers, d, catalogue.RecordCount(), recordAt);
+    if (last == 0) continue;
+    const int first = catalogue.pointers.firstRecord(d);
+    last = std::min(last, first + kBufferEntries - 1);
+    DiskView disk;
+    disk.number = d;
+    disk.firstRecord = first;
+    disk.lastRecord = catalogue.pointers.lastRecord(d);
+    std::string_view header = run(first, first);
+    disk.volume = HeaderVolume(header);
+    disk.freeBytes = HeaderFreeBytes(header);
+    if (last > first) disk.comment = run(first + 1, std::min(last, first + 2));
+    int files = 0;
+    for (int r = first + 3; r <= last; ++r, ++files) {
+      std::string_view name = run(r, r).substr(3, 8);
+      if (name.find_first_not_of(' ') == std::string_view::npos) break;
+    }
+    disk.firstFileRecord = first + 3;
+    if (files > 0) disk.fileRecords = run(first + 3, first + 2 + files);
+    disks.push_back(disk);
+  }
+  return disks;
 }
 
 }  // namespace korv

@@ -13,6 +13,7 @@
 
 #include "common/data_files.h"
 #include "index/disk.h"
+#include "index/disk_view.h"
 #include "platform/file_system.h"
 
 namespace korv {
@@ -44,5 +45,9 @@ CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefi
 // first record with a blank name field.
 std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue);
 std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number);
+
+// The same disks by the same rules, seen in place in the snapshot's bytes
+// (nothing copied): the fields DisksOf would give, as views.
+std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue);
 
 }  // namespace korv

@@ -13,9 +13,9 @@ CatalogueUpdate::~CatalogueUpdate() {
   // not write, a compress whose journal could not be written) made nothing:
   // it is abandoned as if the commit had never begun.
   if (committing_ && !files_.updating()) return;
-  // The collected writes are dropped first; removing a record file already
-  // written for the update may fail (the machine is going down), which must
-  // not escape a destructor that runs while an error unwinds.
+  // The collected writes are dropped first; whatever that raises (the
+  // machine is going down) must not escape a destructor that runs while an
+  // error unwinds.
   try {
     if (files_.updating()) files_.AbandonUpdate();
   } catch (...) {

@@ -3,11 +3,13 @@
 // records read and 119 examined, blanks the freed tail, and the pointer
 // table is then rebuilt from the disk numbers stored in the records. The new
 // file is built whole in memory and replaces the old one in one update with
-// the settings and pointer files, so a crash leaves either catalogue whole.
+// the settings and pointer files (the records that change written through
+// the journal), so a crash leaves either catalogue whole.
 #include "index/compress.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "index/catalogue_update.h"
 
@@ -20,7 +22,7 @@ constexpr int kChunkExamined = kBufferEntries - 1;  // of them examined
 constexpr std::size_t kRecord = kRecordSize;
 
 bool IsBlankRecord(std::string_view record) {
-  return std::all_of(record.begin(), record.end(), [](char ch) { return ch == ' '; });
+  return record.size() == kRecord && BlankRecordBytes(record.data());
 }
 
 // Record n (from 1) of the file; past the end (or a partial last record) it
@@ -31,9 +33,9 @@ std::string_view RecordAt(std::string_view file, int n) {
   return file.substr(offset, kRecord);
 }
 
-void PutRecord(std::string& file, int n, std::string_view record) {
+inline void PutRecord(std::string& file, int n, std::string_view record) {
   std::size_t offset = static_cast<std::size_t>(n - 1) * kRecord;
-  if (file.size() < offset + kRecord) file.resize(offset + kRecord, ' ');
+  if (file.size() < offset + kRecord) [[unlikely]] file.resize(offset + kRecord, ' ');
   std::memcpy(file.data() + offset, record.data(), kRecord);
 }
 
@@ -75,6 +77,18 @@ class RecordSorter {
  public:
   RecordSorter(std::string_view file, const DiskPointerTable& pointers) : known_(KnownBlocks(file, pointers)) {
     for (const KnownBlock& block : known_) indexed_[static_cast<std::size_t>(block.disk)] = true;
+  }
+
+  // The end of the run of records from p on (before `limit`) that Keep
+  // would keep as plain file records of the known block it is in, without
+  // a change of its state: p itself when there is none.
+  int PlainRunEnd(int p, int limit, std::string_view file) const {
+    if (!inBlock_ || commentsLeft_ > 0 || (next_ < known_.size() && known_[next_].header == p)) return p;
+    const int end = std::min(limit, blockEnd_ + 1);
+    const int fileRecords = static_cast<int>(file.size() / kRecord);
+    int q = p;
+    while (q < end && q <= fileRecords && !BlankRecordBytes(file.data() + static_cast<std::size_t>(q - 1) * kRecord)) ++q;
+    return q;
   }
 
   // Record p, examined in record order. Returns false when it is dropped.
@@ -138,6 +152,14 @@ class RecordSorter {
 }  // namespace
 
 int RecordDiskNumber(std::string_view record) {
+  if (record.size() >= 3) {
+    // The forms a disk number is written in ("  5", " 42", "123") at once.
+    const char a = record[0], b = record[1], c = record[2];
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (digit(c) && (a == ' ' || digit(a)) && (b == ' ' || digit(b)) && !(digit(a) && b == ' ')) {
+      return (a == ' ' ? 0 : (a - '0') * 100) + (b == ' ' ? 0 : (b - '0') * 10) + (c - '0');
+    }
+  }
   std::string_view field = record.substr(0, std::min<std::size_t>(3, record.size()));
   std::size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
@@ -152,7 +174,11 @@ int RecordDiskNumber(std::string_view record) {
   return negative ? -value : value;
 }
 
-CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers) {
+namespace {
+
+// The compaction; with `runs`, a run of plain file records is moved at
+// once rather than record by record.
+CompactedFile Compact(std::string_view file, int usedRecords, const DiskPointerTable& pointers, bool runs) {
   CompactedFile out;
   out.bytes.assign(file);
   RecordSorter sorter(file, pointers);
@@ -164,6 +190,16 @@ CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const Di
   int lastKeptSource = 0;
   do {
     for (int p = s; p < s + kChunkExamined; ++p) {
+      // A run of plain file records is kept as it is, moved at once.
+      if (int end = runs ? sorter.PlainRunEnd(p, s + kChunkExamined, file) : p; end > p) {
+        if (p != t)
+          std::memmove(out.bytes.data() + static_cast<std::size_t>(t - 1) * kRecord,
+                       file.data() + static_cast<std::size_t>(p - 1) * kRecord, static_cast<std::size_t>(end - p) * kRecord);
+        t += end - p;
+        lastKeptSource = end - 1;
+        p = end - 1;
+        continue;
+      }
       std::string_view record = RecordAt(file, p);
       Role role;
       if (!sorter.Keep(p, record, role)) continue;
@@ -184,9 +220,22 @@ CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const Di
   PutRecord(out.bytes, t, kBlankRecord);
   int fileRecords = static_cast<int>(file.size() / kRecord);
   int tailEnd = std::min(std::max(usedRecords, lastKeptSource), fileRecords);
-  for (int r = t + 1; r <= tailEnd; ++r) PutRecord(out.bytes, r, kBlankRecord);
+  if (tailEnd > t)
+    std::fill_n(out.bytes.begin() + static_cast<std::ptrdiff_t>(t) * kRecord,
+                static_cast<std::size_t>(tailEnd - t) * kRecord, ' ');
   out.usedRecords = t;
   return out;
+}
+
+}  // namespace
+
+CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers) {
+  return Compact(file, usedRecords, pointers, true);
+}
+
+CompactedFile CompactRecordFileRecordByRecord(std::string_view file, int usedRecords,
+                                              const DiskPointerTable& pointers) {
+  return Compact(file, usedRecords, pointers, false);
 }
 
 void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vector<BlockStart>& blocks,
@@ -217,10 +266,18 @@ void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vect
 }
 
 void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeRebuild) {
-  std::string file;
-  int records = files.RecordCount();
-  file.reserve(static_cast<std::size_t>(records) * kRecord);
-  for (int r = 1; r <= records; ++r) file += files.RecordView(r);
+  // The whole records of the file, read in place when no update is pending.
+  const int records = files.RecordCount();
+  const std::size_t whole = static_cast<std::size_t>(records) * kRecord;
+  std::string copied;
+  std::string_view file;
+  if (std::optional<std::string_view> bytes = files.RecordBytes(); bytes && bytes->size() >= whole) {
+    file = bytes->substr(0, whole);
+  } else {
+    copied.reserve(whole);
+    for (int r = 1; r <= records; ++r) copied += files.RecordView(r);
+    file = copied;
+  }
   CompactedFile compacted = CompactRecordFile(file, files.settings.usedRecords, files.pointers);
 
   if (beforeRebuild) beforeRebuild();
@@ -231,7 +288,7 @@ void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeR
   RebuildDiskPointers(compacted.bytes, compacted.usedRecords, compacted.blocks, files.settings.lastDiskNumber,
                       files.pointers);
   files.settings.usedRecords = compacted.usedRecords;
-  files.ReplaceRecordFile(compacted.bytes);
+  files.ReplaceRecordFile(std::move(compacted.bytes));
   files.SaveSettingsAndPointers();
   update.Commit();
 }

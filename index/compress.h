@@ -41,6 +41,10 @@ struct CompactedFile {
 // and is dropped, since keeping it would stretch that disk's rebuilt range
 // over other disks' blocks.
 CompactedFile CompactRecordFile(std::string_view file, int usedRecords, const DiskPointerTable& pointers);
+// The same, examining every record on its own: what CompactRecordFile, which
+// moves a run of plain file records at once, is checked against.
+CompactedFile CompactRecordFileRecordByRecord(std::string_view file, int usedRecords,
+                                              const DiskPointerTable& pointers);
 
 // The disk number that positions 1 to 3 of a record spell (blanks skipped, an
 // optional sign, digits); 0 when they spell none.

@@ -34,5 +34,7 @@ struct Disk {
 // program: blanks trimmed, the 176 shading of an unwritten field and the 255
 // padding of a typed comment taken as what they are (nothing, blanks).
 std::string MeantText(std::string_view stored);
+// The same as a part of `stored`, for readers that copy it on at once.
+std::string_view MeantPart(std::string_view stored);
 
 }  // namespace korv

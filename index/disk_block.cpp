@@ -74,14 +74,13 @@ int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into) 
 
 void WriteDiskBlock(CatalogFiles& files, const RecordBuffer& block, int first, int last) {
   for (int k = 1; k <= last - first + 1 && k <= kBufferEntries; ++k) {
-    const std::string& text = block[k];
-    CatalogRecord record;
-    record.diskNumber = Mid(text, 1, 3);
-    record.fileName = Mid(text, 4, 8);
-    bool plainText = k <= 3 || AllBlanks(record.fileName);
-    record.extension = plainText ? Mid(text, 12, 4) : "." + Mid(text, 13, 3);
-    record.description = Mid(text, 16, 17);
-    files.WriteRecord(first + k - 1, record);
+    // The entry's first 32 characters (blank-padded): disk number, name,
+    // the extension field and description stand where the record keeps
+    // them; a file entry's position 12 becomes its ".".
+    std::string text = Fit(block[k], kRecordSize);
+    bool plainText = k <= 3 || AllBlanks(std::string_view(text).substr(3, 8));
+    if (!plainText) text[11] = '.';
+    files.WriteRecordText(first + k - 1, text);
   }
 }
 

@@ -29,19 +29,20 @@ std::vector<PreparedFile> PreparedCatalogueFiles(const std::string& drivePrefix,
   s.recordCapacity = capacity;
   s.driveSize = "5.25";
   const std::size_t recordBytes = static_cast<std::size_t>(capacity) * kRecordSize;
-  return {
-      {drivePrefix + "DSKPRT.DAT", FormatEmptyPointers()},
-      {drivePrefix + "FIUSE.DAT", FormatSettings(s, SettingsWriter::Preparer)},
-      {drivePrefix + "RFILE.DAT", std::string(recordBytes, ' ')},
-  };
+  // Built in place: the record file's blanks are not copied.
+  std::vector<PreparedFile> files;
+  files.reserve(3);
+  files.push_back({drivePrefix + "DSKPRT.DAT", FormatEmptyPointers()});
+  files.push_back({drivePrefix + "FIUSE.DAT", FormatSettings(s, SettingsWriter::Preparer)});
+  files.push_back({drivePrefix + "RFILE.DAT", std::string(recordBytes, ' ')});
+  return files;
 }
 
 void WritePreparedCatalogue(FileSystem& files, const std::vector<PreparedFile>& prepared,
                             std::vector<std::string>& written) {
-  for (const PreparedFile& file : prepared) {
-    files.ReplaceWhole(file.name, file.bytes);
-    written.push_back(file.name);
-  }
+  std::vector<WholeFile> whole;
+  for (const PreparedFile& file : prepared) whole.push_back({file.name, file.bytes});
+  files.ReplaceWholeInOrder(whole, [&](std::size_t i) { written.push_back(prepared[i].name); });
 }
 
 }  // namespace korv

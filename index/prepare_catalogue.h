@@ -40,9 +40,10 @@ std::vector<PreparedFile> PreparedCatalogueFiles(const std::string& drivePrefix,
                                                  const std::string& readDrive, int capacity);
 
 // Replaces each file whole (temporary file, fsync, rename), in order, so a
-// cut leaves each one old or new. The name of each file written is added to
-// `written` as it lands; a DosError ends the writing at the file that failed
-// (the next in order).
+// cut leaves each one old or new and none lands before the ones before it
+// (the data of all three is flushed together, before the first lands). The
+// name of each file written is added to `written` as it lands; a DosError
+// ends the writing at the file that failed (the next in order).
 void WritePreparedCatalogue(FileSystem& files, const std::vector<PreparedFile>& prepared,
                             std::vector<std::string>& written);
 

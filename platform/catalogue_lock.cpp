@@ -36,10 +36,11 @@ class FlockHeld : public HeldLock {
 };
 
 // Whether the descriptor is still the file the path names (a lock file the
-// holder before removed at its end is not).
-bool StillNamed(int fd, const std::string& path) {
+// holder before removed at its end is not); `size` receives its size.
+bool StillNamed(int fd, const std::string& path, off_t& size) {
   struct stat opened {}, named {};
   if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
+  size = opened.st_size;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -52,10 +53,15 @@ long PidIn(int fd) {
   return pid > 0 ? pid : 0;
 }
 
-void WritePid(int fd) {
+// The pid is a courtesy to the refused, so a failure here is no failure.
+// It is written first and the file then cut to its length: a file emptied
+// and then written is flushed to the disk when it is closed (ext4 does so
+// for files replaced by truncation), which a lock file never needs.
+void WritePid(int fd, off_t sizeBefore) {
   std::string text = std::to_string(static_cast<long>(getpid())) + "\n";
-  if (ftruncate(fd, 0) != 0) return;  // the pid is a courtesy to the refused
-  if (pwrite(fd, text.data(), text.size(), 0) < 0) return;
+  if (pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+  if (sizeBefore <= static_cast<off_t>(text.size())) return;  // nothing left behind the pid
+  if (ftruncate(fd, static_cast<off_t>(text.size())) != 0) return;
 }
 
 }  // namespace
@@ -74,11 +80,12 @@ std::unique_ptr<HeldLock> TryLockFile(const std::string& hostPath, bool writePid
       if (err == EWOULDBLOCK) return nullptr;
       ThrowErrno(err, hostPath);
     }
-    if (writePid && !StillNamed(fd, hostPath)) {
+    off_t size = 0;
+    if (writePid && !StillNamed(fd, hostPath, size)) {
       close(fd);
       continue;
     }
-    if (writePid) WritePid(fd);
+    if (writePid) WritePid(fd, size);
     return std::make_unique<FlockHeld>(fd, writePid ? hostPath : std::string());
   }
   throw DosError(kDeviceIoError, hostPath + " (the lock keeps changing hands)");

@@ -99,7 +99,7 @@ ImageView DriveImages::View(const std::string& sourcePath, const std::string& wh
     }
   }
   Entry& entry = entries_.front();
-  if (entry.directory && entry.stamp == stamp) return entry.view;
+  if (entry.built && entry.stamp == stamp) return entry.view;
   try {
     Build(entry, what);
   } catch (...) {
@@ -128,17 +128,22 @@ void DriveImages::Retire(Entry& entry) {
   entry.directory.reset();
 }
 
-void DriveImages::Build(Entry& entry, const std::string& what) {
-  if (entry.directory) {
-    entry.directory->Clear();
-  } else if (!spare_.empty()) {
+void DriveImages::TakeDirectory(Entry& entry) {
+  if (entry.directory) return;
+  if (!spare_.empty()) {
     entry.directory = std::move(spare_.back());
     spare_.pop_back();
   } else {
     entry.directory = std::make_unique<PrivateDirectory>(avoid_);
   }
-  entry.view = ImageView{};
   entry.view.mtoolsPath = entry.directory->File(kViewName);
+}
+
+void DriveImages::Build(Entry& entry, const std::string& what) {
+  entry.built = false;
+  if (entry.directory) entry.directory->Clear();
+  entry.view = ImageView{};
+  if (entry.directory) entry.view.mtoolsPath = entry.directory->File(kViewName);
 
   FileDescriptor fd(open(entry.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
@@ -164,15 +169,25 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   }
   ImageFormat format = SniffImageFormat(head);
   if (format == ImageFormat::Raw) {
-    // A raw image (or a floppy device) is read and written where it is.
-    if (symlink(Absolute(entry.source).c_str(), entry.view.mtoolsPath.c_str()) != 0) ThrowErrno(errno, what);
+    // A raw image (or a floppy device) is read and written where it is:
+    // under its own path when that is plain, else through a link.
+    std::string source = Absolute(entry.source);
     entry.view.formats = ImageFormatName(format);
+    if (PlainPath(source)) {
+      entry.view.mtoolsPath = source;
+    } else {
+      TakeDirectory(entry);
+      if (symlink(source.c_str(), entry.view.mtoolsPath.c_str()) != 0) ThrowErrno(errno, what);
+    }
+    entry.built = true;
     return;
   }
   std::string bytes;
   if (!ReadUpTo(fd.get(), kMaxUnpackedImageBytes, bytes, what))
     throw DosError(kMediaError, what + " (too large for a floppy image)");
+  TakeDirectory(entry);
   ConvertBytes(entry, std::move(bytes), format, what);
+  entry.built = true;
 }
 
 void DriveImages::ConvertBytes(Entry& entry, std::string bytes, ImageFormat format, const std::string& what) {

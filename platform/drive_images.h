@@ -1,8 +1,9 @@
 // What mtools is given for a drive that names a file: the image it can
-// read, under a plain name in a private directory. A raw image or a floppy
-// device is a symbolic link to the source (mtools reads its -i argument
-// for a syntax of its own, so a name holding "|", "@@" or "$" is never
-// handed to it); any other format (ImageDisk, TeleDisk, CopyQM, zip, gz,
+// read, under a plain name. A raw image or a floppy device is its own path
+// when that is plain (private_directory.h), else a symbolic link to it in
+// a private directory (mtools reads its -i argument for a syntax of its
+// own, so a name holding "|", "@@" or "$" is never handed to it); any
+// other format (ImageDisk, TeleDisk, CopyQM, zip, gz,
 // xz, 7z) is converted to a raw copy, made again only when the source
 // changed. A converted drive is write-protected: nothing is ever written
 // to a source that is not a raw image.
@@ -55,11 +56,15 @@ class DriveImages {
   struct Entry {
     std::string source;
     std::string stamp;
-    std::unique_ptr<PrivateDirectory> directory;
+    std::unique_ptr<PrivateDirectory> directory;  // when the view needs one
     ImageView view;
+    bool built = false;
   };
   // Makes `entry`'s view from the source as it is now.
   void Build(Entry& entry, const std::string& what);
+  // Gives `entry` a private directory (a spare one when there is) and its
+  // view's name in it.
+  void TakeDirectory(Entry& entry);
   void ConvertBytes(Entry& entry, std::string bytes, ImageFormat format, const std::string& what);
 
   // An entry that goes keeps its directory, emptied, for the next one: a

@@ -4,11 +4,15 @@
 // image or floppy reached through mtools). Every failure raises DosError.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/catalogue_lock.h"
 
@@ -34,6 +38,12 @@ struct FileStamp {
   }
 };
 
+// One file to be replaced whole, and its new bytes.
+struct WholeFile {
+  std::string dosName;
+  std::string_view bytes;
+};
+
 // A file opened for random access, as the record file is.
 class RandomFile {
  public:
@@ -42,6 +52,14 @@ class RandomFile {
   // Reads up to n bytes at offset; returns the number read (short at the end).
   virtual std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) = 0;
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Cuts the file to its first `size` bytes; nothing when it is not longer.
+  // (A file that cannot be cut refuses only a cut that changes it.)
+  virtual void CutTo(std::uint64_t size) {
+    if (size < Size()) throw std::logic_error("this file cannot be cut");
+  }
+  // Starts writing what was written to the disk without waiting for it, so
+  // that a Sync soon after has less to wait for. Promises nothing.
+  virtual void StartSync() {}
   // Makes what was written durable (one data flush, fdatasync; for an
   // image, copies it in). Nothing written since the last flush: nothing to do.
   virtual void Sync() = 0;
@@ -59,6 +77,19 @@ class FileSystem {
   // Replaces the file with `bytes` so that a crash leaves either the old or
   // the new contents: temporary file, fsync, rename, fsync of the directory.
   virtual void ReplaceWhole(const std::string& dosName, std::string_view bytes) = 0;
+  // Replaces each of `files` whole, in their order, each as ReplaceWhole
+  // does: a cut leaves every file old or new, and none new while one before
+  // it is old. `landed` is told the index of each file once it is in place;
+  // a DosError ends the replacing at the file that failed, the ones before
+  // it in place. The default replaces them one by one; the host writes and
+  // flushes them all before it puts them in place, so that their data
+  // flushes wait together.
+  virtual void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ReplaceWhole(files[i].dosName, files[i].bytes);
+      landed(i);
+    }
+  }
   // Replaces a scratch file (FILEDAT, made again for every capture): whole
   // or old as ReplaceWhole, but not flushed to the disk, as a crash loses
   // nothing that matters.
@@ -69,10 +100,33 @@ class FileSystem {
   // atomic: a crash may leave any mixture of old and new bytes, so it is
   // only for a file whose contents are checked when read (the update
   // journal) or that a journal covers. Without `flush` nothing is promised
-  // until a later flush of the same file. The default replaces the file
-  // whole, which promises more.
+  // until a later flush of the same file (the host starts writing them to
+  // the disk, so that a flush soon after has less to wait for). The default
+  // replaces the file whole, which promises more.
   virtual void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool /*flush*/) {
     ReplaceWhole(dosName, bytes);
+  }
+  // Makes an empty file for OverwriteInPlace to write over later and
+  // returns true; a file that is there already is left as it is (false).
+  // The new file's directory entry is durable before anything is written
+  // through it, but the caller need not wait for the disk: a file system
+  // may flush the directory in the background and wait for that flush at
+  // its next change of a file. The default makes it at once, through
+  // OverwriteInPlace.
+  virtual bool MakeEmptyFile(const std::string& dosName) {
+    if (Exists(dosName)) return false;
+    OverwriteInPlace(dosName, "", false);
+    return true;
+  }
+
+  // Writes `bytes` over the start of the file in place, its length kept
+  // (the file is longer), without a flush: nothing is promised until a
+  // later flush of the same file. The default replaces the file whole with
+  // its start so changed, which promises more.
+  virtual void OverwriteStart(const std::string& dosName, std::string_view bytes) {
+    std::string file = ReadWhole(dosName);
+    file.replace(0, std::min(file.size(), bytes.size()), bytes);
+    ReplaceWhole(dosName, file);
   }
   // Makes what was written to the file so far durable (one data flush).
   // The default does nothing: a file system whose writes are durable at once.
@@ -97,6 +151,11 @@ class FileSystem {
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
   virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
+  // RemoveLeftovers of each of `dosNames`; a file system may look for them
+  // all at once.
+  virtual void RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
+    for (const std::string& name : dosNames) RemoveLeftovers(name);
+  }
   // The stamp of `dosName` (one with `exists` false when it is not there),
   // or nullopt when this file system cannot tell one: then a reader
   // compares the bytes of two readings instead.

@@ -1,4 +1,5 @@
-// A FileSystem that forwards every call to another one. A wrapper that
+// A FileSystem that forwards every call to another one (but for one made
+// of others, below). A wrapper that
 // changes a few operations (fault injection, failures on one file, counting)
 // derives from it and overrides only those, so an operation added to
 // FileSystem later reaches the wrapped file system without being forgotten.
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -25,9 +27,18 @@ class FileSystemWrapper : public FileSystem {
   bool Exists(const std::string& name) override { return target_.Exists(name); }
   std::string ReadWhole(const std::string& name) override { return target_.ReadWhole(name); }
   void ReplaceWhole(const std::string& name, std::string_view bytes) override { target_.ReplaceWhole(name, bytes); }
+  // ReplaceWholeInOrder is not passed on: it stays the replacements one
+  // by one through this wrapper's ReplaceWhole, so a wrapper that watches
+  // (or cuts) ReplaceWhole sees every file of it.
   void WriteScratch(const std::string& name, std::string_view bytes) override { target_.WriteScratch(name, bytes); }
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
     target_.OverwriteInPlace(name, bytes, flush);
+  }
+  // MakeEmptyFile is not forwarded: its default goes through this
+  // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
+  // sees the file made as it sees any other write.
+  void OverwriteStart(const std::string& name, std::string_view bytes) override {
+    target_.OverwriteStart(name, bytes);
   }
   void Flush(const std::string& name) override { target_.Flush(name); }
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override { return target_.OpenRandom(name); }
@@ -36,6 +47,7 @@ class FileSystemWrapper : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
+  void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }

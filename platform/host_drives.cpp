@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -135,16 +134,37 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
 // Bytes that would break the listing's lines (line ends, the end-of-file
 // mark of DOS text files, and a tab, which the reader strips as a blank at
 // the start of a line) are shown as '_'; every other byte stays.
+void AppendField(std::string& out, std::string_view text, std::size_t width) {
+  text = text.substr(0, width);
+  for (char c : text) out += (c == '\r' || c == '\n' || c == '\x1a' || c == '\0' || c == '\t') ? '_' : c;
+  out.append(width - text.size(), ' ');
+}
+
 std::string Field(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  for (char& c : out) {
-    if (c == '\r' || c == '\n' || c == '\x1a' || c == '\0' || c == '\t') c = '_';
-  }
-  out.resize(width, ' ');
+  std::string out;
+  AppendField(out, text, width);
   return out;
 }
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+// A number right-aligned in `width` columns (printf's %*llu).
+void AppendNumber(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (width > n) out.append(width - n, ' ');
+  while (n > 0) out += digits[--n];
+}
+
+// 0..99 as two digits (printf's %02d).
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
 
 std::string HeadingLines(const DriveListing& listing) {
   std::string out = "\r\n Volume in drive ";
@@ -157,26 +177,42 @@ std::string HeadingLines(const DriveListing& listing) {
   return out;
 }
 
-std::string SummaryLine(const DriveListing& listing) {
-  // Figures past nine digits would lengthen the line beyond the form.
-  constexpr std::uint64_t kMax = 999999999;
-  char line[64];
-  std::snprintf(line, sizeof line, "%9llu File(s) %9llu bytes free",
-                static_cast<unsigned long long>(std::min<std::uint64_t>(listing.entries.size(), kMax)),
-                static_cast<unsigned long long>(std::min(listing.freeBytes, kMax)));
-  return line;
+// Figures past nine digits would lengthen the lines beyond the form.
+constexpr std::uint64_t kLargestFigure = 999999999;
+
+void AppendSummaryLine(std::string& out, const DriveListing& listing) {
+  AppendNumber(out, std::min<std::uint64_t>(listing.entries.size(), kLargestFigure), 9);
+  out += " File(s) ";
+  AppendNumber(out, std::min(listing.freeBytes, kLargestFigure), 9);
+  out += " bytes free";
 }
 
-std::string EntryLine(const DirectoryEntry& e) {
-  char sizeField[16];
-  if (e.isDirectory) std::snprintf(sizeField, sizeof sizeField, " <DIR>   ");
-  else std::snprintf(sizeField, sizeof sizeField, "%9llu", static_cast<unsigned long long>(std::min<std::uint64_t>(e.size, 999999999)));
-  int hour = Clamp(e.hour, 0, 23);
-  char rest[32];
-  std::snprintf(rest, sizeof rest, "  %2d-%02d-%02d  %2d:%02d%c", Clamp(e.month, 1, 12), Clamp(e.day, 1, 31),
-                ((e.year % 100) + 100) % 100, hour % 12 == 0 ? 12 : hour % 12, Clamp(e.minute, 0, 59),
-                hour < 12 ? 'a' : 'p');
-  return Field(e.name, 8) + " " + Field(e.extension, 3) + sizeField + rest;
+std::string SummaryLine(const DriveListing& listing) {
+  std::string out;
+  AppendSummaryLine(out, listing);
+  return out;
+}
+
+// "NAME     EXT     1234  3-17-87  12:00p": the name and extension fields,
+// the size (or <DIR>), the date and the 12-hour time.
+void AppendEntryLine(std::string& out, const DirectoryEntry& e) {
+  AppendField(out, e.name, 8);
+  out += ' ';
+  AppendField(out, e.extension, 3);
+  if (e.isDirectory) out += " <DIR>   ";
+  else AppendNumber(out, std::min<std::uint64_t>(e.size, kLargestFigure), 9);
+  const int hour = Clamp(e.hour, 0, 23);
+  out += "  ";
+  AppendNumber(out, static_cast<std::uint64_t>(Clamp(e.month, 1, 12)), 2);
+  out += '-';
+  AppendTwoDigits(out, Clamp(e.day, 1, 31));
+  out += '-';
+  AppendTwoDigits(out, ((e.year % 100) + 100) % 100);
+  out += "  ";
+  AppendNumber(out, static_cast<std::uint64_t>(hour % 12 == 0 ? 12 : hour % 12), 2);
+  out += ':';
+  AppendTwoDigits(out, Clamp(e.minute, 0, 59));
+  out += hour < 12 ? 'a' : 'p';
 }
 
 // Teletype output as the command interpreter's own: each character takes the
@@ -288,8 +324,13 @@ void HostDrives::RunCommand(const std::string& commandLine, VideoBuffer& video) 
 
 std::string FormatDirListing(const DriveListing& listing) {
   std::string out = HeadingLines(listing);
-  for (const auto& e : listing.entries) out += EntryLine(e) + "\r\n";
-  out += SummaryLine(listing) + "\r\n";
+  out.reserve(out.size() + (listing.entries.size() + 1) * 41);
+  for (const auto& e : listing.entries) {
+    AppendEntryLine(out, e);
+    out += "\r\n";
+  }
+  AppendSummaryLine(out, listing);
+  out += "\r\n";
   return out;
 }
 

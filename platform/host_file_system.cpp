@@ -24,9 +24,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <map>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/directory_flush.h"
 #include "platform/dos_error.h"
 #include "platform/host_write.h"
 
@@ -69,10 +73,14 @@ std::string JoinPath(const std::string& dir, const std::string& file) {
 
 // The name under which `file` exists in `dir`: the name itself when it is
 // there, else the first entry (in name order) that differs only in letter
-// case; empty when there is none.
-std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what) {
+// case; empty when there is none. `mode` receives the entry's type and
+// permissions (lstat: a link is a link).
+std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
   struct stat st {};
-  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) return file;
+  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
+    mode = st.st_mode;
+    return file;
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) ThrowErrno(errno, what);
   std::vector<std::string> matches;
@@ -82,17 +90,10 @@ std::string FindEntry(const std::string& dir, const std::string& file, const std
   }
   closedir(d);
   if (matches.empty()) return {};
-  return *std::min_element(matches.begin(), matches.end());
-}
-
-void SyncDirectory(const std::string& dir, const std::string& what) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, what);
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  // Some file systems cannot sync a directory; that is no failure of ours.
-  if (rc != 0 && err != EINVAL && err != ENOTSUP) ThrowErrno(err, what);
+  std::string found = *std::min_element(matches.begin(), matches.end());
+  if (lstat(JoinPath(dir, found).c_str(), &st) != 0) return {};  // gone meanwhile
+  mode = st.st_mode;
+  return found;
 }
 
 // The directory and name of a file that is there now, or that would be made.
@@ -100,6 +101,7 @@ struct HostPlace {
   std::string dir;
   std::string name;       // as found (any case), or as given when missing
   bool exists = false;
+  mode_t mode = 0;        // when it exists: its type and permissions, as lstat tells them
   std::string path() const { return JoinPath(dir, name); }
 };
 
@@ -152,6 +154,18 @@ class HostRandomFile : public RandomFile {
     dirty_ = true;
   }
 
+  void CutTo(std::uint64_t size) override {
+    CheckOpen();
+    if (size >= Size()) return;
+    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
+    dirty_ = true;
+  }
+
+  void StartSync() override {
+    if (fd_ >= 0 && dirty_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // fdatasync: the data and the size needed to read it back; the times
   // that fsync would write as well are not needed.
   void Sync() override {
@@ -174,15 +188,19 @@ class HostRandomFile : public RandomFile {
   void CheckOpen() const {
     if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
   }
-  // A flush of a file with nothing new to write costs no disk write.
+  // Once a flush through this descriptor has succeeded, another with
+  // nothing written since is not made; the first one always is (what it
+  // finds may have been written before the file was opened).
   void Flush() {
-    if (!writable_) return;
+    if (!writable_ || (flushed_ && !dirty_)) return;
     if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
     dirty_ = false;
+    flushed_ = true;
   }
   int fd_;
   bool writable_;
   bool dirty_ = false;
+  bool flushed_ = false;
   std::string what_;
 };
 
@@ -191,7 +209,7 @@ class HostRandomFile : public RandomFile {
 HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, const std::string& what) {
   HostPlace place;
   place.dir = dir;
-  std::string found = FindEntry(dir, file, what);
+  std::string found = FindEntry(dir, file, what, place.mode);
   place.exists = !found.empty();
   place.name = place.exists ? found : file;
   return place;
@@ -201,10 +219,7 @@ HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, cons
   throw DosError(kPermissionDenied, what + " (a symbolic link: data files are not reached through links)");
 }
 
-bool IsLink(const HostPlace& place) {
-  struct stat st {};
-  return place.exists && lstat(place.path().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool IsLink(const HostPlace& place) { return place.exists && S_ISLNK(place.mode); }
 
 // Refuses, before anything is written, a file that must not be replaced:
 // a link, a file this user may not write, or a missing file in a directory
@@ -246,43 +261,94 @@ void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
 // Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
 
-// Removes what a replacement cut short by a crash left behind (whatever the
-// letter case of the name it was made for).
-void RemoveStaleTemporaries(const HostPlace& place) {
-  DIR* d = opendir(place.dir.c_str());
-  if (!d) return;
-  std::string prefix = TemporaryPrefix(place.name);
+// What replacements of files named `names` in `dir`, cut short by a crash,
+// left behind (whatever the letter case of the names they were made for).
+std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
   std::vector<std::string> stale;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return stale;
+  std::vector<std::string> prefixes;
+  for (const std::string& name : names) prefixes.push_back(TemporaryPrefix(name));
   while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name;
-    if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) stale.push_back(entry);
+    std::string_view entry = e->d_name;
+    for (const std::string& prefix : prefixes) {
+      if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) {
+        stale.emplace_back(entry);
+        break;
+      }
+    }
   }
   closedir(d);
-  for (const auto& entry : stale) unlink(JoinPath(place.dir, entry).c_str());
+  return stale;
 }
+
+std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
+
+void RemoveStaleTemporaries(const std::string& dir, const std::vector<std::string>& stale) {
+  for (const auto& entry : stale) unlink(JoinPath(dir, entry).c_str());
+}
+
+// A replacement on its way: the temporary file written beside the file it
+// replaces, open until it is flushed.
+class Replacement {
+ public:
+  Replacement(const HostPlace& place, std::string what) : place_(place), what_(std::move(what)) {}
+  Replacement(Replacement&& other) noexcept
+      : place_(std::move(other.place_)), what_(std::move(other.what_)), temp_(std::move(other.temp_)),
+        fd_(std::exchange(other.fd_, -1)) {
+    other.temp_.clear();
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  // A replacement not put in place leaves nothing behind.
+  ~Replacement() {
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+  }
+
+  void Write(std::string_view bytes) {
+    CheckReplaceable(place_, what_);
+    RemoveStaleTemporaries(place_.dir, StaleTemporaries(place_));
+    temp_ = JoinPath(place_.dir, TemporaryPrefix(place_.name) + "XXXXXX");
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) {
+      temp_.clear();
+      ThrowErrno(errno, what_);
+    }
+    KeepPermissions(fd_, place_, what_);
+    WriteAll(fd_, bytes, what_);
+  }
+  // Starts writing the new contents to the disk without waiting (a hint).
+  void StartFlush() { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  // Makes the new contents durable (`durable`), and closes them.
+  void Finish(bool durable) {
+    if (durable && fsync(fd_) != 0) ThrowErrno(errno, what_);
+    int rc = close(fd_);
+    fd_ = -1;
+    if (rc != 0) ThrowErrno(errno, what_);
+  }
+  // Puts the new contents in the file's place: a crash leaves the old or the
+  // new contents; with `durable` the new stay.
+  void Land(bool durable) {
+    if (rename(temp_.c_str(), place_.path().c_str()) != 0) ThrowErrno(errno, what_);
+    temp_.clear();
+    if (durable) SyncDirectory(place_.dir, what_);
+  }
+
+ private:
+  HostPlace place_;
+  std::string what_;
+  std::string temp_;
+  int fd_ = -1;
+};
 
 // `durable` false: the same atomic replacement without the flushes, for a
 // scratch file that is made again whenever it is needed.
 void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what, bool durable = true) {
-  CheckReplaceable(place, what);
-  RemoveStaleTemporaries(place);
-  std::string temp = JoinPath(place.dir, TemporaryPrefix(place.name) + "XXXXXX");
-  int fd = mkstemp(temp.data());
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    KeepPermissions(fd, place, what);
-    WriteAll(fd, bytes, what);
-    if (durable && fsync(fd) != 0) ThrowErrno(errno, what);
-    int rc = close(fd);
-    fd = -1;
-    if (rc != 0) ThrowErrno(errno, what);
-    if (rename(temp.c_str(), place.path().c_str()) != 0) ThrowErrno(errno, what);
-  } catch (...) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
-  if (durable) SyncDirectory(place.dir, what);
+  Replacement replacement(place, what);
+  replacement.Write(bytes);
+  replacement.Finish(durable);
+  replacement.Land(durable);
 }
 
 // Overwrites a file in place: no temporary file, no rename, and with
@@ -304,6 +370,23 @@ void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool f
     }
     if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
     if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+    // Not flushed now: the writing back is started (a hint, no promise).
+    if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+}
+
+// Writes over the start of a file that is there, its length kept; no flush.
+void OverwriteStartInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what) {
+  if (!place.exists) ThrowErrno(ENOENT, what);
+  int fd = open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
+  if (fd < 0) ThrowErrno(errno, what);
+  try {
+    WriteAll(fd, bytes, what);  // from the start: the descriptor was just opened
   } catch (...) {
     close(fd);
     throw;
@@ -370,9 +453,12 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   return bytes;
 }
 
+// Anything but a directory, a link counting as what it names.
 bool IsFile(const HostPlace& place) {
+  if (!place.exists) return false;
+  if (!S_ISLNK(place.mode)) return !S_ISDIR(place.mode);
   struct stat st {};
-  return place.exists && stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -431,19 +517,103 @@ std::optional<FileStamp> HostFileSystem::Stamp(const std::string& dosName) {
   return stamp;
 }
 
+HostFileSystem::HostFileSystem(const DriveMap& drives) : drives_(drives) {}
+
+HostFileSystem::~HostFileSystem() = default;
+
+void HostFileSystem::FinishEntryFlush() {
+  if (!entryFlush_) return;
+  entryFlush_->Finish();
+  entryFlush_.reset();
+}
+
 void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
+// Files of one directory drive: every new file is written (its writing
+// back started), then every one flushed, then each put in place in order
+// with its directory flushed, so that the data flushes wait together. A
+// failure on the way puts in place the files before the one that failed
+// (each was flushed), as replacing them one by one would have, and leaves
+// nothing else behind.
+void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
+                                         const std::function<void(std::size_t)>& landed) {
+  FinishEntryFlush();
+  std::vector<Where> places;
+  for (const WholeFile& file : files) {
+    places.push_back(Locate(file.dosName));
+    if (places.back().target.kind != DriveKind::Directory) return FileSystem::ReplaceWholeInOrder(files, landed);
+  }
+  std::vector<Replacement> replacements;
+  replacements.reserve(files.size());
+  std::exception_ptr failure;
+  std::size_t written = 0;
+  try {
+    for (; written < files.size(); ++written) {
+      const std::string& name = files[written].dosName;
+      replacements.emplace_back(PlaceInDirectory(places[written].target.path, places[written].file, name), name);
+      replacements.back().Write(files[written].bytes);
+      replacements.back().StartFlush();
+    }
+  } catch (const DosError&) {
+    failure = std::current_exception();
+  }
+  std::size_t flushed = 0;
+  for (; flushed < written; ++flushed) {
+    try {
+      replacements[flushed].Finish(true);
+    } catch (const DosError&) {
+      failure = std::current_exception();  // the first step that fails one by one
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < flushed; ++i) {
+    replacements[i].Land(true);
+    landed(i);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
 }
 
+bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (IsFile(place)) return false;
+  if (place.exists) {
+    // Something that is not a file (a link, a directory): refused as
+    // OverwriteInPlace refuses it.
+    OverwriteInPlace(dosName, "", false);
+    return true;
+  }
+  FinishEntryFlush();
+  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) return false;  // made meanwhile by another
+  if (fd < 0) ThrowErrno(errno, dosName);
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
+  entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName);
+  return true;
+}
+
+void HostFileSystem::OverwriteStart(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::OverwriteStart(dosName, bytes);
+  OverwriteStartInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
+}
+
 void HostFileSystem::Flush(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;  // an image's files are copied in whole
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -457,6 +627,7 @@ void HostFileSystem::Flush(const std::string& dosName) {
 }
 
 void HostFileSystem::Discard(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -465,6 +636,7 @@ void HostFileSystem::Discard(const std::string& dosName) {
 }
 
 void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view bytes) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName, false);
@@ -472,11 +644,17 @@ void HostFileSystem::WriteScratch(const std::string& dosName, std::string_view b
 
 std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosName) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return OnImage(where).OpenRandom(where.file);
-  return OpenInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+  if (where.target.kind != DriveKind::Directory) {
+    FinishEntryFlush();
+    return OnImage(where).OpenRandom(where.file);
+  }
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  if (!place.exists) FinishEntryFlush();  // a file is made
+  return OpenInDirectory(place, dosName);
 }
 
 void HostFileSystem::Remove(const std::string& dosName) {
+  FinishEntryFlush();
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Remove(where.file);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -486,6 +664,7 @@ void HostFileSystem::Remove(const std::string& dosName) {
 }
 
 void HostFileSystem::Rename(const std::string& fromDosName, const std::string& toDosName) {
+  FinishEntryFlush();
   Where from = Locate(fromDosName);
   Where to = Locate(toDosName);
   std::string what = fromDosName + " to " + toDosName;
@@ -531,7 +710,25 @@ void HostFileSystem::CheckWritable(const std::string& dosName) {
 void HostFileSystem::RemoveLeftovers(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;
-  RemoveStaleTemporaries(PlaceInDirectory(where.target.path, where.file, dosName));
+  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
+  std::vector<std::string> stale = StaleTemporaries(place);
+  if (stale.empty()) return;
+  FinishEntryFlush();
+  RemoveStaleTemporaries(place.dir, stale);
+}
+
+void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
+  std::map<std::string, std::vector<std::string>> namesByDirectory;
+  for (const std::string& dosName : dosNames) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) namesByDirectory[where.target.path].push_back(where.file);
+  }
+  for (const auto& [dir, names] : namesByDirectory) {
+    std::vector<std::string> stale = StaleTemporaries(dir, names);
+    if (stale.empty()) continue;
+    FinishEntryFlush();
+    RemoveStaleTemporaries(dir, stale);
+  }
 }
 
 std::uint64_t HostFileSystem::FreeBytes(const std::string& dosName) {

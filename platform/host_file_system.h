@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
@@ -11,15 +12,28 @@
 
 namespace korv {
 
+class DirectoryFlush;
+
+// A new empty file made by MakeEmptyFile has its directory flushed in the
+// background; every later change of a name or of a file's bytes through
+// this file system (a RandomFile's own writes aside) first waits for that
+// flush, so nothing is ever written through an entry that a power cut could
+// still take away.
 class HostFileSystem : public FileSystem {
  public:
-  explicit HostFileSystem(const DriveMap& drives) : drives_(drives) {}
+  explicit HostFileSystem(const DriveMap& drives);
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   bool Exists(const std::string& dosName) override;
   std::string ReadWhole(const std::string& dosName) override;
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
+  void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
+  bool MakeEmptyFile(const std::string& dosName) override;
+  void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   void Flush(const std::string& dosName) override;
   void Discard(const std::string& dosName) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& dosName) override;
@@ -28,6 +42,8 @@ class HostFileSystem : public FileSystem {
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
   void CheckWritable(const std::string& dosName) override;
   void RemoveLeftovers(const std::string& dosName) override;
+  // One reading of each directory for all of the names.
+  void RemoveLeftoversOf(const std::vector<std::string>& dosNames) override;
   std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
@@ -51,7 +67,12 @@ class HostFileSystem : public FileSystem {
   // The mtools side of an Image or MtoolsDrive drive.
   MtoolsFiles OnImage(const Where& where) const { return MtoolsFiles(where.target, mtoolsLimit); }
 
+  // Waits for the directory flush of the last MakeEmptyFile, if one is
+  // still running (DosError when it cannot be made).
+  void FinishEntryFlush();
+
   const DriveMap& drives_;
+  std::unique_ptr<DirectoryFlush> entryFlush_;
 };
 
 }  // namespace korv

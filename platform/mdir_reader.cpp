@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/short_names.h"
 
@@ -172,7 +173,7 @@ MdirReading ReadMdirOutput(std::string_view out, char drive) {
       }
       continue;
     }
-    if (auto entry = ReadMdirEntryLine(line)) reading.listing.entries.push_back(*entry);
+    if (auto entry = ReadMdirEntryLine(line)) reading.listing.entries.push_back(std::move(*entry));
   }
   return reading;
 }

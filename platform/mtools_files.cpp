@@ -170,6 +170,12 @@ class ImageRandomFile : public RandomFile {
     dirty_ = true;
   }
 
+  void CutTo(std::uint64_t size) override {
+    if (size >= Size()) return;
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
+    dirty_ = true;
+  }
+
   void Sync() override {
     CheckOpen();
     if (!dirty_) return;

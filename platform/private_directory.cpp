@@ -78,25 +78,14 @@ int Register(const std::string& path) {
   return -1;  // more than the table holds: removed by the destructor only
 }
 
-// A parent directory for private directories: plain characters only, so
-// the path reaches mtools (which reads its -i argument for its own syntax:
-// "|", "@@", "$NAME") as it is.
-bool PlainPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  for (char c : path) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 std::strchr("/._-+,", c) != nullptr;
-    if (!plain) return false;
-  }
-  return true;
-}
-
 bool SameDirectory(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A parent directory for private directories: a plain path (the files in
+// it reach mtools as they are), else /tmp.
 std::string ParentFor(const std::string& avoid) {
   const char* tmp = std::getenv("TMPDIR");
   std::string parent = tmp && *tmp ? tmp : "";
@@ -106,6 +95,16 @@ std::string ParentFor(const std::string& avoid) {
 }
 
 }  // namespace
+
+bool PlainPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("/._-+,", c) != nullptr;
+    if (!plain) return false;
+  }
+  return true;
+}
 
 PrivateDirectory::PrivateDirectory(const std::string& avoid) {
   std::string pattern = ParentFor(avoid) + "/korv-" + std::to_string(getpid()) + "-XXXXXX";

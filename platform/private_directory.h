@@ -32,6 +32,11 @@ class PrivateDirectory {
   int owner_ = 0;  // the process that made it: a forked child leaves it be
 };
 
+// Whether `path` is absolute and of plain characters only (letters, digits
+// and "/._-+,"): such a path reaches mtools as it is, where a name holding
+// "|", "@@" or "$NAME" would be read for mtools' own syntax.
+bool PlainPath(const std::string& path);
+
 // Removes every private directory still registered, with async-signal-safe
 // calls only: for the handlers of fatal and ending signals.
 void RemovePrivateDirectoriesFromSignal();

@@ -1,4 +1,4 @@
-// Child processes through posix_spawnp, with pipes for the three standard
+// Child processes through posix_spawn, with pipes for the three standard
 // streams and a time limit.
 #include "platform/process.h"
 
@@ -8,11 +8,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 extern char** environ;
 
@@ -27,6 +31,62 @@ struct Pipe {
   void CloseWrite() { if (fd[1] >= 0) close(fd[1]); fd[1] = -1; }
   ~Pipe() { CloseRead(); CloseWrite(); }
 };
+
+// The file posix_spawnp would run for a bare program name: the first
+// executable regular file of that name in PATH's directories (those of the
+// default path without one). Found once per name and PATH, since a run over
+// a shelf of images starts the same program hundreds of times and each
+// search tries every directory before the right one. Empty for a name not
+// found, or when a relative directory comes before it on PATH (what it
+// holds can change between two runs): those are left to posix_spawnp.
+class ProgramsFound {
+ public:
+  std::string Find(const std::string& name) {
+    const char* pathVariable = getenv("PATH");
+    std::string path = pathVariable ? pathVariable : "/bin:/usr/bin";
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = found_.find(name);
+    if (it != found_.end() && it->second.path == path) return it->second.file;
+    std::string file = Search(name, path);
+    found_[name] = {path, file};
+    return file;
+  }
+  // The file found is gone or changed: the next run searches again.
+  void Forget(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    found_.erase(name);
+  }
+
+ private:
+  static std::string Search(const std::string& name, const std::string& path) {
+    for (std::size_t from = 0; from <= path.size();) {
+      std::size_t to = path.find(':', from);
+      if (to == std::string::npos) to = path.size();
+      std::string dir = path.substr(from, to - from);
+      from = to + 1;
+      // What a relative directory holds depends on the current directory
+      // at the run.
+      if (dir.empty() || dir[0] != '/') return {};
+      std::string candidate = dir + "/" + name;
+      struct stat st {};
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    return {};
+  }
+
+  struct Found {
+    std::string path;  // the PATH it was found on
+    std::string file;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Found> found_;
+};
+
+ProgramsFound& Programs() {
+  static ProgramsFound programs;
+  return programs;
+}
 
 }  // namespace
 
@@ -93,7 +153,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     fileLimitSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
   }
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  const bool bareName = argv[0].find('/') == std::string::npos;
+  const std::string found = bareName ? Programs().Find(argv[0]) : std::string();
+  int rc = found.empty() ? posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data())
+                         : posix_spawn(&pid, found.c_str(), &actions, &attr, argp.data(), envp.data());
+  if (!found.empty() && rc != 0) {
+    Programs().Forget(argv[0]);
+    rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  }
   if (fileLimitSet) setrlimit(RLIMIT_FSIZE, &oldFileLimit);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);

@@ -17,7 +17,8 @@ struct ProcessResult {
   std::string err;         // standard error
 };
 
-// Runs argv[0] (searched on PATH) with `argv`, the extra environment entries
+// Runs argv[0] (searched on PATH, once for each name while PATH stays the
+// same) with `argv`, the extra environment entries
 // `env` ("NAME=value") added, `input` on standard input, and waits at most
 // `limit`; a child that is still running then is killed. With
 // `maxFileBytes` the child cannot write a file larger than that (a write

@@ -32,6 +32,13 @@ double Now() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// How long to wait in the kernel for a wait that has `left` seconds to
+// run. poll lets a timeout run late by a thousandth of its length (the
+// title's four seconds by four milliseconds): a long wait is cut short by
+// more than that, and the caller waits for the rest again, which runs late
+// by microseconds only.
+double KernelWait(double left) { return left > 0.05 ? left - left / 500 : left; }
+
 }  // namespace
 
 RealMachine::RealMachine(std::string programName)
@@ -70,7 +77,13 @@ void RealMachine::ReportAtExit(const std::string& text) {
   report_ += text;
 }
 
-bool RealMachine::HasTerminal() { return terminal().ok(); }
+bool RealMachine::HasTerminal() {
+  if (terminal_) return terminal_->ok();
+  std::string problem = Terminal::Unavailable();
+  if (problem.empty()) return true;
+  ReportAtExit(problem + "\n");
+  return false;
+}
 
 void RealMachine::Present() { terminal().Draw(video_); }
 
@@ -88,26 +101,23 @@ std::string RealMachine::PollKey(int maxWaitMs) {
       if (!key->refused) return key->reading;
       Beep();  // a character code page 437 has no byte for
     }
-    int waitMs = -1;
+    double wait = -1;
     if (maxWaitMs >= 0) {
       double left = start + maxWaitMs / 1000.0 - now;
       if (left <= 0) return "";
-      waitMs = static_cast<int>(left * 1000.0 + 0.999);
+      wait = KernelWait(left);
     }
     double pending = decoder_.SecondsUntilResolved(now);
-    if (pending >= 0) {
-      int pendingMs = static_cast<int>(pending * 1000.0 + 0.999);
-      if (waitMs < 0 || pendingMs < waitMs) waitMs = pendingMs;
-    }
-    TakeInput(t, waitMs);
+    if (pending >= 0 && (wait < 0 || pending < wait)) wait = pending;
+    TakeInput(t, wait);
   }
 }
 
 // A key typed while the terminal is too small is dropped with a beep: it
 // would act on a screen the user cannot see (held back, it would still act
 // on screens that went by unseen).
-void RealMachine::TakeInput(Terminal& t, int waitMs) {
-  for (const Terminal::Input& in : t.Read(waitMs)) {
+void RealMachine::TakeInput(Terminal& t, double waitSeconds) {
+  for (const Terminal::Input& in : t.Read(waitSeconds)) {
     double at = Now();
     if (in.tooSmall && in.kind != Terminal::Input::Resized) {
       t.Bell();
@@ -147,11 +157,12 @@ double RealMachine::MonotonicSeconds() { return Now(); }
 
 // The wait ends early when the program is asked to end (a signal, the
 // terminal closed). Keys typed meanwhile are kept for the next key reading,
-// as the PC's keyboard buffer kept them; a resize redraws.
+// as the PC's keyboard buffer kept them; a resize redraws. The time the
+// screen takes to be drawn counts in the wait.
 void RealMachine::Sleep(double seconds) {
+  const double end = Now() + seconds;
   Present();
   if (seconds <= 0) return;
-  const double end = Now() + seconds;
   Terminal& t = terminal();
   for (;;) {
     if (t.ok()) {
@@ -166,7 +177,7 @@ void RealMachine::Sleep(double seconds) {
       nanosleep(&span, nullptr);
       continue;
     }
-    TakeInput(t, static_cast<int>(left * 1000.0 + 0.999));
+    TakeInput(t, KernelWait(left));
   }
 }
 

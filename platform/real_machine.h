@@ -22,8 +22,10 @@ class RealMachine : public Machine {
   // `programName` starts every report at exit ("KORVANE3: ..."); a report
   // that does not name the program already is given the name.
   explicit RealMachine(std::string programName = {});
-  // Starts the terminal; false when there is none (no /dev/tty, an unknown
-  // TERM): the reason is reported at exit.
+  // Whether there is a terminal; false when there is none (no /dev/tty, an
+  // unknown TERM): the reason is reported at exit. The terminal itself is
+  // started when it is first drawn on or read, so a program can get on
+  // with its work meanwhile (KORVANE3 takes its lock and reads its title).
   bool HasTerminal();
   // Restores the terminal, leaves the last screen visible on the normal
   // screen, then prints the reports.
@@ -49,7 +51,7 @@ class RealMachine : public Machine {
   Terminal& terminal();  // started on first use, so a program that never draws never touches the tty
   // Waits at most `waitMs` (negative: until something comes) for the
   // keyboard, a resize or a signal; keys go to the decoder.
-  void TakeInput(Terminal& t, int waitMs);
+  void TakeInput(Terminal& t, double waitSeconds);
 
   std::string programName_;
   DriveMap drives_;

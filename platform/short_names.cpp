@@ -140,7 +140,16 @@ int Cp437FromCodePoint(char32_t c) {
 
 std::string Cp437FromUtf8(std::string_view utf8, bool* lossy) {
   std::string out;
+  out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII stands for itself: a run of it is copied as it is.
+    std::size_t ascii = i;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(utf8.substr(i, ascii - i));
+      i = ascii;
+      continue;
+    }
     auto c = NextCodePoint(utf8, i);
     int byte = c ? Cp437FromCodePoint(*c) : -1;
     if (byte < 0) {

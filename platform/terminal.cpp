@@ -152,6 +152,20 @@ bool KnownTerminalType(const char* type, int fd) {
 
 }  // namespace
 
+std::string Terminal::Unavailable() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    SetUpLocale();  // the reason in the user's language, as Start gives it
+    return std::string("no terminal: /dev/tty: ") + std::strerror(err);
+  }
+  const char* type = std::getenv("TERM");
+  bool known = KnownTerminalType(type, fd);
+  close(fd);
+  if (!known) return std::string("the terminal type TERM=") + (type ? type : "") + " is not known";
+  return {};
+}
+
 Terminal::Terminal() { Start(); }
 
 Terminal::~Terminal() { Restore(); }
@@ -218,6 +232,9 @@ void Terminal::Start() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // A screen is drawn whole: ncurses would otherwise look for typed keys
+  // (a poll of the terminal) every few lines of every redraw.
+  typeahead(-1);
   keypad(stdscr, TRUE);
   // ncurses waits a whole second after ESC by default; sequences from the
   // terminal arrive much faster than that.
@@ -419,11 +436,16 @@ void Terminal::Draw(const VideoBuffer& video) {
   dirty_ = false;
 }
 
-std::vector<Terminal::Input> Terminal::Read(int waitMs) {
+std::vector<Terminal::Input> Terminal::Read(double waitSeconds) {
   std::vector<Input> inputs;
   if (!ok() || hungUp_) return inputs;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
-  int ready = poll(fds, 2, waitMs);
+  timespec span{};
+  if (waitSeconds >= 0) {
+    span.tv_sec = static_cast<time_t>(waitSeconds);
+    span.tv_nsec = static_cast<long>((waitSeconds - static_cast<double>(span.tv_sec)) * 1e9);
+  }
+  int ready = ppoll(fds, 2, waitSeconds >= 0 ? &span : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) {
     hungUp_ = true;
     return inputs;

@@ -32,6 +32,11 @@ class Terminal {
   // Why there is no terminal, when there is none.
   const std::string& problem() const { return problem_; }
 
+  // Whether a Terminal would have a terminal to start on (/dev/tty opens,
+  // terminfo knows TERM), found out without starting one: empty when it
+  // would, else what problem() would say.
+  static std::string Unavailable();
+
   // Draws the video buffer if anything shown changed, and refreshes.
   void Draw(const VideoBuffer& video);
 
@@ -43,10 +48,10 @@ class Terminal {
     // notice was up, and the screen the key would act on was not seen.
     bool tooSmall = false;
   };
-  // Waits at most `waitMs` (negative: until something comes) for the
+  // Waits at most `waitSeconds` (negative: until something comes) for the
   // keyboard, a resize or a signal, then returns all input that is there.
-  // Blocks in poll(): never spins.
-  std::vector<Input> Read(int waitMs);
+  // Blocks in ppoll(): never spins.
+  std::vector<Input> Read(double waitSeconds);
 
   // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to end, or
   // 0; taking it clears it. A terminal that went away counts as SIGHUP.

@@ -247,7 +247,7 @@ TEST_F(DeleteCompressCompressing, AbandonedCompressLeavesTheCatalogueAsItWas) {
   for (int r = 5; r <= 10; ++r) fx.data.records[static_cast<std::size_t>(r - 1)] = kBlank;
   fx.WriteData();
   auto failing = std::make_unique<test::FailingFileSystem>(fx.vm.HostFiles());
-  failing->Fail("RFILE.NEW", kDiskFull, 1);  // the compressed file cannot be written
+  failing->FailJournals(kDiskFull, 1);  // the compress's journal cannot be written
   fx.vm.SetFileSystem(std::move(failing));
   fx.vm.Press(std::string(1, '\0') + static_cast<char>(113));
   fx.vm.Press("a");  // abandon: back to the menu

@@ -1,9 +1,10 @@
-// A compress that fails on a nearly full disk: the finished RFILE.NEW takes
-// the last room, so its journal cannot be written (61). Given up in the trap,
-// the compress removes what it made, and F10 then saves the settings and
+// A compress that fails on a nearly full disk: its journal, which holds the
+// records it moves, cannot be written (61). Given up in the trap, the
+// compress leaves nothing behind, and F10 then saves the settings and
 // pointers of the record file as it is.
 #include <gtest/gtest.h>
 
+#include "common/update_journal.h"
 #include "platform/dos_error.h"
 #include "platform/file_system_wrapper.h"
 #include "tests/support/catalogue_fixture.h"
@@ -11,18 +12,25 @@
 namespace korv::test {
 namespace {
 
-// A disk with room for the new record file or for the journal, not both.
+// A disk with room for a journal of the settings and pointers, not for one
+// that also holds the records a compress moves.
 class NearlyFullDisk : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override {
-    if (name == "KORVANE.JNL" && target().Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
+    if (TooLarge(name, bytes)) throw DosError(kDiskFull, name + " (disk full)");
     target().ReplaceWhole(name, bytes);
   }
   // The journal is written in place: the same full disk for it.
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
-    if (name == "KORVANE.JNL" && target().Exists("RFILE.NEW")) throw DosError(kDiskFull, name + " (disk full)");
+    if (TooLarge(name, bytes)) throw DosError(kDiskFull, name + " (disk full)");
     target().OverwriteInPlace(name, bytes, flush);
+  }
+
+ private:
+  static bool TooLarge(const std::string& name, std::string_view bytes) {
+    std::optional<UpdateJournal> journal = name == "KORVANE.JNL" ? DecodeJournal(bytes) : std::nullopt;
+    return journal && journal->changesRecords();
   }
 };
 

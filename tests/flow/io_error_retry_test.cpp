@@ -1,7 +1,7 @@
 // A transient I/O error (EIO) from the flush of the record file as it is
 // closed: the trap shows it, and the retry succeeds once the fault is gone,
-// for F10 and for ALT F10 (whose compress closes the record file before the
-// new one takes its place).
+// for F10 and for ALT F10 (whose compress flushes the record file as its
+// journal is carried out).
 //
 // The fault is injected at the system call itself: this test binary defines
 // fsync, which the programs' code (linked statically into it) calls instead

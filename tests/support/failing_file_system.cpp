@@ -23,6 +23,18 @@ void FailingFileSystem::Fail(const std::string& dosName, int code, int times) {
   times_ = times;
 }
 
+void FailingFileSystem::FailJournals(int code, int times) {
+  journalCode_ = code;
+  journalTimes_ = times;
+}
+
+void FailingFileSystem::JournalStep(const std::string& name, std::string_view bytes) {
+  if (journalTimes_ <= 0 || bytes.empty() || BareUpper(name) != "KORVANE.JNL") return;
+  --journalTimes_;
+  ++failed_;
+  throw DosError(journalCode_, name + ": injected failure");
+}
+
 void FailingFileSystem::Step(const std::string& name) {
   if (times_ <= 0 || BareUpper(name) != name_) return;
   --times_;
@@ -46,6 +58,7 @@ std::string FailingFileSystem::ReadWhole(const std::string& name) {
 
 void FailingFileSystem::ReplaceWhole(const std::string& name, std::string_view bytes) {
   Step(name);
+  JournalStep(name, bytes);
   target().ReplaceWhole(name, bytes);
 }
 
@@ -56,7 +69,13 @@ void FailingFileSystem::WriteScratch(const std::string& name, std::string_view b
 
 void FailingFileSystem::OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) {
   Step(name);
+  JournalStep(name, bytes);
   target().OverwriteInPlace(name, bytes, flush);
+}
+
+void FailingFileSystem::OverwriteStart(const std::string& name, std::string_view bytes) {
+  Step(name);
+  target().OverwriteStart(name, bytes);
 }
 
 std::unique_ptr<RandomFile> FailingFileSystem::OpenRandom(const std::string& name) {

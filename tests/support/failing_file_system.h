@@ -18,6 +18,9 @@ class FailingFileSystem : public FileSystemWrapper {
   // The next `times` steps on `dosName` (any letter case, with or without a
   // drive) raise `code`. With code 53 the file also looks missing to Exists.
   void Fail(const std::string& dosName, int code, int times);
+  // The next `times` writes of an update's journal (not the empty journal
+  // file a start makes) raise `code`: a disk without room for it.
+  void FailJournals(int code, int times);
   int failuresLeft() const { return times_; }
   int failed() const { return failed_; }
 
@@ -26,6 +29,7 @@ class FailingFileSystem : public FileSystemWrapper {
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
+  void OverwriteStart(const std::string& name, std::string_view bytes) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -33,9 +37,12 @@ class FailingFileSystem : public FileSystemWrapper {
  private:
   // Throws when `name` is the failing file and failures are left.
   void Step(const std::string& name);
+  void JournalStep(const std::string& name, std::string_view bytes);
   std::string name_;
   int code_ = 0;
   int times_ = 0;
+  int journalCode_ = 0;
+  int journalTimes_ = 0;
   int failed_ = 0;
 };
 

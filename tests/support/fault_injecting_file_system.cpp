@@ -35,6 +35,19 @@ class CuttableFile : public RandomFile {
     owner_.NoteWriteAt(key_, offset, bytes);
     owner_.AfterWrite();
   }
+  void CutTo(std::uint64_t size) override {
+    owner_.Check();
+    if (size >= target_->Size()) return;  // the host writes nothing either
+    owner_.BeforeWrite();
+    target_->CutTo(size);
+    owner_.NoteCut(key_, size);
+    owner_.AfterWrite();
+  }
+  // Writing back started is nothing flushed.
+  void StartSync() override {
+    owner_.Check();
+    target_->StartSync();
+  }
   void Sync() override {
     owner_.Check();
     target_->Sync();
@@ -129,6 +142,14 @@ void FaultInjectingFileSystem::NoteWriteAt(const std::string& key, std::uint64_t
   files_[key].pending.push_back(std::move(w));
 }
 
+void FaultInjectingFileSystem::NoteCut(const std::string& key, std::uint64_t size) {
+  PendingWrite w;
+  w.setsLength = true;
+  w.offset = size;
+  w.sequence = ++sequence_;
+  files_[key].pending.push_back(std::move(w));
+}
+
 void FaultInjectingFileSystem::NoteFileFlushed(const std::string& key) {
   TrackedFile& file = files_[key];
   if (file.pending.empty()) return;  // the host has nothing to flush either
@@ -192,6 +213,15 @@ void FaultInjectingFileSystem::OverwriteInPlace(const std::string& name, std::st
   // A cut here finds the bytes issued and not yet flushed.
   AfterWrite();
   if (flush) NoteFileFlushed(Key(name));
+}
+
+void FaultInjectingFileSystem::OverwriteStart(const std::string& name, std::string_view bytes) {
+  BeforeWrite();
+  Track(name);
+  target().OverwriteStart(name, bytes);
+  NoteWriteAt(Key(name), 0, bytes);
+  // A cut here finds the bytes issued and not yet flushed.
+  AfterWrite();
 }
 
 std::unique_ptr<RandomFile> FaultInjectingFileSystem::OpenRandom(const std::string& name) {

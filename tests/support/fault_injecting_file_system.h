@@ -60,6 +60,8 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   void WriteScratch(const std::string& name, std::string_view bytes) override;
   // Counted as one write, which the cut may find issued but not flushed.
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
+  // Counted as one write, which the cut may find issued but not flushed.
+  void OverwriteStart(const std::string& name, std::string_view bytes) override;
   void Flush(const std::string& name) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;
@@ -74,6 +76,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
 
   // The record of one open random-access file (used by its wrapper).
   void NoteWriteAt(const std::string& key, std::uint64_t offset, std::string_view bytes);
+  void NoteCut(const std::string& key, std::uint64_t size);
   void NoteFileFlushed(const std::string& key);
   void Check() const {
     if (cut_) throw PowerCut{};

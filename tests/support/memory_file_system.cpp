@@ -26,6 +26,10 @@ class MemoryRandomFile : public RandomFile {
     if (bytes.size() < offset + data.size()) bytes.resize(offset + data.size(), '\0');
     bytes.replace(offset, data.size(), data);
   }
+  void CutTo(std::uint64_t size) override {
+    std::string& bytes = Bytes();
+    if (size < bytes.size()) bytes.resize(size);
+  }
   void Sync() override { Bytes(); }
   void Close() override { closed_ = true; }
 

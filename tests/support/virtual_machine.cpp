@@ -78,6 +78,7 @@ void VirtualMachine::Sleep(double seconds) {
   slept_ += seconds;
   monotonic_ += seconds;
   time_ = std::fmod(time_ + seconds, 86400.0);
+  sleepEnded_ = RealClock::now();
 }
 
 std::string VirtualMachine::ReadProgramFile(const std::string& name) {

@@ -53,6 +53,8 @@ class VirtualMachine : public Machine {
   void MarkLastReading();
   RealClock::time_point markedReadingTaken() const { return markedTaken_; }
   RealClock::time_point scriptRanOut() const { return ranOut_; }
+  // The real time the last timed wait (Sleep) ended.
+  RealClock::time_point lastSleepEnded() const { return sleepEnded_; }
 
   // Clock.
   void SetDate(int year, int month, int day);
@@ -142,6 +144,7 @@ class VirtualMachine : public Machine {
   int escAtOncePolls_ = 0;
   RealClock::time_point markedTaken_{};
   RealClock::time_point ranOut_{};
+  RealClock::time_point sleepEnded_{};
   int year_ = 1989, month_ = 1, day_ = 5;
   double time_ = 12 * 3600.0;
   double monotonic_ = 1000.0;

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/drive_map.h"
@@ -100,6 +102,24 @@ TEST_F(CatalogueLockInATempDirectory, HeldHereTheOtherProcessIsRefused) {
   pid_t child = HoldingChild(answer);
   EXPECT_EQ(answer, 'y');
   Kill(child);
+}
+
+// A lock file left by a killed holder is reused and holds the new holder's
+// pid alone, whether the old pid was longer or shorter.
+TEST_F(CatalogueLockInATempDirectory, ALeftLockFileHoldsTheNewPidAlone) {
+  const std::string pid = std::to_string(getpid()) + "\n";
+  for (const std::string& left : {std::string("123456789012345678\n"), std::string("7\n"), std::string()}) {
+    SCOPED_TRACE(left);
+    std::ofstream(dir_ + "/KORVANE.LCK", std::ios::binary) << left;
+    HostFileSystem files(drives_);
+    {
+      std::unique_ptr<HeldLock> lock = LockCatalogue(files);
+      std::ifstream in(dir_ + "/KORVANE.LCK", std::ios::binary);
+      std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(held, pid);
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/KORVANE.LCK"));
+  }
 }
 
 TEST_F(CatalogueLockInATempDirectory, AFileSystemInMemoryGrantsIt) {

@@ -18,6 +18,7 @@
 #include "index/store_disk.h"
 #include "platform/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/full_catalogue.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv {
@@ -318,6 +319,117 @@ TEST(CatalogueSnapshot, TheFileScanEndsAtABlankName) {
   MemoryFileSystem fs;
   Put(fs, data);
   EXPECT_EQ(DiskOf(ReadCatalogue(fs), 1)->files.size(), 1u);
+}
+
+
+// The disks seen in place carry exactly the fields of the disks as values,
+// on whole catalogues and on damaged ones.
+void ExpectViewsAgreeWithValues(const CatalogueSnapshot& c, const std::string& what) {
+  std::vector<Disk> values = DisksOf(c);
+  std::vector<DiskView> views = DiskViewsOf(c);
+  ASSERT_EQ(views.size(), values.size()) << what;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Disk& value = values[i];
+    const DiskView& view = views[i];
+    SCOPED_TRACE(what + ", disk " + std::to_string(value.number));
+    EXPECT_EQ(view.number, value.number);
+    EXPECT_EQ(view.firstRecord, value.firstRecord);
+    EXPECT_EQ(view.lastRecord, value.lastRecord);
+    EXPECT_EQ(view.volume, value.volume);
+    EXPECT_EQ(view.freeBytes, value.freeBytes);
+    EXPECT_EQ(view.comment, value.comment);
+    ASSERT_EQ(static_cast<std::size_t>(view.FileCount()), value.files.size());
+    for (int k = 0; k < view.FileCount(); ++k) {
+      DiskFileView file = view.File(k);
+      const DiskFileEntry& entry = value.files[static_cast<std::size_t>(k)];
+      EXPECT_EQ(file.record, entry.record);
+      EXPECT_EQ(file.name, entry.name);
+      EXPECT_EQ(file.extension, entry.extension);
+      EXPECT_EQ(file.description, entry.description);
+    }
+  }
+}
+
+TEST(CatalogueSnapshot, DisksSeenInPlaceAreTheDisksAsValues) {
+  std::vector<std::pair<std::string, CatalogueData>> cases;
+  cases.emplace_back("two disks", TwoDisks());
+  {
+    CatalogueData data;
+    data.AddDisk({.number = 1, .volume = "ALONE", .headerOnly = true});
+    data.AddDisk({.number = 2, .volume = "TWO", .files = {{"A", "TXT"}, {"B", "TXT"}}});
+    data.AddDisk({.number = 3, .volume = "THREE", .files = {{"C", "TXT"}}});
+    data.AddDisk({.number = 6, .volume = "SIX", .comment = "six", .files = {{"D", "TXT"}}});
+    data.pointers.Set(2, data.pointers.firstRecord(2), data.pointers.lastRecord(3));
+    data.pointers.Set(4, data.pointers.firstRecord(3), data.pointers.lastRecord(3));
+    data.pointers.Set(5, data.pointers.lastRecord(3), data.pointers.firstRecord(3));  // reversed
+    data.pointers.Set(6, data.pointers.firstRecord(6), data.pointers.firstRecord(6) + 1);  // one comment record
+    cases.emplace_back("ranges that overrun, point elsewhere, run backwards or stop short", data);
+  }
+  {
+    CatalogueData data;
+    data.AddDisk({.number = 1, .volume = "V", .files = {{"A", "TXT"}, {"", ""}, {"B", "TXT"}}});
+    data.AddDisk({.number = 2, .volume = "NONE"});
+    cases.emplace_back("a blank name inside, a disk without files", data);
+  }
+  {
+    CatalogueData data;
+    std::vector<test::DiskFile> many;
+    for (int i = 0; i < 130; ++i) many.push_back({"F" + std::to_string(i), "DAT"});
+    data.AddDisk({.number = 7, .volume = "LONG", .files = many});
+    cases.emplace_back("a block longer than the buffer", data);
+  }
+  cases.emplace_back("a full catalogue", *test::FullCatalogue());
+  for (const auto& [what, data] : cases) {
+    MemoryFileSystem fs;
+    Put(fs, data);
+    ExpectViewsAgreeWithValues(ReadCatalogue(fs), what);
+  }
+  // A record file cut inside a block: at the header, inside the comment,
+  // inside the files, and in the middle of a record.
+  CatalogueData data;
+  data.settings.recordCapacity = 0;
+  data.AddDisk({.number = 1, .volume = "FIRST", .files = {{"A", "TXT"}}});
+  data.AddDisk({.number = 2, .volume = "CUT", .comment = "cut here", .files = {{"B", "TXT"}, {"C", "TXT"}}});
+  const std::string records = data.RecordFileBytes();
+  const std::size_t second = static_cast<std::size_t>(data.pointers.firstRecord(2) - 1) * kRecordSize;
+  for (std::size_t end : {second, second + 32, second + 64, second + 96, second + 128, second + 140}) {
+    MemoryFileSystem fs;
+    Put(fs, data);
+    fs["RFILE.DAT"] = records.substr(0, end);
+    ExpectViewsAgreeWithValues(ReadCatalogue(fs), "a record file of " + std::to_string(end) + " bytes");
+  }
+}
+
+
+// What a stored field means, taken eight bytes at a time where it can be,
+// against the rule byte by byte, for every field of up to 9 bytes of blanks,
+// shading, padding and a letter, and for longer ones of each kind.
+TEST(CatalogueSnapshot, TheMeantPartOfAFieldIsItsTextWithoutTheFill) {
+  auto byByte = [](std::string_view s) {
+    auto fill = [](char c) { return c == ' ' || c == '\xB0' || c == '\xFF'; };
+    std::size_t end = s.size();
+    while (end > 0 && fill(s[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && s[begin] == ' ') ++begin;
+    return s.substr(begin, end - begin);
+  };
+  const char alphabet[] = {' ', '\xB0', '\xFF', 'a'};
+  for (std::size_t length = 0; length <= 9; ++length) {
+    std::size_t combinations = 1;
+    for (std::size_t i = 0; i < length; ++i) combinations *= 4;
+    std::string field(length, ' ');
+    for (std::size_t n = 0; n < combinations; ++n) {
+      for (std::size_t i = 0, rest = n; i < length; ++i, rest /= 4) field[i] = alphabet[rest % 4];
+      ASSERT_EQ(MeantPart(field), byByte(field)) << field;
+    }
+  }
+  for (std::string field : {std::string(17, '\xB0'), "text" + std::string(13, '\xB0'), std::string(64, '\xFF'),
+                            "  typed" + std::string(57, '\xFF'), std::string(20, ' '), "x" + std::string(63, ' '),
+                            std::string(16, '\xB0') + "x", std::string("\xB0\xB0\xB0\xB0\xB0\xB0\xB0\x01") +
+                            std::string(8, '\xB0')}) {
+    EXPECT_EQ(MeantPart(field), byByte(field)) << field;
+    EXPECT_EQ(MeantText(field), std::string(byByte(field)));
+  }
 }
 
 

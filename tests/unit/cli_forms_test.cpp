@@ -1,11 +1,14 @@
 // The output forms of `korvane` as tables: CSV quoting, wildcards over
-// NAME.EXT, stored fields as shown text, the HTML text escapes and chart.
+// NAME.EXT, stored fields as shown text, the HTML text escapes, the chart
+// and the disks of the page.
 #include <gtest/gtest.h>
 
 #include "cli/csv_form.h"
 #include "cli/html_page.h"
 #include "cli/name_glob.h"
 #include "cli/shown_text.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/memory_file_system.h"
 
 namespace korv::cli {
 namespace {
@@ -92,6 +95,73 @@ TEST(CliForms, ChartShowsTheRecordShareAndTheMostCommonExtensions) {
   ASSERT_NE(x, std::string::npos);
   ASSERT_NE(none, std::string::npos);
   EXPECT_LT(com, x);  // most files first
+}
+
+// However the writer's buffer falls on the text, the same bytes come out,
+// in parts no larger than the buffer (unless one piece is).
+TEST(CliForms, TheHtmlWriterGivesTheSameBytesWhateverItsBufferSize) {
+  const std::string pieces[] = {"<p>", "plain", "<&>\"\x82\x01\xB0\xFF", std::string(300, '\xDB'), "", "\n"};
+  std::string whole;
+  for (std::size_t i = 0; i < std::size(pieces); ++i) {
+    if (i % 2 == 0) whole += pieces[i];
+    else AppendHtmlText(whole, pieces[i]);
+  }
+  whole += "42";
+  for (std::size_t chunk : {1u, 5u, 6u, 7u, 64u, 1000u, 65536u}) {
+    std::string out;
+    std::size_t largest = 0;
+    {
+      HtmlWriter writer([&](std::string_view part) {
+        out += part;
+        largest = std::max(largest, part.size());
+      }, chunk);
+      for (std::size_t i = 0; i < std::size(pieces); ++i) {
+        if (i % 2 == 0) writer.Put(pieces[i]);
+        else writer.PutText(pieces[i]);
+      }
+      writer.PutNumber(42);
+      writer.Flush();
+    }
+    EXPECT_EQ(out, whole) << chunk;
+    EXPECT_LE(largest, std::max<std::size_t>(chunk, 300 * 6 + 6)) << chunk;
+  }
+}
+
+// The disks of the page, field for field: markup characters as entities,
+// CP437 as UTF-8, blanks, shading and padding trimmed, a hard blank in a
+// name kept, a header alone, one file and several.
+TEST(CliForms, ThePageShowsEachDiskAndItsFiles) {
+  test::CatalogueData data;
+  data.settings.recordCapacity = 60;
+  data.AddDisk({.number = 2, .volume = "A<B> & \"C\"", .freeBytes = "  1024", .comment = "typed \x82t\xE9 \x01",
+                .files = {{"READ\xFF", "ME", "caf\x82 <b>       "}, {"NOEXT", ""}, {" SP", "A B", " lead & trail  "}}});
+  data.AddDisk({.number = 5, .volume = "", .headerOnly = true});
+  data.AddDisk({.number = 9, .volume = "ONE", .freeBytes = "", .files = {{"X", "Y", "\xB0\xB0text\xB0"}}});
+  MemoryFileSystem fs;
+  fs["FIUSE.DAT"] = data.SettingsBytes();
+  fs["DSKPRT.DAT"] = data.PointerBytes();
+  fs["RFILE.DAT"] = data.RecordFileBytes();
+  std::string page = HtmlPage(ReadCatalogue(fs));
+  EXPECT_NE(page.find("<p>3 disks, 4 files; last used 01JAN89</p>"), std::string::npos);
+  std::size_t from = page.find("<main>\n"), to = page.find("</main>\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(page.substr(from, to - from),
+            "<main>\n"
+            "<section class=\"disk\" id=\"disk-2\"><h2><span class=\"n\">2</span> <span class=\"v\">"
+            "A&lt;B&gt; &amp; &quot;C&quot;</span> <small>1024 bytes free, 3 files</small></h2>"
+            "<p class=\"c\">typed \xC3\xA9t\xCE\x98 \xE2\x98\xBA</p><table>\n"
+            "<tr><td>READ\xC2\xA0.ME<td>caf\xC3\xA9 &lt;b&gt;\n"
+            "<tr><td>NOEXT<td>\n"
+            "<tr><td>SP.A B<td>lead &amp; trail\n"
+            "</table></section>\n"
+            "<section class=\"disk\" id=\"disk-5\"><h2><span class=\"n\">5</span> <span class=\"v\"></span> "
+            "<small>0 files</small></h2><p class=\"c\"></p><table>\n"
+            "</table></section>\n"
+            "<section class=\"disk\" id=\"disk-9\"><h2><span class=\"n\">9</span> <span class=\"v\">ONE</span> "
+            "<small>1 file</small></h2><p class=\"c\"></p><table>\n"
+            "<tr><td>X.Y<td>\xE2\x96\x91\xE2\x96\x91text\n"
+            "</table></section>\n");
 }
 
 }  // namespace

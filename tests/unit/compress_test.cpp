@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,40 @@ TEST(Compress, RecordsBeyondTheUsedPartAreNotLeftTwice) {
   ExpectRange(c.pointers, 2, 5, 5);
 }
 
+// The compaction moves a run of plain file records at once; on any record
+// file, sound or damaged, it gives what examining record by record gives.
+TEST(Compress, RunsMovedAtOnceGiveWhatRecordByRecordGives) {
+  std::mt19937 random(119);
+  for (int round = 0; round < 300; ++round) {
+    RecordFileBuilder b;
+    const int disks = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < disks; ++k) {
+      const int d = 1 + static_cast<int>(random() % (random() % 2 ? 20 : 999));
+      b.AddDisk(d, static_cast<int>(random() % 130));
+      // File records left blank inside the block, a stray record after it.
+      for (int n = static_cast<int>(random() % 3); n > 0 && !b.records.empty(); --n)
+        b.records[random() % b.records.size()] = kBlank;
+      if (random() % 5 == 0) b.records.push_back(Fit32(Num(d) + "STRAY.TXT"));
+      if (random() % 3 == 0) b.Delete(d);
+    }
+    DiskPointerTable& pointers = b.pointers;
+    if (random() % 4 == 0) pointers.Set(1 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 50), 1 + static_cast<int>(random() % 50));
+    std::string file;
+    for (const std::string& r : b.records) file += r;
+    file.resize(file.size() + 32 * (random() % 200), ' ');
+    const int used = std::max(1, b.usedRecords - static_cast<int>(random() % 4) + static_cast<int>(random() % 4));
+    const CompactedFile runs = CompactRecordFile(file, used, pointers);
+    const CompactedFile single = CompactRecordFileRecordByRecord(file, used, pointers);
+    EXPECT_EQ(runs.bytes, single.bytes) << round;
+    EXPECT_EQ(runs.usedRecords, single.usedRecords) << round;
+    ASSERT_EQ(runs.blocks.size(), single.blocks.size()) << round;
+    for (std::size_t i = 0; i < runs.blocks.size(); ++i) {
+      EXPECT_EQ(runs.blocks[i].header, single.blocks[i].header) << round;
+      EXPECT_EQ(runs.blocks[i].comments, single.blocks[i].comments) << round;
+    }
+  }
+}
+
 TEST(CompressRecordDiskNumber, ReadsPositionsOneToThree) {
   struct Case {
     const char* record;
@@ -259,6 +295,31 @@ TEST(CompressRecordDiskNumber, ReadsPositionsOneToThree) {
   const Case cases[] = {{"  7X", 7}, {" 42", 42}, {"999", 999}, {"   ", 0}, {"", 0}, {"abc", 0}, {" 1 2", 1},
                         {"1 2", 12}, {"-12", -12}, {"12A", 12}};
   for (const Case& c : cases) EXPECT_EQ(RecordDiskNumber(c.record), c.disk) << c.record;
+}
+
+// The common forms are read at once; every three characters read as the
+// field is read character by character (blanks skipped, a sign, digits).
+TEST(CompressRecordDiskNumber, EveryFieldReadsAsCharacterByCharacter) {
+  auto byCharacter = [](std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+    int value = 0;
+    for (; i < field.size(); ++i) {
+      if (field[i] == ' ') continue;
+      if (field[i] < '0' || field[i] > '9') break;
+      value = value * 10 + (field[i] - '0');
+    }
+    return negative ? -value : value;
+  };
+  const std::string alphabet = " 0123456789-+A\xB0";
+  for (char a : alphabet)
+    for (char b : alphabet)
+      for (char c : alphabet) {
+        const std::string record = std::string{a, b, c} + "FILE    TXT";
+        EXPECT_EQ(RecordDiskNumber(record), byCharacter(record.substr(0, 3))) << "\"" << record.substr(0, 3) << "\"";
+      }
 }
 
 }  // namespace

@@ -237,6 +237,31 @@ TEST_F(DataFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
   EXPECT_EQ(memory["RFILE.DAT"], "");
 }
 
+// Room made in memory for the record file before it is loaded changes
+// nothing of what is loaded: the file may have grown or shrunk meanwhile,
+// and without a file nothing is made.
+TEST(DataFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
+  for (std::size_t records : {20u, 41u, 3u, 0u}) {
+    SCOPED_TRACE(records);
+    VirtualMachine vm;
+    Console console(vm);
+    vm.WriteFile("RFILE.DAT", std::string(32 * 20, 'a'));
+    CatalogFiles files(console);
+    files.PrepareRecordMemory();
+    std::string now;
+    for (std::size_t r = 0; r < records; ++r) now += std::string(32, static_cast<char>('A' + r % 26));
+    vm.WriteFile("RFILE.DAT", now);
+    EXPECT_EQ(files.OpenRecordFile(), records > 0);
+    EXPECT_EQ(files.RecordCount(), static_cast<int>(records));
+    for (std::size_t r = 1; r <= records; ++r) EXPECT_EQ(files.RecordView(static_cast<int>(r)), now.substr((r - 1) * 32, 32));
+  }
+  VirtualMachine vm;
+  Console console(vm);
+  CatalogFiles files(console);
+  files.PrepareRecordMemory();
+  EXPECT_FALSE(vm.HasFile("RFILE.DAT"));
+}
+
 TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
   memory["RFILE.DAT"] = std::string(32 * 20, ' ');
   CatalogFiles files(console);

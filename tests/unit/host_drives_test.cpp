@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +108,43 @@ TEST(HostDrivesListingForm, LineLengthsHoldForOddEntries) {
   EXPECT_EQ(lines[6].substr(0, 12), "ODD___   _  ");
   EXPECT_EQ(lines[7].substr(0, 12), "LONGERTH EXT");
   EXPECT_EQ(lines[8], "        4 File(s) 999999999 bytes free");
+}
+
+// The entry lines are put together digit by digit; they are exactly what
+// printf's fields make of the same entry, whatever it holds.
+TEST(HostDrivesListingForm, EntryLinesAreThePrintfFields) {
+  auto printfLine = [](const DirectoryEntry& e) {
+    auto clamp = [](int v, int lo, int hi) { return std::min(std::max(v, lo), hi); };
+    char size[16];
+    if (e.isDirectory) std::snprintf(size, sizeof size, " <DIR>   ");
+    else std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(std::min<std::uint64_t>(e.size, 999999999)));
+    int hour = clamp(e.hour, 0, 23);
+    char rest[32];
+    std::snprintf(rest, sizeof rest, "  %2d-%02d-%02d  %2d:%02d%c", clamp(e.month, 1, 12), clamp(e.day, 1, 31),
+                  ((e.year % 100) + 100) % 100, hour % 12 == 0 ? 12 : hour % 12, clamp(e.minute, 0, 59),
+                  hour < 12 ? 'a' : 'p');
+    std::string name = (e.name + std::string(8, ' ')).substr(0, 8), ext = (e.extension + "   ").substr(0, 3);
+    return name + " " + ext + size + rest;
+  };
+  std::mt19937_64 random(437);
+  const std::uint64_t sizes[] = {0, 1, 9, 10, 99999, 999999999, 1000000000, ~0ULL};
+  for (int round = 0; round < 2000; ++round) {
+    const std::string name = "F" + std::to_string(round % 97);
+    DirectoryEntry e = Entry(name.c_str(), round % 3 ? "TXT" : "", sizes[round % 8] + random() % 3,
+                             static_cast<int>(random() % 400) - 100 + 1900, static_cast<int>(random() % 16) - 1,
+                             static_cast<int>(random() % 35) - 1, static_cast<int>(random() % 27) - 1,
+                             static_cast<int>(random() % 64) - 2, random() % 9 == 0);
+    DriveListing listing;
+    listing.freeBytes = sizes[(round + 3) % 8];
+    listing.entries = {e};
+    std::vector<std::string> lines = Lines(FormatDirListing(listing));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], printfLine(e)) << round;
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "%9llu File(s) %9llu bytes free", 1ULL,
+                  static_cast<unsigned long long>(std::min<std::uint64_t>(listing.freeBytes, 999999999)));
+    EXPECT_EQ(lines[5], summary) << round;
+  }
 }
 
 class HostDrivesOfAMap : public ::testing::Test {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "platform/dos_error.h"
@@ -216,6 +218,93 @@ TEST_F(HostFileSystemInTempDirectories, LeftoversOfAnInterruptedReplacementAreRe
   EXPECT_EQ(current_.Names(), (std::set<std::string>{"RFILE.DAT", ".RFILE.DAT.korv-Ab12Cd"}));
 }
 
+// The leftovers of several files are looked for at once, on each drive,
+// and removed as one by one: whatever their letter case, another file's
+// temporaries staying.
+TEST_F(HostFileSystemInTempDirectories, LeftoversOfSeveralFilesAreRemovedAtOnce) {
+  auto leave = [&] {
+    current_.Write(".RFILE.NEW.korv-Ab12Cd", "compressed");
+    current_.Write(".fiuse.dat.korv-Zz99Yy", "settings");
+    current_.Write(".RFILE.DAT.korv-Ab12Cd", "not asked for");
+    current_.Write(".RFILE.NEW.korv-short", "not a temporary of ours");
+    driveB_.Write(".DSKPRT.DAT.korv-q9Q9q9", "pointers");
+    driveB_.Write(".FIUSE.DAT.korv-000000", "not asked for on B");
+  };
+  const std::vector<std::string> names = {"RFILE.NEW", "FIUSE.DAT", "B:DSKPRT.DAT"};
+  leave();
+  for (const std::string& name : names) files_.RemoveLeftovers(name);
+  const std::set<std::string> oneByOne = current_.Names(), oneByOneOnB = driveB_.Names();
+  leave();
+  files_.RemoveLeftoversOf(names);
+  EXPECT_EQ(current_.Names(), oneByOne);
+  EXPECT_EQ(driveB_.Names(), oneByOneOnB);
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{".RFILE.DAT.korv-Ab12Cd", ".RFILE.NEW.korv-short"}));
+  EXPECT_EQ(driveB_.Names(), std::set<std::string>{".FIUSE.DAT.korv-000000"});
+}
+
+// An empty file is made only where there is none, as the plain
+// OverwriteInPlace form makes it; a link is refused as OverwriteInPlace
+// refuses it. Its directory flush runs in the background: every later write
+// goes through as it would without.
+TEST_F(HostFileSystemInTempDirectories, MakeEmptyFileMakesOnlyAMissingFile) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDir&)> before;
+  };
+  const Case cases[] = {
+      {"no file", [](TempDir&) {}},
+      {"a file in another case", [](TempDir& d) { d.Write("korvane.jnl", "journal"); }},
+      {"an empty file", [](TempDir& d) { d.Write("KORVANE.JNL", ""); }},
+      {"a link to a file", [&](TempDir& d) { fs::create_symlink(driveB_ / "real.dat", d / "KORVANE.JNL"); }},
+      {"a dangling link", [&](TempDir& d) { fs::create_symlink(driveB_ / "missing.dat", d / "KORVANE.JNL"); }},
+  };
+  driveB_.Write("real.dat", "real");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Outcome {
+      bool made = false;
+      int code = 0;
+      std::set<std::string> names;
+      std::string bytes;
+    };
+    auto run = [&](bool plain) {
+      TempDir dir;
+      c.before(dir);
+      DriveMap drives;
+      drives.SetCurrentDirectory(dir.path());
+      HostFileSystem files(drives);
+      Outcome o;
+      o.code = CodeOf([&] { o.made = plain ? files.FileSystem::MakeEmptyFile("KORVANE.JNL") : files.MakeEmptyFile("KORVANE.JNL"); });
+      o.names = dir.Names();
+      for (const std::string& name : o.names)
+        if (!fs::is_symlink(dir / name)) o.bytes += name + "=" + dir.Read(name) + ";";
+      return o;
+    };
+    Outcome plain = run(true), made = run(false);
+    EXPECT_EQ(made.made, plain.made);
+    EXPECT_EQ(made.code, plain.code);
+    EXPECT_EQ(made.names, plain.names);
+    EXPECT_EQ(made.bytes, plain.bytes);
+  }
+  EXPECT_EQ(driveB_.Read("real.dat"), "real");
+
+  // Written through at once, and removed or thrown away while the flush
+  // may still be running.
+  EXPECT_TRUE(files_.MakeEmptyFile("KORVANE.JNL"));
+  EXPECT_FALSE(files_.MakeEmptyFile("korvane.jnl"));
+  files_.OverwriteInPlace("KORVANE.JNL", "journal", true);
+  EXPECT_EQ(current_.Read("KORVANE.JNL"), "journal");
+  files_.Remove("KORVANE.JNL");
+  EXPECT_TRUE(files_.MakeEmptyFile("KORVANE.JNL"));
+  files_.Discard("KORVANE.JNL");
+  EXPECT_TRUE(current_.Names().empty());
+  {
+    HostFileSystem ending(drives_);
+    EXPECT_TRUE(ending.MakeEmptyFile("KORVANE.JNL"));
+  }  // goes with its flush running
+  EXPECT_EQ(current_.Names(), std::set<std::string>{"KORVANE.JNL"});
+}
+
 // A write that fails part-way (here: the file-size limit, as a full disk
 // would) leaves the old file whole and no temporary file behind.
 TEST_F(HostFileSystemInTempDirectories, FailingReplaceKeepsTheOldFile) {
@@ -252,6 +341,26 @@ TEST_F(HostFileSystemInTempDirectories, RandomAccess) {
   // Opened again under another case, the same file.
   auto again = files_.OpenRandom("RFILE.DAT");
   EXPECT_EQ(again->Size(), 64u);
+}
+
+// The record file cut (a compress that drops the piece of a record at the
+// end of a damaged file), and the start of a file written over in place,
+// its length and its name kept (a spent journal).
+TEST_F(HostFileSystemInTempDirectories, CutsAndStartsWrittenOverInPlace) {
+  current_.Write("rfile.dat", std::string(70, 'r'));
+  auto record = files_.OpenRandom("RFILE.DAT");
+  record->CutTo(100);
+  EXPECT_EQ(record->Size(), 70u);
+  record->CutTo(64);
+  record->StartSync();
+  record->Close();
+  EXPECT_EQ(current_.Read("rfile.dat"), std::string(64, 'r'));
+
+  current_.Write("korvane.jnl", "KORVJNL2 and the rest");
+  files_.OverwriteStart("KORVANE.JNL", "KORVDONE");
+  EXPECT_EQ(current_.Read("korvane.jnl"), "KORVDONE and the rest");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"rfile.dat", "korvane.jnl"}));
+  EXPECT_EQ(CodeOf([&] { files_.OverwriteStart("MISSING.JNL", "x"); }), kFileNotFound);
 }
 
 TEST_F(HostFileSystemInTempDirectories, RenameReplacesTheTargetWhateverItsCase) {

@@ -334,6 +334,34 @@ TEST_F(ImageFormatsOnADrive, PathsMtoolsWouldMisread) {
   }
 }
 
+// A raw image under a plain path is handed to mtools as it is, with no
+// private directory; under any other path through a link in one. The same
+// source turning into an archival image gets its copy, and back.
+TEST_F(ImageFormatsOnADrive, APlainPathReachesMtoolsAsItIs) {
+  int before = PrivateDirectoryCount();
+  std::string raw = MakeRaw("plain-disk_1.img");
+  std::string expected = Listing(raw);
+  EXPECT_EQ(map_.images().View(raw, "drive A:").mtoolsPath, raw);
+  EXPECT_EQ(PrivateDirectoryCount(), before);
+
+  std::string odd = scratch_ / "odd $name.img";
+  std::filesystem::copy_file(raw, odd);
+  std::string view = map_.images().View(odd, "drive A:").mtoolsPath;
+  EXPECT_NE(view, odd);
+  EXPECT_TRUE(std::filesystem::is_symlink(view));
+  EXPECT_EQ(std::filesystem::read_symlink(view), odd);
+  EXPECT_EQ(Listing(odd), expected);
+  EXPECT_EQ(PrivateDirectoryCount(), before + 1);
+
+  std::string imd = Archival(raw, ArchivalFormat::kImageDisk, "plain.imd");
+  std::filesystem::copy_file(imd, raw, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_NE(map_.images().View(raw, "drive A:").mtoolsPath, raw);
+  EXPECT_EQ(Listing(raw), expected);
+  MakeRaw("plain-disk_1.img");
+  EXPECT_EQ(map_.images().View(raw, "drive A:").mtoolsPath, raw);
+  EXPECT_EQ(Listing(raw), expected);
+}
+
 TEST_F(ImageFormatsOnADrive, PrivateCopiesAreExclusiveAndGoWithTheDrives) {
   int before = PrivateDirectoryCount();
   std::string view;

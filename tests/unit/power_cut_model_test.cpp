@@ -80,6 +80,27 @@ const ModelCase kCases[] = {
        fs.ReplaceWhole("OTHER.DAT", "x");
      },
      {"new", ""}},
+    {"a start written over in place may be lost", "oldjournal",
+     [](FileSystem& fs) { fs.OverwriteStart("FILE.DAT", "NEW"); },
+     {"oldjournal", "NEWjournal"}},
+    {"a start written over and flushed is kept", "oldjournal",
+     [](FileSystem& fs) {
+       fs.OverwriteStart("FILE.DAT", "NEW");
+       fs.Flush("FILE.DAT");
+       fs.ReplaceWhole("OTHER.DAT", "x");
+     },
+     {"NEWjournal"}},
+    {"a cut not flushed may be lost", "oooo",
+     [](FileSystem& fs) { fs.OpenRandom("FILE.DAT")->CutTo(2); },
+     {"oooo", "oo"}},
+    {"writing back started is no flush", "oooo",
+     [](FileSystem& fs) {
+       auto f = fs.OpenRandom("FILE.DAT");
+       f->WriteAt(0, "s");
+       f->StartSync();
+       f->WriteAt(3, "t");
+     },
+     {"oooo", "sooo", "ooot", "soot"}},
     {"a removal is durable", "old", [](FileSystem& fs) { fs.Remove("FILE.DAT"); }, {"-"}},
     {"a rename brings the writes not flushed with it", "-",
      [](FileSystem& fs) {

@@ -1,0 +1,135 @@
+// The reading thread with drives of its own, and the hash of a source file.
+#include "cli/source_reader.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "index/content_hash.h"
+#include "platform/drive_map.h"
+#include "platform/host_drives.h"
+#include "platform/host_file_system.h"
+
+namespace korv::cli {
+
+namespace {
+
+bool IsImageFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+SourceReader::SourceReader(std::vector<std::string> paths, std::size_t ahead)
+    : paths_(std::move(paths)), ahead_(ahead) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  thread_ = std::thread([this] { Run(); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+SourceReader::~SourceReader() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+DriveListing SourceReader::Take(std::size_t index) {
+  if (index >= paths_.size()) throw std::out_of_range("SourceReader::Take: no source " + std::to_string(index));
+  std::unique_lock<std::mutex> lock(mutex_);
+  wanted_ = index;
+  readings_.erase(readings_.begin(), readings_.lower_bound(index));
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return readings_.count(index) > 0 || failed_; });
+  if (readings_.count(index) == 0) std::rethrow_exception(failed_);
+  Reading reading = std::move(readings_[index]);
+  readings_.erase(index);
+  lock.unlock();
+  if (reading.error) std::rethrow_exception(reading.error);
+  return std::move(reading.listing);
+}
+
+bool SourceReader::MayRead(std::size_t k) const {
+  if (wanted_ && *wanted_ == k) return true;
+  // Ahead of the run: as far as `ahead_` beyond the source it works on.
+  return wanted_ ? k <= *wanted_ + ahead_ : k < ahead_;
+}
+
+void SourceReader::Run() {
+  try {
+    ReadAll();
+  } catch (...) {
+    // Drives that could not be set up: every reading still to come fails so.
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = std::current_exception();
+  }
+  changed_.notify_all();
+}
+
+void SourceReader::ReadAll() {
+  DriveMap drives;
+  drives.SetCurrentDirectory(".");
+  HostFileSystem files(drives);
+  HostDrives reader(drives, files);
+  for (std::size_t k = 0; k < paths_.size(); ++k) {
+    const bool image = ahead_ > 0 && IsImageFile(paths_[k]);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      auto passed = [&] { return wanted_ && k < *wanted_; };
+      changed_.wait(lock, [&] {
+        return ending_ || passed() || (wanted_ && *wanted_ == k) || (image && MayRead(k));
+      });
+      if (ending_) return;
+      if (passed()) continue;
+    }
+    Reading reading;
+    try {
+      drives.Set('A', paths_[k]);
+      reading.listing = reader.List('A');
+    } catch (...) {
+      reading.error = std::current_exception();
+    }
+    drives.images().Forget(paths_[k]);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      readings_[k] = std::move(reading);
+    }
+    changed_.notify_all();
+  }
+}
+
+std::optional<std::string> HashOfSourceFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  // Blocks that stay in the processor's cache between the read and the hash.
+  static thread_local std::vector<char> block(256 * 1024);
+  ContentHasher hasher;
+  for (;;) {
+    ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    hasher.Add(std::string_view(block.data(), static_cast<std::size_t>(n)));
+  }
+  close(fd);
+  return hasher.Finish();
+}
+
+}  // namespace korv::cli

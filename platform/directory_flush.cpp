@@ -1,0 +1,64 @@
+// The directory flush on a thread of its own.
+#include "platform/directory_flush.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/dos_error.h"
+
+namespace korv {
+
+namespace {
+
+// fsync of the directory; 0 when it worked or the file system cannot flush
+// a directory, else the errno.
+int FlushDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = fsync(fd);
+  int err = errno;
+  close(fd);
+  if (rc == 0 || err == EINVAL || err == ENOTSUP) return 0;
+  return err;
+}
+
+}  // namespace
+
+void SyncDirectory(const std::string& dir, const std::string& what) {
+  if (int err = FlushDirectory(dir)) ThrowErrno(err, what);
+}
+
+DirectoryFlush::DirectoryFlush(std::string dir, std::string what) : dir_(std::move(dir)), what_(std::move(what)) {
+  // The thread takes no signal: the program's handlers stay on the thread
+  // that waits for keys.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    thread_ = std::thread([this] { error_ = FlushDirectory(dir_); });
+  } catch (const std::system_error&) {
+    error_ = FlushDirectory(dir_);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+DirectoryFlush::~DirectoryFlush() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void DirectoryFlush::Finish() {
+  if (done_) return;
+  if (thread_.joinable()) thread_.join();
+  if (error_ != 0) {
+    error_ = FlushDirectory(dir_);
+    if (error_ != 0) ThrowErrno(error_, what_);
+  }
+  done_ = true;
+}
+
+}  // namespace korv

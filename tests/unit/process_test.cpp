@@ -1,0 +1,93 @@
+// Child processes by a bare name: the program is the first of that name on
+// PATH, as posix_spawnp finds it, also when PATH changes between two runs
+// and when the file found before has gone since.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/fat_images.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramOnPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    for (const char* dir : {"first", "second", "empty"}) fs::create_directory(scratch_ / dir);
+    Script("first", "first");
+    Script("second", "second");
+  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+
+  // An executable "korv-which" in `dir` that prints `says`.
+  void Script(const std::string& dir, const std::string& says) {
+    std::string file = scratch_ / (dir + "/korv-which");
+    test::WriteHostFile(file, "#!/bin/sh\necho " + says + "\n");
+    chmod(file.c_str(), 0755);
+  }
+  std::string Run() {
+    ProcessResult run = RunProcess({"korv-which"});
+    return run.started ? run.out : "(not started)";
+  }
+  void SetPath(const std::string& dirs) { setenv("PATH", dirs.c_str(), 1); }
+
+  test::ScratchDirectory scratch_;
+  std::string oldPath_;
+};
+
+TEST_F(ProgramOnPath, TheFirstDirectoryThatHoldsItWins) {
+  SetPath(scratch_ / "empty" + ":" + scratch_ / "first" + ":" + scratch_ / "second" + ":/usr/bin:/bin");
+  EXPECT_EQ(Run(), "first\n");
+  EXPECT_EQ(Run(), "first\n");
+  // A file that is not executable, or a directory of the name, is passed over.
+  test::WriteHostFile(scratch_ / "empty/korv-which", "#!/bin/sh\necho not executable\n");
+  SetPath(scratch_ / "empty" + ":" + scratch_ / "second" + ":/usr/bin:/bin");
+  EXPECT_EQ(Run(), "second\n");
+  fs::remove(scratch_ / "empty/korv-which");
+  fs::create_directory(scratch_ / "empty/korv-which");
+  SetPath(scratch_ / "empty" + ":" + scratch_ / "first" + ":/usr/bin:/bin");
+  EXPECT_EQ(Run(), "first\n");
+}
+
+TEST_F(ProgramOnPath, AnotherPathOrAFileGoneSinceIsSearchedAgain) {
+  SetPath(scratch_ / "first" + ":" + scratch_ / "second" + ":/usr/bin:/bin");
+  EXPECT_EQ(Run(), "first\n");
+  SetPath(scratch_ / "second" + ":" + scratch_ / "first" + ":/usr/bin:/bin");
+  EXPECT_EQ(Run(), "second\n");
+  fs::remove(scratch_ / "second/korv-which");
+  EXPECT_EQ(Run(), "first\n");
+  EXPECT_EQ(Run(), "first\n");
+  fs::remove(scratch_ / "first/korv-which");
+  EXPECT_EQ(Run(), "(not started)");
+  Script("second", "back");
+  EXPECT_EQ(Run(), "back\n");
+}
+
+TEST_F(ProgramOnPath, ARelativeDirectoryOfPathIsLeftToTheSearchOfEachRun) {
+  // An empty entry is the current directory, whatever it is at the run.
+  fs::path before = fs::current_path();
+  SetPath(":/usr/bin:/bin");
+  fs::current_path(scratch_ / "first");
+  EXPECT_EQ(Run(), "first\n");
+  fs::current_path(scratch_ / "second");
+  EXPECT_EQ(Run(), "second\n");
+  // Also when the program is found further on, in a directory of its own.
+  SetPath(":" + scratch_ / "first" + ":/usr/bin:/bin");
+  fs::current_path(scratch_ / "empty");
+  EXPECT_EQ(Run(), "first\n");
+  fs::current_path(scratch_ / "second");
+  EXPECT_EQ(Run(), "second\n");
+  fs::current_path(before);
+}
+
+}  // namespace
+}  // namespace korv

@@ -1,0 +1,143 @@
+// The sources of `korvane add` read on a thread of their own: each reading
+// is the drive's listing of that source, in order; an image is read once,
+// ahead of the run when allowed; a folder (or, with nothing read ahead,
+// any source) is read only when the run asks, so it is seen as it is then;
+// a source passed over is never handed out; a failed reading is the
+// drive's DosError.
+#include "cli/source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "index/content_hash.h"
+#include "platform/dos_error.h"
+#include "tests/support/fat_images.h"
+
+namespace korv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FatFile;
+using test::FatFormat;
+using test::FatImage;
+
+std::string Label(const DriveListing& listing) { return listing.label ? *listing.label : "(none)"; }
+
+class SourceReaderOnAShelf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 4; ++i) {
+      std::string name = "disk" + std::to_string(i) + ".img";
+      FatImage(scratch_ / name, FatFormat::k360K, "DISK" + std::to_string(i)).Add(FatFile("A.TXT", "a"));
+      paths_.push_back(scratch_ / name);
+    }
+    fs::create_directory(scratch_ / "folder");
+    test::WriteHostFile(scratch_ / "folder/FIRST.TXT", "1");
+    // mdir by way of a program that notes each image it is given.
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    fs::create_directory(scratch_ / "bin");
+    std::string wrapper = scratch_ / "bin/mdir";
+    test::WriteHostFile(wrapper, "#!/bin/sh\necho \"$3\" >> '" + Log() + "'\nPATH='" + oldPath_ +
+                                     "' exec mdir \"$@\"\n");
+    chmod(wrapper.c_str(), 0755);
+    setenv("PATH", (scratch_ / "bin" + ":" + oldPath_).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+
+  std::string Log() const { return scratch_ / "mdir.log"; }
+  // The images mdir was given so far, a line each.
+  int ReadingsLogged() const {
+    std::ifstream in(Log());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  }
+  // Waits (at most ten seconds) until mdir was given `count` images.
+  bool AwaitReadings(int count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadingsLogged() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  test::ScratchDirectory scratch_;
+  std::vector<std::string> paths_;
+  std::string oldPath_;
+};
+
+TEST_F(SourceReaderOnAShelf, EachImageIsReadOnceInOrderAndOneAhead) {
+  SourceReader reader(paths_, 1);
+  EXPECT_EQ(Label(reader.Take(0)), "DISK0      ");
+  // The next image is read while the run works on this one.
+  EXPECT_TRUE(AwaitReadings(2));
+  EXPECT_EQ(Label(reader.Take(1)), "DISK1      ");
+  EXPECT_EQ(Label(reader.Take(2)), "DISK2      ");
+  EXPECT_EQ(Label(reader.Take(3)), "DISK3      ");
+  EXPECT_EQ(ReadingsLogged(), 4);
+}
+
+TEST_F(SourceReaderOnAShelf, ASourcePassedOverIsNotHandedOut) {
+  SourceReader reader(paths_, 1);
+  EXPECT_EQ(Label(reader.Take(0)), "DISK0      ");
+  EXPECT_EQ(Label(reader.Take(2)), "DISK2      ");
+  EXPECT_EQ(Label(reader.Take(3)), "DISK3      ");
+  EXPECT_LE(ReadingsLogged(), 4);
+}
+
+TEST_F(SourceReaderOnAShelf, AFolderIsReadWhenItsTurnComes) {
+  std::vector<std::string> paths = {paths_[0], scratch_ / "folder", paths_[1]};
+  SourceReader reader(paths, 1);
+  reader.Take(0);
+  test::WriteHostFile(scratch_ / "folder/SECOND.TXT", "2");
+  EXPECT_EQ(reader.Take(1).entries.size(), 2u);
+  EXPECT_EQ(Label(reader.Take(2)), "DISK1      ");
+}
+
+TEST_F(SourceReaderOnAShelf, WithNothingReadAheadEachSourceIsReadWhenAskedFor) {
+  SourceReader reader(paths_, 0);
+  EXPECT_EQ(Label(reader.Take(0)), "DISK0      ");
+  FatImage(paths_[1], FatFormat::k360K, "CHANGED");
+  EXPECT_EQ(Label(reader.Take(1)), "CHANGED    ");
+  EXPECT_EQ(ReadingsLogged(), 2);
+}
+
+TEST_F(SourceReaderOnAShelf, AFailedReadingIsTheDrivesErrorAndTheRestGoOn) {
+  std::vector<std::string> paths = {paths_[0], scratch_ / "missing.img", scratch_ / "not-fat.img", paths_[1]};
+  test::WriteHostFile(scratch_ / "not-fat.img", std::string(368640, '\xF6'));
+  SourceReader reader(paths, 1);
+  reader.Take(0);
+  EXPECT_THROW(reader.Take(1), DosError);
+  EXPECT_THROW(reader.Take(2), DosError);
+  EXPECT_EQ(Label(reader.Take(3)), "DISK1      ");
+}
+
+TEST_F(SourceReaderOnAShelf, ARunThatStopsEarlyEndsTheReader) {
+  SourceReader reader(paths_, 1);
+  reader.Take(0);
+  // Going out of scope here waits for the reading in progress, if any.
+}
+
+TEST(SourceHash, AFileHashedInBlocksIsTheHashOfItsBytes) {
+  test::ScratchDirectory scratch;
+  for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 262143u, 262144u, 262161u, 1474560u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 251);
+    std::string path = scratch / ("f" + std::to_string(size));
+    test::WriteHostFile(path, bytes);
+    EXPECT_EQ(HashOfSourceFile(path), ContentHash(bytes)) << size;
+  }
+  EXPECT_FALSE(HashOfSourceFile(scratch / "missing"));
+  EXPECT_FALSE(HashOfSourceFile(scratch.path()));  // a directory is known by its listing
+}
+
+}  // namespace
+}  // namespace korv::cli
