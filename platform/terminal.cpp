@@ -239,9 +239,6 @@ void Terminal::Start() {
   // ncurses waits a whole second after ESC by default; sequences from the
   // terminal arrive much faster than that.
   set_escdelay(25);
-  // No looking for typed keys in the middle of a redraw (ncurses would poll
-  // the terminal every few changed rows).
-  typeahead(-1);
   SetUpColours();
   BindKeys();
 
