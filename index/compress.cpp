@@ -160,7 +160,10 @@ int RecordDiskNumber(std::string_view record) {
       return (a == ' ' ? 0 : (a - '0') * 100) + (b == ' ' ? 0 : (b - '0') * 10) + (c - '0');
     }
   }
-  std::string_view field = record.substr(0, std::min<std::size_t>(3, record.size()));
+  return FieldDiskNumber(record.substr(0, std::min<std::size_t>(3, record.size())));
+}
+
+int FieldDiskNumber(std::string_view field) {
   std::size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
   bool negative = false;

@@ -49,6 +49,9 @@ CompactedFile CompactRecordFileRecordByRecord(std::string_view file, int usedRec
 // The disk number that positions 1 to 3 of a record spell (blanks skipped, an
 // optional sign, digits); 0 when they spell none.
 int RecordDiskNumber(std::string_view record);
+// The same read character by character from the field (at most 3
+// characters); RecordDiskNumber reads the common forms at once.
+int FieldDiskNumber(std::string_view field);
 
 // Clears the pointers of disks 1..lastDiskNumber, then reads records
 // 1..usedRecords of `file`: a header record or a file record whose positions

@@ -300,25 +300,12 @@ TEST(CompressRecordDiskNumber, ReadsPositionsOneToThree) {
 // The common forms are read at once; every three characters read as the
 // field is read character by character (blanks skipped, a sign, digits).
 TEST(CompressRecordDiskNumber, EveryFieldReadsAsCharacterByCharacter) {
-  auto byCharacter = [](std::string_view field) {
-    std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ') ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
-    int value = 0;
-    for (; i < field.size(); ++i) {
-      if (field[i] == ' ') continue;
-      if (field[i] < '0' || field[i] > '9') break;
-      value = value * 10 + (field[i] - '0');
-    }
-    return negative ? -value : value;
-  };
   const std::string alphabet = " 0123456789-+A\xB0";
   for (char a : alphabet)
     for (char b : alphabet)
       for (char c : alphabet) {
         const std::string record = std::string{a, b, c} + "FILE    TXT";
-        EXPECT_EQ(RecordDiskNumber(record), byCharacter(record.substr(0, 3))) << "\"" << record.substr(0, 3) << "\"";
+        EXPECT_EQ(RecordDiskNumber(record), FieldDiskNumber(record.substr(0, 3))) << "\"" << record.substr(0, 3) << "\"";
       }
 }
 
