@@ -222,7 +222,8 @@ class ResultFloor {
       if (std::memcmp(r + 15, kUnwrittenDescription.data(), 17) != 0) s.append(r + 15, 17);
       s += "\r\n";
       if (++lines < 62) continue;
-      s += "\f\r\n\r\n\r\n\r\n       DISK #  NAME    .EXT    DESCRIPTION\r\n       ------  --------.---    -----------------\r\n";
+      s += "\f\r\n\r\n\r\n\r\n       DISK #  NAME    .EXT    DESCRIPTION\r\n";
+      s += "       ------  --------.---    -----------------\r\n";
       lines = 6;
     }
     s += "\f\r\n";
@@ -660,12 +661,13 @@ class Collector : public benchmark::ConsoleReporter {
 
 void PrintRows(const Collector& c) {
   for (std::size_t k = 0; k < std::size(kSearchKinds); ++k) {
+    const SearchKind& kind = kSearchKinds[k];
     std::string arg = "/" + std::to_string(k);
-    RatioRow(std::string("search of 15000 records, ") + kSearchKinds[k].name, c.Of("search/measured" + arg),
-             c.Of("search/baseline" + arg), "ms", 5,
-             kSearchKinds[k].hits == Hits::None ? "memchr of the same bytes in memory"
-             : kSearchKinds[k].printer          ? "memchr of the records + each hit's line appended to the printed stream"
-                                                : "memchr of the records + each hit's line into its row of a page of cells");
+    const char* floor = kind.hits == Hits::None ? "memchr of the same bytes in memory"
+                        : kind.printer ? "memchr of the records + each hit's line appended to the printed stream"
+                                       : "memchr of the records + each hit's line into its row of a page of cells";
+    RatioRow(std::string("search of 15000 records, ") + kind.name, c.Of("search/measured" + arg),
+             c.Of("search/baseline" + arg), "ms", 5, floor);
   }
   RatioRow("compress, 15000 records, half deleted", c.Of("compress/measured"), c.Of("compress/baseline"), "ms", 3,
            "read, write and one fsync of the file");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "catalog/catalogue.h"
@@ -66,10 +67,15 @@ class SearchRun {
   Screen Run() {
     DrawHeadings();
     c_.buffer.Clear();
+    // The handler of the kind: a disk's lines, a file line on the screen,
+    // a printed file line.
+    std::function<HitAnswer(const SearchHit&)> show;
+    if (kind_ == SearchKind::VolumeComment) show = [this](const SearchHit& hit) { return ShowDisk(hit); };
+    else if (printing_) show = [this](const SearchHit& hit) { return PrintFile(hit.record); };
+    else show = [this](const SearchHit& hit) { return ShowFile(hit.record); };
     bool finished = ScanForMatches(
         kind_, search_, c_.files.settings.lastDiskNumber, c_.files.pointers,
-        [this](int n) { return c_.files.RecordView(n); }, [this] { return c_.files.RecordBytes(); },
-        [this](const SearchHit& hit) { return ShowHit(hit); });
+        [this](int n) { return c_.files.RecordView(n); }, [this] { return c_.files.RecordBytes(); }, show);
     if (!finished) return {SearchMenu};
     return EndPrompt();
   }
@@ -110,59 +116,60 @@ class SearchRun {
     lines_ = 7;
   }
 
-  // One match of the scan on the screen or the printer. False on M at a
-  // screen page prompt.
-  bool ShowHit(const SearchHit& hit) {
-    if (kind_ != SearchKind::VolumeComment) return ShowMatch(hit.record);
+  // One match of the scan, with its paging. Stop on M at a screen page
+  // prompt; the scan is told when a wait for a key or a printer write came
+  // between (steps that could change the catalogue's files under it).
+  HitAnswer ShowDisk(const SearchHit& hit) {
     con_.PrintText(ScreenVolumeLine(hit.record), true);
     con_.PrintText(ScreenCommentLine(hit.comment1, hit.comment2), true);
     lines_ += 2;
     return PageOnScreen();
   }
 
-  // Writes the result line of a matching file record and pages. False on M
-  // at a screen page prompt.
-  bool ShowMatch(std::string_view record) {
+  HitAnswer ShowFile(std::string_view record) {
     ++lines_;
-    if (printing_) {
-      PrintMatch(record);
-      PageOnPrinter();
-      return true;
-    }
     con_.PrintText(ScreenFileLine(record, line_), true);
     return PageOnScreen();
   }
 
-  // After a match on the screen: at 19 lines, the page prompt. False on M.
-  bool PageOnScreen() {
-    if (lines_ < 19) return true;
+  HitAnswer PrintFile(std::string_view record) {
+    ++lines_;
+    const bool printed = PrintMatch(record);
+    return PageOnPrinter() || printed ? HitAnswer::GoOnAfterSteps : HitAnswer::GoOn;
+  }
+
+  // After a match on the screen: at 19 lines, the page prompt. Stop on M.
+  HitAnswer PageOnScreen() {
+    if (lines_ < 19) return HitAnswer::GoOn;
     con_.Locate(23, 10, 1);
     con_.PrintText("PRESS ANY KEY TO CONTINUE LISTING, `M' FOR MENU", false);
-    if (IsMenuKey(con_.WaitKey())) return false;
+    if (IsMenuKey(con_.WaitKey())) return HitAnswer::Stop;
     lines_ = 4;
     con_.BlankRows(6, 23);
     con_.Locate(6, 1, 0);
-    return true;
+    return HitAnswer::GoOnAfterSteps;
   }
 
   // On the printer the result lines of a page are put together in one
   // buffer and go out in one write, at the page's end: each from the start
   // of a line, so its tab to column 11 is ten blanks, then the result line
   // and its line end. A line that would not start a line is printed as
-  // the tab and the line.
-  void PrintMatch(std::string_view record) {
+  // the tab and the line. Whether something went to the printer.
+  bool PrintMatch(std::string_view record) {
     PrinterChannel& lpt = con_.Printer();
     if (pageBytes_ == 0 && lpt.column() != 1) {
       lpt.Tab(11);
       lpt.PrintText(PrinterFileLine(record, line_), true);
-      return;
+      return true;
     }
     char* out = page_.data() + pageBytes_;
     std::memcpy(out, "          ", 10);
     std::size_t n = 10 + WritePrinterFileLine(record, out + 10);
     std::memcpy(out + n, "\r\n", 2);
     pageBytes_ += n + 2;
-    if (page_.size() - pageBytes_ < kLongestPrintedLine) SendPage();
+    if (page_.size() - pageBytes_ >= kLongestPrintedLine) return false;
+    SendPage();
+    return true;
   }
 
   void SendPage() {
@@ -172,9 +179,9 @@ class SearchRun {
   }
 
   // After a match on the printer: at 62 lines, a new page with the
-  // continuation headings.
-  void PageOnPrinter() {
-    if (lines_ < 62) return;
+  // continuation headings. Whether it came.
+  bool PageOnPrinter() {
+    if (lines_ < 62) return false;
     SendPage();
     PrinterChannel& lpt = con_.Printer();
     lpt.PrintText("\f", true);
@@ -184,6 +191,7 @@ class SearchRun {
     lpt.Tab(8);
     lpt.PrintText("------  --------.---    -----------------", true);
     lines_ = 6;
+    return true;
   }
 
   Screen EndPrompt() {

@@ -177,8 +177,11 @@ void Console::PrintText(std::string_view text, bool lineEnd) {
   int col = v.pendingWrap() ? kCols + 1 : v.cursorCol();
   int left = kCols - col + 1;
   if (static_cast<int>(text.size()) > left && col != 1) v.LineEnd(attribute_);
+  if (lineEnd) {
+    v.PutLine(text, attribute_);
+    return;
+  }
   Emit(text);
-  if (lineEnd) v.LineEnd(attribute_);
 }
 
 void Console::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }

@@ -47,12 +47,12 @@ bool HasWideSteps() {
 // The keyword's first and last characters in all 32 places of a vector,
 // with the bit that folds a letter's case; Both gives the places (lane k:
 // from first + k and last + k) where both may stand.
-#define KORV_KEY_ENDS_32(ff, fc, lf, lc)                          \
-  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(ff)); \
-  const __m256i firstChar = _mm256_set1_epi8(static_cast<char>(fc)); \
-  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(lf));  \
-  const __m256i lastChar = _mm256_set1_epi8(static_cast<char>(lc));  \
-  auto Both = [&](__m256i f, __m256i l) KORV_AVX2 {                  \
+#define KORV_KEY_ENDS_32(ff, fc, lf, lc)                                                 \
+  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(ff));                     \
+  const __m256i firstChar = _mm256_set1_epi8(static_cast<char>(fc));                     \
+  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(lf));                      \
+  const __m256i lastChar = _mm256_set1_epi8(static_cast<char>(lc));                      \
+  auto Both = [&](__m256i f, __m256i l) KORV_AVX2 {                                      \
     return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(f, firstFold), firstChar), \
                             _mm256_cmpeq_epi8(_mm256_or_si256(l, lastFold), lastChar));  \
   };
@@ -250,15 +250,12 @@ namespace {
 class ShortKeywordPlaces {
  public:
   ShortKeywordPlaces(const KeyEnds& ends, std::size_t m)
-      : ends_(ends),
-        m_(m),
-        volumeMask_(PlacesMask(kVolumeLength + 1 - m)),
-        straddleMask_(PlacesMask(m - 1)) {}
+      : ends_(ends), m_(m), volumeMask_(PlacesMask(kVolumeLength + 1 - m)), straddleMask_(PlacesMask(m - 1)) {}
 
   bool MayBeIn(const char* block) const {
-    const char* f = block;             // first characters
-    const char* l = block + m_ - 1;    // last characters, at the same places
-    const char* back = block - m_;     // runs placed back from an end
+    const char* f = block;           // first characters
+    const char* l = block + m_ - 1;  // last characters, at the same places
+    const char* back = block - m_;   // runs placed back from an end
     // Within the volume name: from place 0, and for a short keyword the
     // places past the first 16 (a run ending at place 20 - m).
     __m128i any = _mm_and_si128(ends_.Both(f + kVolumeAt, l + kVolumeAt), volumeMask_);
@@ -295,7 +292,8 @@ int RecordFilter::NextDiskCandidate(std::string_view bytes, const DiskPointerTab
 #if defined(__SSE2__)
   const bool shortKey = keyLength_ <= kDescriptionLength;
 #if KORV_WIDE_STEPS
-  if (shortKey && wideSteps_) return Disks32(bytes, pointers, from, to, keyLength_, firstFold_, firstChar_, lastFold_, lastChar_);
+  if (shortKey && wideSteps_)
+    return Disks32(bytes, pointers, from, to, keyLength_, firstFold_, firstChar_, lastFold_, lastChar_);
 #endif
   const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
   const ShortKeywordPlaces places(ends, shortKey ? keyLength_ : 1);
@@ -335,10 +333,13 @@ void RecordFilter::AddWindows(std::size_t first, std::size_t last, std::size_t c
     if (count - k < 16) {
       // The last run: moved back over places already looked at where there
       // are enough, else only its first places.
-      if (count >= 16) at = count - 16;
-      else places = static_cast<std::uint16_t>((1u << (count - k)) - 1);
+      if (count >= 16)
+        at = count - 16;
+      else
+        places = static_cast<std::uint16_t>((1u << (count - k)) - 1);
     }
-    windows_[windowCount_++] = Window{static_cast<std::uint8_t>(first + at), static_cast<std::uint8_t>(last + at), places};
+    windows_[windowCount_++] =
+        Window{static_cast<std::uint8_t>(first + at), static_cast<std::uint8_t>(last + at), places};
   }
 }
 

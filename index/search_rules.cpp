@@ -143,6 +143,13 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
 // disk's scan), eight bytes compared at once.
 inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "        ", 8) == 0; }
 
+// Whether the scan goes on after a hit's answer; the bytes are asked for
+// again when the handler ran other steps.
+bool Answered(HitAnswer answer, RecordReader& reader) {
+  if (answer == HitAnswer::GoOnAfterSteps) reader.Refetch();
+  return answer != HitAnswer::Stop;
+}
+
 // F1: the disk is examined once its third record has been read; a blank
 // name field among the three ends its scan first. In memory the three
 // records are looked at in place; read one by one they are copied into
@@ -150,7 +157,7 @@ inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "
 // copies serves the whole scan). Returns what onHit returned, true when
 // there was no hit.
 bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
-                const std::function<bool(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
+                const std::function<HitAnswer(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
   std::string_view run = reader.Run(first, 3);
   if (run.size() == 3 * kRecordSize && last - first >= 2) {
     const char* block = run.data();
@@ -159,28 +166,25 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
     const std::string_view header = run.substr(0, kRecordSize), comment1 = run.substr(kRecordSize, kRecordSize),
                            comment2 = run.substr(2 * kRecordSize);
     if (!MatchesDisk(search, header, comment1, comment2)) return true;
-    bool goOn = onHit(SearchHit{d, first, header, comment1, comment2});
-    reader.Refetch();
-    return goOn;
+    return Answered(onHit(SearchHit{d, first, header, comment1, comment2}), reader);
   }
   for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
     copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
   }
   if (last - first < 2 || !MatchesDisk(search, copy[0], copy[1], copy[2])) return true;
-  bool goOn = onHit(SearchHit{d, first, copy[0], copy[1], copy[2]});
-  reader.Refetch();
-  return goOn;
+  return Answered(onHit(SearchHit{d, first, copy[0], copy[1], copy[2]}), reader);
 }
 
 // Out of line, one for each rule: the loop keeps its values in registers.
 template <class Rule>
 [[gnu::noinline]] bool ScanFilesWith(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
-                                     const std::function<bool(const SearchHit&)>& onHit, Rule rule) {
+                                     const std::function<HitAnswer(const SearchHit&)>& onHit, Rule rule) {
   // The records in memory are looked at in place, the filter passing over
   // those that cannot match; the rest are read one by one.
   std::string_view run = reader.Run(first, last - first + 1);
   int runFirst = first;
+  SearchHit hit{d, 0, {}, {}, {}};
   for (int r = first; r <= last;) {
     std::size_t at = static_cast<std::size_t>(r - runFirst) * kRecordSize;
     if (at < run.size()) {
@@ -205,10 +209,12 @@ template <class Rule>
       ++r;
       continue;
     }
-    bool goOn = onHit(SearchHit{d, r, record, {}, {}});
-    if (!goOn) return false;
+    hit.recordNumber = r;
+    hit.record = record;
+    const HitAnswer answer = onHit(hit);
+    if (answer == HitAnswer::Stop) return false;
     ++r;
-    if (reader.Refresh()) {
+    if (answer == HitAnswer::GoOnAfterSteps && reader.Refresh()) {
       run = reader.Run(r, last - r + 1);
       runFirst = r;
     }
@@ -405,6 +411,16 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
                     const std::function<std::string_view(int)>& recordAt,
                     const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<bool(const SearchHit&)>& onHit) {
+  // A handler that says only yes or no may have run any steps.
+  return ScanForMatches(kind, search, lastDiskNumber, pointers, recordAt, recordBytes, [&onHit](const SearchHit& hit) {
+    return onHit(hit) ? HitAnswer::GoOnAfterSteps : HitAnswer::Stop;
+  });
+}
+
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<std::string_view>()>& recordBytes,
+                    const std::function<HitAnswer(const SearchHit&)>& onHit) {
   RecordReader reader(recordAt, &recordBytes);
   std::array<std::string, 3> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);

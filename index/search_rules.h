@@ -115,11 +115,21 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
 // in memory (record n at byte 32(n-1), past the end blank) when
 // `recordBytes` gives them, through `recordAt` when it gives nothing (reads
 // that must see an update's pending writes). It is asked at the first read
-// and again after each hit, whose handler may run other steps.
+// and again after each hit, whose handler may have run other steps.
 bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
                     const std::function<std::string_view(int)>& recordAt,
                     const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<bool(const SearchHit&)>& onHit);
+// What a hit's handler answers: stop the scan (the user's M at a page
+// prompt), go on, or go on after running steps that may have changed the
+// record file (a wait for a key, a printer write and its trap). Only after
+// the last does the scan ask `recordBytes` again; a handler that only
+// draws saves it the asking.
+enum class HitAnswer { Stop, GoOn, GoOnAfterSteps };
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<std::string_view>()>& recordBytes,
+                    const std::function<HitAnswer(const SearchHit&)>& onHit);
 
 // One match of a search over a catalogue, owning its texts.
 struct SearchMatch {

@@ -104,6 +104,27 @@ void VideoBuffer::PutText(std::string_view text, Attribute attr) {
   PutTextAcrossRows(text, attr);
 }
 
+void VideoBuffer::PutLine(std::string_view text, Attribute attr) {
+  // Inside the row and above the last: the run and the move to the next
+  // row's start, as PutText and LineEnd leave them.
+  if (!pendingWrap_ && cursorRow_ < kRows && text.size() <= static_cast<std::size_t>(kCols - cursorCol_)) {
+    const std::size_t n = text.size();
+    WriteCells(&cells_[static_cast<std::size_t>((cursorRow_ - 1) * kCols + (cursorCol_ - 1))], text.data(), n, attr);
+    generation_ += 2 * n;
+    if (n > 0) rowGeneration_[static_cast<std::size_t>(cursorRow_ - 1)] = generation_ - 1;
+    ++generation_;
+    cursorCol_ = 1;
+    ++cursorRow_;
+    return;
+  }
+  PutLineAcrossRows(text, attr);
+}
+
+[[gnu::noinline]] void VideoBuffer::PutLineAcrossRows(std::string_view text, Attribute attr) {
+  PutText(text, attr);
+  LineEnd(attr);
+}
+
 // Kept out of PutText, so that the one step of most runs saves no more
 // registers than it uses.
 [[gnu::noinline]] void VideoBuffer::PutTextAcrossRows(std::string_view text, Attribute attr) {
@@ -141,8 +162,8 @@ void VideoBuffer::BlankRows(int first, int last, Attribute attr) {
   first = ClampRow(first);
   last = ClampRow(last);
   if (first > last) return;
-  FillCells(&cells_[static_cast<std::size_t>((first - 1) * kCols)], static_cast<std::size_t>((last - first + 1) * kCols),
-            Cell{' ', attr});
+  const std::size_t from = static_cast<std::size_t>((first - 1) * kCols);
+  FillCells(&cells_[from], static_cast<std::size_t>((last - first + 1) * kCols), Cell{' ', attr});
   for (int row = first; row <= last; ++row) RowWritten(row);
 }
 

@@ -44,6 +44,8 @@ class VideoBuffer {
   // of cells at a time.
   void PutText(std::string_view text, Attribute attr);
   void LineEnd(Attribute fillAttr);
+  // PutText then LineEnd in `attr`.
+  void PutLine(std::string_view text, Attribute attr);
   // Rows `first` to `last` filled with blanks in `attr`, as 80 blanks
   // written into each; the cursor stays where it is.
   void BlankRows(int first, int last, Attribute attr);
@@ -81,6 +83,7 @@ class VideoBuffer {
   bool pendingWrap_ = false;
   void RowWritten(int row) { rowGeneration_[row - 1] = ++generation_; }
   void PutTextAcrossRows(std::string_view text, Attribute attr);
+  void PutLineAcrossRows(std::string_view text, Attribute attr);
   void AllRowsWritten();
 
   std::uint64_t generation_ = 0;

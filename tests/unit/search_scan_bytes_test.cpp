@@ -67,7 +67,11 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& search, bool inBytes, int stopAfter) {
+// The hits of a scan, in memory or record by record, stopped after
+// `stopAfter` hits (0: never); `answered`: the handler answers that it only
+// drew (HitAnswer::GoOn), else yes or no.
+std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& search, bool inBytes, int stopAfter,
+                        bool answered = false) {
   std::vector<Found> found;
   std::string piece;
   auto recordAt = [&](int n) -> std::string_view {
@@ -80,10 +84,16 @@ std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& s
     if (!inBytes) return std::nullopt;
     return std::string_view(c.bytes);
   };
-  ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, bytes, [&](const SearchHit& hit) {
+  auto keep = [&](const SearchHit& hit) {
     found.push_back({hit.disk, hit.recordNumber, std::string(hit.record) + std::string(hit.comment1)});
     return static_cast<int>(found.size()) != stopAfter;
-  });
+  };
+  if (answered) {
+    ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, bytes,
+                   [&](const SearchHit& hit) { return keep(hit) ? HitAnswer::GoOn : HitAnswer::Stop; });
+  } else {
+    ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, bytes, keep);
+  }
   return found;
 }
 
@@ -125,30 +135,81 @@ TEST(SearchScanBytes, RandomCataloguesAsRecordByRecord) {
   std::mt19937 rng(7);
   const char* const names[] = {"README", "readme", "GAME", "Game1", "A", "ZZZ", "        "};
   const char* const extensions[] = {"EXE", "exe", "TXT", "COM", ""};
-  const char* const descriptions[] = {"arcade GAME", "notes", "", "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0",
-                                      "a game of chess", "Letter to Bob"};
+  const char* const descriptions[] = {
+      "arcade GAME",     "notes",        "", "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0",
+      "a game of chess", "Letter to Bob"};
   auto pick = [&rng](const auto& from) { return from[rng() % std::size(from)]; };
   for (int round = 0; round < 10; ++round) {
     Catalogue c;
     for (int d = 1; d <= 60; ++d) {
       std::vector<std::string> files;
       const int count = static_cast<int>(rng() % 40);
-      for (int f = 0; f < count; ++f) files.push_back(File(std::to_string(d), pick(names), pick(extensions), pick(descriptions)));
-      c.Disk(d, pick(names) + std::string(" ") + pick(descriptions), files, rng() % 8 == 0 ? static_cast<int>(rng() % 50) : 0);
+      for (int f = 0; f < count; ++f)
+        files.push_back(File(std::to_string(d), pick(names), pick(extensions), pick(descriptions)));
+      c.Disk(d, pick(names) + std::string(" ") + pick(descriptions), files,
+             rng() % 8 == 0 ? static_cast<int>(rng() % 50) : 0);
     }
     c.bytes.resize(c.bytes.size() - rng() % 40);
     const Case cases[] = {
-        {SearchKind::VolumeComment, "game"}, {SearchKind::VolumeComment, "e a"},   {SearchKind::VolumeComment, ""},
-        {SearchKind::FileName, "*"},         {SearchKind::FileName, "read*"},      {SearchKind::FileName, "GAME"},
-        {SearchKind::FileName, "game1"},     {SearchKind::Extension, "exe"},       {SearchKind::ExtensionPrinted, "EXE"},
-        {SearchKind::DescriptionKeyword, "GAME"}, {SearchKind::DescriptionKeyword, "o"}, {SearchKind::DescriptionKeyword, ""},
+        {SearchKind::VolumeComment, "game"},   {SearchKind::VolumeComment, "e a"},
+        {SearchKind::VolumeComment, ""},       {SearchKind::FileName, "*"},
+        {SearchKind::FileName, "read*"},       {SearchKind::FileName, "GAME"},
+        {SearchKind::FileName, "game1"},       {SearchKind::Extension, "exe"},
+        {SearchKind::ExtensionPrinted, "EXE"}, {SearchKind::DescriptionKeyword, "GAME"},
+        {SearchKind::DescriptionKeyword, "o"}, {SearchKind::DescriptionKeyword, ""},
     };
     for (const Case& k : cases) {
       SearchText search = PrepareSearchText(k.kind, k.entry);
       for (int stopAfter : {0, 1, 5}) {
-        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter), Scan(c, k.kind, search, false, stopAfter))
+        const std::vector<Found> one = Scan(c, k.kind, search, false, stopAfter);
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter), one)
             << "round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, true), one)
+            << "answered, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
       }
+    }
+  }
+}
+
+// The record file's bytes are asked for again after a hit whose handler
+// ran other steps (it may have changed the file): the scan goes on in the
+// new bytes. After a hit the handler only drew, they are not asked for.
+TEST(SearchScanBytes, AsksForTheBytesAgainAfterOtherSteps) {
+  const Catalogue c = Sample();
+  Catalogue changed = c;
+  // A step during the first hit renames the file after it.
+  const std::size_t second = changed.bytes.find("readme");
+  changed.bytes.replace(second, 6, "README");
+  const std::string* now = &c.bytes;
+  int asked = 0;
+  std::string piece;
+  auto recordAt = [&](int n) -> std::string_view {
+    const std::size_t at = static_cast<std::size_t>(n - 1) * 32;
+    if (n < 1 || at >= now->size()) return kBlankRecord;
+    piece = Fit(std::string_view(*now).substr(at, 32), 32);
+    return piece;
+  };
+  auto bytes = [&]() -> std::optional<std::string_view> {
+    ++asked;
+    return std::string_view(*now);
+  };
+  const SearchText every = PrepareSearchText(SearchKind::FileName, "*");
+  for (HitAnswer after : {HitAnswer::GoOn, HitAnswer::GoOnAfterSteps}) {
+    now = &c.bytes;
+    asked = 0;
+    std::vector<std::string> names;
+    ScanForMatches(SearchKind::FileName, every, c.lastDisk, c.pointers, recordAt, bytes, [&](const SearchHit& hit) {
+      names.push_back(std::string(hit.record.substr(3, 8)));
+      now = &changed.bytes;
+      return after;
+    });
+    ASSERT_GE(names.size(), 2u);
+    if (after == HitAnswer::GoOn) {
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(names[1], "readme  ");
+    } else {
+      EXPECT_EQ(asked, 1 + static_cast<int>(names.size()));
+      EXPECT_EQ(names[1], "README  ");
     }
   }
 }
