@@ -90,13 +90,26 @@ const std::string& ScreenWriter::LookBytes(int key) {
   return bytes;
 }
 
+// The cursor address of a cell, made by the terminal's own capability once
+// and kept (formatting it anew each time costs more than the cells).
+const std::string& ScreenWriter::Address(int y, int x) {
+  if (y >= addressLines_ || x >= addressCols_) {
+    addressLines_ = std::max(addressLines_, y + 1);
+    addressCols_ = std::max(addressCols_, x + 1);
+    addresses_.assign(static_cast<std::size_t>(addressLines_ * addressCols_), std::string());
+  }
+  std::string& address = addresses_[static_cast<std::size_t>(y * addressCols_ + x)];
+  if (address.empty()) address = seq_.move(y, x);
+  return address;
+}
+
 void ScreenWriter::MoveTo(int y, int x) {
   if (y == row_ && x == col_) return;
   if (!seq_.moveInStandout && look_ != kUnknown) {
     out_ += seq_.normal;
     look_ = kUnknown;
   }
-  out_ += seq_.move(y, x);
+  out_ += Address(y, x);
   row_ = y;
   col_ = x;
 }
@@ -130,7 +143,7 @@ void ScreenWriter::FlushBlanks(bool followed) {
   Blanks run = blanks_;
   blanks_.count = 0;
   const std::string erase = seq_.eraseChars(run.count);
-  const std::size_t cost = erase.size() + (followed ? seq_.move(run.y, run.x + run.count).size() : 0);
+  const std::size_t cost = erase.size() + (followed ? Address(run.y, run.x + run.count).size() : 0);
   if (static_cast<std::size_t>(run.count) <= cost) {  // fewer bytes as blanks
     for (int k = 0; k < run.count; ++k) Write(run.y, run.x + k, run.look, blankGlyph_, run.lines, run.cols);
     return;
@@ -189,7 +202,7 @@ void ScreenWriter::BridgeTo(const VideoBuffer& video, const Placement& at, int y
     if (!fits) return;
     bridge += *shown.glyph;
   }
-  if (bridge.size() > seq_.move(y, x).size()) return;
+  if (bridge.size() > Address(y, x).size()) return;
   out_ += bridge;
   col_ = x;
 }

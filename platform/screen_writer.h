@@ -93,6 +93,7 @@ class ScreenWriter {
   void Put(int y, int x, int lookKey, const std::string& glyph, int lines, int cols);
   void Write(int y, int x, int lookKey, const std::string& glyph, int lines, int cols);
   void FlushBlanks(bool followed = false);
+  const std::string& Address(int y, int x);
   void MoveTo(int y, int x);
   void BridgeTo(const VideoBuffer& video, const Placement& at, int y, int x);
   void PaintBorder(const VideoBuffer& video, const Placement& at, int lines, int cols);
@@ -114,6 +115,8 @@ class ScreenWriter {
   int row_ = kUnknown, col_ = kUnknown;  // where the terminal's cursor is
   int visibility_ = kUnknown;
   int border_ = kUnknown;  // the border colour painted
+  std::vector<std::string> addresses_;  // cup of each cell, made on first use
+  int addressLines_ = 0, addressCols_ = 0;
   std::string blankGlyph_ = " ";
   // Blanks held back: `count` cells from row y, column x, in look `look`.
   struct Blanks {
