@@ -2,7 +2,8 @@
 // user meets it, set against trivial programs in the same kind of terminal.
 // - key to screen: from the Enter that starts a search of a full catalogue
 //   (32767 records) to the last byte of its first result screen, against a
-//   key's round trip through a program that echoes it;
+//   key's round trip through a program that echoes it, each key sent after
+//   the same quiet wait;
 // - start-up: from exec to the status screen, the 4-second title wait
 //   taken off, against exec to the first screen of a minimal ncurses program;
 // - wakeups per second at every kind of prompt (context switches of the
@@ -51,6 +52,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRepetitions = 7;
+// The key to the first result screen is a fraction of a millisecond on a
+// shared machine: more repetitions steady its median.
+constexpr int kKeyToScreenRepetitions = 15;
 const std::string kF2 = "\x1bOQ", kF4 = "\x1bOS", kF5 = "\x1b[15~", kF8 = "\x1b[19~", kF10 = "\x1b[21~";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -220,17 +224,23 @@ int MenuVisibleCharacters() {
   return count;
 }
 
-// The echo program's round trip of one key, the mean of 20.
-double EchoRoundTrip(Session& echo) {
+// The echo program's round trip of one key sent after the same 200 ms of
+// quiet as the search's Enter, the mean of three. A key after a quiet wait
+// finds both programs asleep and their memory out of the caches; keys sent
+// back to back (as this floor was first measured, the mean of 20) find
+// them awake and warm, and take about half as long: that set a cold path
+// against a warm one.
+double EchoRoundTripAfterQuiet(Session& echo) {
   double total = 0;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 3; ++i) {
+    echo.Drain(200);
     auto sent = Clock::now();
     echo.Send("x");
     Clock::time_point back = sent;
     echo.Drain(20, &back);
     total += Seconds(back - sent);
   }
-  return total / 20;
+  return total / 3;
 }
 
 // Idle for `seconds` at the current prompt: wakeups per second.
@@ -325,13 +335,14 @@ void PromptFigures(const std::string& program, const std::string& echoProgram, c
   s.Drain(300);
 
   // Key to first result screen: LASTFILE is on the last disk, so the whole
-  // file is scanned before the first result is shown. Interleaved with the
-  // echo program's round trips.
+  // file is scanned before the first result is shown. The Enter comes after
+  // 200 ms of quiet. Interleaved with the echo program's round trips, each
+  // after the same quiet.
   Session echo(echoProgram, scratch / "prompts", {});
   echo.Drain(200);
   std::vector<double> search, round;
   s.Send(kF4);
-  for (int r = 0; r < kRepetitions; ++r) {
+  for (int r = 0; r < kKeyToScreenRepetitions; ++r) {
     s.Send(kF2);
     s.Drain(200);
     s.Send("LASTFILE");
@@ -341,14 +352,14 @@ void PromptFigures(const std::string& program, const std::string& echoProgram, c
     Clock::time_point last = sent;
     s.Drain(300, &last);
     search.push_back(Seconds(last - sent) * 1e3);
-    round.push_back(EchoRoundTrip(echo) * 1e3);
+    round.push_back(EchoRoundTripAfterQuiet(echo) * 1e3);
     if (r == 0) wakeups.emplace_back("search end prompt", WakeupsPerSecond(s));
     s.Send("+");
     s.Drain(200);
   }
   echo.Send("q");
   RatioRow("key to first result screen, search of 32767 records", Summarise(search), Summarise(round), "ms", 2,
-           "a key's round trip through an echoing program");
+           "a key's round trip through an echoing program, after the same quiet");
 
   s.Send("\x1b[18~");  // F7: back to the main menu
   s.Drain(300);

@@ -152,14 +152,18 @@ char32_t DrawableGlyph(std::uint8_t byte) {
   return wcwidth(static_cast<wchar_t>(glyph)) == 1 ? glyph : U'?';
 }
 
-// Whether terminfo describes `type`. Asked before newterm, which keeps
-// memory of its own when it fails.
-bool KnownTerminalType(const char* type, int fd) {
-  if (type == nullptr || *type == '\0') return false;
+// Why `type` cannot be drawn on, or "": terminfo must describe it, and the
+// screen is drawn by addressing the cursor (cup). Asked before newterm,
+// which keeps memory of its own when it fails.
+std::string TerminalTypeProblem(const char* type, int fd) {
+  const std::string named = std::string("the terminal type TERM=") + (type ? type : "");
+  if (type == nullptr || *type == '\0') return named + " is not known";
   int status = 0;
-  if (setupterm(type, fd, &status) != OK) return false;
+  if (setupterm(type, fd, &status) != OK) return named + " is not known";
+  char* cup = tigetstr("cup");
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
-  return true;
+  return addressable ? std::string() : named + " cannot address its cursor";
 }
 
 std::string Capability(const char* name) {
@@ -198,10 +202,9 @@ std::string Terminal::Unavailable() {
     return std::string("no terminal: /dev/tty: ") + std::strerror(err);
   }
   const char* type = std::getenv("TERM");
-  bool known = KnownTerminalType(type, fd);
+  std::string problem = TerminalTypeProblem(type, fd);
   close(fd);
-  if (!known) return std::string("the terminal type TERM=") + (type ? type : "") + " is not known";
-  return {};
+  return problem;
 }
 
 Terminal::Terminal() { Start(); }
@@ -242,9 +245,11 @@ void Terminal::Start() {
   }
 
   const char* type = std::getenv("TERM");
-  screen_ = KnownTerminalType(type, fd_) ? newterm(nullptr, tty_, tty_) : nullptr;
+  std::string typeProblem = TerminalTypeProblem(type, fd_);
+  screen_ = typeProblem.empty() ? newterm(nullptr, tty_, tty_) : nullptr;
   if (screen_ == nullptr) {
-    problem_ = std::string("the terminal type TERM=") + (type ? type : "") + " is not known";
+    problem_ = typeProblem.empty() ? std::string("the terminal type TERM=") + (type ? type : "") + " is not known"
+                                   : typeProblem;
     for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
     close(gWakeRead);
     close(gWakeWrite);

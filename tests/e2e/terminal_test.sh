@@ -119,6 +119,12 @@ start_keyecho nosuchterm 100 40 "exit status" && {
   pane | grep -qF "keyecho ended" || fail "no last screen after an unknown terminal type"
 }
 
+echo "terminal without cursor addressing"
+start_keyecho dumb 100 40 "exit status" && {
+  grep -qF "the terminal type TERM=dumb cannot address its cursor" "$work/stderr" ||
+    fail "no report of a terminal that cannot address its cursor"
+}
+
 echo "fatal signal"
 start_keyecho tmux-256color 100 30 && {
   shell=$("${T[@]}" display -p -t k '#{pane_pid}')
