@@ -23,6 +23,7 @@ constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 ScreenWriter::ScreenWriter(TerminalSequences sequences)
     : seq_(std::move(sequences)), lookBytes_(kLookKeys), lookKnown_(kLookKeys, false) {
   attrKey_.fill(kUnknown);
+  for (std::size_t b = 0; b < blankGlyphs_.size(); ++b) blankGlyphs_[b] = seq_.glyphs[b] == blankGlyph_;
 }
 
 void ScreenWriter::SetPalette(Palette palette, bool directColour) {
@@ -64,10 +65,9 @@ ScreenWriter::Shown ScreenWriter::ShownOf(const Cell& cell) {
     known = LookKey(look) | (look.blank ? kBlank : 0);
     blankKey_[cell.attr] = BlankKey(look);
   }
-  const std::string& glyph = seq_.glyphs[cell.ch];
   if (known & kBlank) return {blankKey_[cell.attr], &blankGlyph_};
-  if (glyph == blankGlyph_) return {known, &blankGlyph_};
-  return {known, &glyph};
+  if (blankGlyphs_[cell.ch]) return {known, &blankGlyph_};
+  return {known, &seq_.glyphs[cell.ch]};
 }
 
 // Every attribute off, then those of the look and its colours: one sequence

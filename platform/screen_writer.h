@@ -118,6 +118,7 @@ class ScreenWriter {
   std::vector<std::string> addresses_;  // cup of each cell, made on first use
   int addressLines_ = 0, addressCols_ = 0;
   std::string blankGlyph_ = " ";
+  std::array<bool, 256> blankGlyphs_{};  // the bytes whose glyph is a blank
   // Blanks held back: `count` cells from row y, column x, in look `look`.
   struct Blanks {
     int y = 0, x = 0, count = 0, look = 0, lines = 0, cols = 0;
