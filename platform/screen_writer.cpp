@@ -114,46 +114,56 @@ void ScreenWriter::MoveTo(int y, int x) {
   col_ = x;
 }
 
-// One cell at 0-based terminal row y, column x. Blanks in a row are held
-// back as a run: a long one is erased at once (ech, on a terminal that
-// erases in the current background colour).
+// One cell at 0-based terminal row y, column x. Cells of one single-byte
+// glyph in a row are held back as a run: a long one goes out as the glyph
+// and a count (rep, on a terminal that has it), which paints the cells as
+// writing them would.
 void ScreenWriter::Put(int y, int x, int lookKey, const std::string& glyph, int lines, int cols) {
   const bool blank = &glyph == &blankGlyph_;
   // A blank is written in the look the terminal has when that shows the
   // same background.
   if (blank && look_ != kUnknown && SameBlank(lookKey, look_)) lookKey = look_;
-  const bool erasable = blank && !(lookKey & kReverseBit);  // erasing shows no reverse
-  if (blanks_.count > 0 && erasable && y == blanks_.y && x == blanks_.x + blanks_.count &&
-      SameBlank(lookKey, blanks_.look)) {
-    ++blanks_.count;
+  if (run_.count > 0 && y == run_.y && x == run_.x + run_.count && Continues(lookKey, glyph)) {
+    ++run_.count;
     return;
   }
-  FlushBlanks(y == blanks_.y && x == blanks_.x + blanks_.count);
-  if (erasable && seq_.eraseChars) {
-    blanks_ = {y, x, 1, lookKey, lines, cols};
+  FlushRun();
+  if (seq_.repeat && glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80) {
+    run_ = {y, x, 1, lookKey, &glyph, lines, cols};
     return;
   }
   Write(y, x, lookKey, glyph, lines, cols);
 }
 
-// `followed`: the next cell written is the one after the run (after an
-// erase, it is addressed).
-void ScreenWriter::FlushBlanks(bool followed) {
-  if (blanks_.count == 0) return;
-  Blanks run = blanks_;
-  blanks_.count = 0;
-  const std::string erase = seq_.eraseChars(run.count);
-  const std::size_t cost = erase.size() + (followed ? Address(run.y, run.x + run.count).size() : 0);
-  if (static_cast<std::size_t>(run.count) <= cost) {  // fewer bytes as blanks
-    for (int k = 0; k < run.count; ++k) Write(run.y, run.x + k, run.look, blankGlyph_, run.lines, run.cols);
-    return;
+// Whether a cell of `look` and `glyph` is one more of the run held back.
+bool ScreenWriter::Continues(int look, const std::string& glyph) const {
+  if (&glyph != run_.glyph && glyph != *run_.glyph) return false;
+  return &glyph == &blankGlyph_ ? SameBlank(look, run_.look) : look == run_.look;
+}
+
+void ScreenWriter::FlushRun() {
+  if (run_.count == 0) return;
+  Run run = run_;
+  run_.count = 0;
+  // The terminal's last cell, where writing it would scroll, is written
+  // on its own.
+  const bool last = run.y == run.lines - 1 && run.x + run.count == run.cols;
+  if (last && seq_.autoMargins && !seq_.eatsNewline) --run.count;
+  const std::string repeat = run.count > 1 ? seq_.repeat(static_cast<unsigned char>((*run.glyph)[0]), run.count) : "";
+  if (repeat.empty() || static_cast<std::size_t>(run.count) <= repeat.size()) {  // fewer bytes as cells
+    for (int k = 0; k < run.count; ++k) Write(run.y, run.x + k, run.look, *run.glyph, run.lines, run.cols);
+  } else {
+    MoveTo(run.y, run.x);
+    if (run.look != look_) {
+      out_ += LookBytes(run.look);
+      look_ = run.look;
+    }
+    out_ += repeat;
+    if (run.x + run.count >= run.cols) row_ = col_ = kUnknown;
+    else col_ += run.count;
   }
-  MoveTo(run.y, run.x);
-  if (run.look != look_) {
-    out_ += LookBytes(run.look);
-    look_ = run.look;
-  }
-  out_ += erase;  // the cursor stays at the run's start
+  if (last && seq_.autoMargins && !seq_.eatsNewline)
+    Write(run.y, run.cols - 1, run.look, *run.glyph, run.lines, run.cols);
 }
 
 void ScreenWriter::Write(int y, int x, int lookKey, const std::string& glyph, int lines, int cols) {
@@ -179,20 +189,20 @@ void ScreenWriter::Write(int y, int x, int lookKey, const std::string& glyph, in
 // their glyphs are shorter than a cursor address.
 void ScreenWriter::BridgeTo(const VideoBuffer& video, const Placement& at, int y, int x) {
   constexpr int kLongestBridge = 8;  // cells; at most the bytes of a cursor address
-  if (blanks_.count > 0 && y == blanks_.y && x > blanks_.x + blanks_.count) {
-    // Blanks held back reach over unchanged blanks of their background:
-    // erasing those again costs nothing.
+  if (run_.count > 0 && y == run_.y && x > run_.x + run_.count) {
+    // A run held back reaches over unchanged cells of its glyph and look:
+    // painting those again costs nothing.
     const Cell* row = video.RowCells(y - at.top + 1);
-    int bx = blanks_.x + blanks_.count;
+    int bx = run_.x + run_.count;
     while (bx < x) {
       const Shown shown = ShownOf(row[bx - at.left]);
-      if (shown.glyph != &blankGlyph_ || !SameBlank(shown.look, blanks_.look)) break;
+      if (!Continues(shown.look, *shown.glyph)) break;
       ++bx;
     }
-    if (bx == x) blanks_.count = x - blanks_.x;
+    if (bx == x) run_.count = x - run_.x;
   }
-  if (blanks_.count > 0 && y == blanks_.y && x == blanks_.x + blanks_.count) return;  // the run goes on
-  FlushBlanks();
+  if (run_.count > 0 && y == run_.y && x == run_.x + run_.count) return;  // the run goes on
+  FlushRun();
   if (y != row_ || col_ >= x || x - col_ > kLongestBridge || look_ == kUnknown) return;
   const Cell* row = video.RowCells(y - at.top + 1);
   std::string bridge;
@@ -251,9 +261,10 @@ const std::string& ScreenWriter::Notice(const std::vector<std::string>& text, in
     const std::string& line = text[i];
     int left = std::max(0, (cols - static_cast<int>(line.size())) / 2);
     for (std::size_t k = 0; k < line.size() && left + static_cast<int>(k) < cols; ++k)
-      Put(top + static_cast<int>(i), left + static_cast<int>(k), key, std::string(1, line[k]), lines, cols);
+      Put(top + static_cast<int>(i), left + static_cast<int>(k), key, seq_.glyphs[static_cast<unsigned char>(line[k])],
+          lines, cols);
   }
-  FlushBlanks();
+  FlushRun();
   // The screen comes back whole when the terminal is large enough again.
   drawn_.Invalidate();
   border_ = kUnknown;
@@ -294,7 +305,7 @@ const std::string& ScreenWriter::Frame(const VideoBuffer& video, const Placement
     Put(y, x, shown.look, *shown.glyph, lines, cols);
   });
   const int cursorY = at.top + video.cursorRow() - 1, cursorX = at.left + video.cursorCol() - 1;
-  FlushBlanks(cursorY == blanks_.y && cursorX == blanks_.x + blanks_.count);
+  FlushRun();
   MoveTo(cursorY, cursorX);
   AppendCursorTo(visibility);
   return out_;

@@ -28,10 +28,9 @@ struct TerminalSequences {
   std::string normal;  // every attribute off, colours back to the terminal's own (sgr0)
   std::string bold, blink, reverse;
   std::string hideCursor, normalCursor, veryVisibleCursor;  // civis, cnorm, cvvis
-  // `n` cells from the cursor erased to blanks in the current background
-  // colour, the cursor staying (ech, where the terminal has bce); an empty
-  // function where it cannot.
-  std::function<std::string(int n)> eraseChars;
+  // The single-byte character `ch` written `count` times (rep); an empty
+  // function where the terminal cannot repeat.
+  std::function<std::string(int ch, int count)> repeat;
   // Automatic margins off and on again (rmam, smam), for the bottom right
   // cell of a terminal that scrolls after writing it.
   std::string marginsOff, marginsOn;
@@ -92,7 +91,8 @@ class ScreenWriter {
   const std::string& LookBytes(int key);
   void Put(int y, int x, int lookKey, const std::string& glyph, int lines, int cols);
   void Write(int y, int x, int lookKey, const std::string& glyph, int lines, int cols);
-  void FlushBlanks(bool followed = false);
+  bool Continues(int look, const std::string& glyph) const;
+  void FlushRun();
   const std::string& Address(int y, int x);
   void MoveTo(int y, int x);
   void BridgeTo(const VideoBuffer& video, const Placement& at, int y, int x);
@@ -119,11 +119,14 @@ class ScreenWriter {
   int addressLines_ = 0, addressCols_ = 0;
   std::string blankGlyph_ = " ";
   std::array<bool, 256> blankGlyphs_{};  // the bytes whose glyph is a blank
-  // Blanks held back: `count` cells from row y, column x, in look `look`.
-  struct Blanks {
-    int y = 0, x = 0, count = 0, look = 0, lines = 0, cols = 0;
+  // Cells held back: `count` cells of `glyph` from row y, column x, in
+  // look `look`, on a terminal of `lines` x `cols`.
+  struct Run {
+    int y = 0, x = 0, count = 0, look = 0;
+    const std::string* glyph = nullptr;
+    int lines = 0, cols = 0;
   };
-  Blanks blanks_;
+  Run run_;
 };
 
 }  // namespace korv

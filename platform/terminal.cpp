@@ -382,8 +382,8 @@ void Terminal::MakeScreenWriter() {
   seq.hideCursor = Capability("civis");
   seq.normalCursor = Capability("cnorm");
   seq.veryVisibleCursor = Capability("cvvis");
-  const std::string ech = Capability("ech");
-  if (!ech.empty() && tigetflag("bce") > 0) seq.eraseChars = [ech](int n) { return WithParameters(ech, n); };
+  const std::string rep = Capability("rep");
+  if (!rep.empty()) seq.repeat = [rep](int ch, int count) { return WithParameters(rep, ch, count); };
   seq.marginsOff = Capability("rmam");
   seq.marginsOn = Capability("smam");
   seq.autoMargins = tigetflag("am") > 0;

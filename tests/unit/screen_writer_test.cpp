@@ -1,7 +1,7 @@
 // The screen writer's frames played into a small terminal model: after
 // every frame the terminal shows the video buffer (glyphs, looks, border,
 // cursor place and visibility) on terminals with and without colours, with
-// and without erasing, with margins that scroll; a key sends only its cell;
+// and without repeats, with margins that scroll; a key sends only its cell;
 // the notice covers the terminal and the screen comes back whole.
 #include "platform/screen_writer.h"
 
@@ -21,7 +21,7 @@ struct Kind {
   const char* name;
   Palette palette;
   int lines, cols;
-  bool erases;            // ech with bce
+  bool repeats;           // rep
   bool autoMargins, eatsNewline, marginsSwitch;
   bool moveInStandout;
   bool direct;            // colours as RGB values
@@ -86,13 +86,8 @@ class ModelTerminal {
       y_ = params[0] - 1;
       x_ = params.size() > 1 ? params[1] - 1 : 0;
       pending_ = false;
-    } else if (final == 'X') {
-      for (int k = 0; k < params[0] && x_ + k < cols_; ++k) {
-        CellShown& c = cells_[static_cast<std::size_t>(y_ * cols_ + x_ + k)];
-        c.glyph = U' ';
-        c.look = Look{};
-        c.look.bg = look_.bg;
-      }
+    } else if (final == 'b') {
+      for (int k = 0; k < params[0]; ++k) Glyph(last_);
     } else if (final == 'm') {
       for (std::size_t p = 0; p < params.size(); ++p) {
         int n = params[p];
@@ -114,6 +109,7 @@ class ModelTerminal {
   }
 
   void Glyph(char32_t cp) {
+    last_ = cp;
     if (pending_) NextLine();
     cells_[static_cast<std::size_t>(y_ * cols_ + x_)] = {cp, look_};
     if (x_ + 1 < cols_) {
@@ -137,6 +133,7 @@ class ModelTerminal {
   Look look_;
   int y_ = 0, x_ = 0;
   bool pending_ = false, wraps_ = true;
+  char32_t last_ = U' ';  // the last glyph written, for a repeat
   int visibility_ = 1;
   bool scrolled_ = false, movedInStandout_ = false;
 };
@@ -157,7 +154,7 @@ TerminalSequences SequencesFor(const Kind& kind) {
   seq.hideCursor = "\x1b[?25l";
   seq.normalCursor = "\x1b[?25h";
   seq.veryVisibleCursor = "\x1b[?12h";
-  if (kind.erases) seq.eraseChars = [](int n) { return Csi(n, 'X'); };
+  if (kind.repeats) seq.repeat = [](int ch, int count) { return std::string(1, static_cast<char>(ch)) + Csi(count - 1, 'b'); };
   if (kind.marginsSwitch) {
     seq.marginsOff = "\x1b[?7l";
     seq.marginsOn = "\x1b[?7h";
@@ -300,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"mono", Palette::None, 25, 80, true, true, true, false, true, false},
                       Kind{"direct_colour", Palette::Sixteen, 27, 84, true, true, true, true, true, true},
                       Kind{"margins_scroll_switchable", Palette::Sixteen, 25, 80, true, true, false, true, true, false},
-                      Kind{"margins_scroll_fixed", Palette::Eight, 25, 80, false, true, false, false, true, false},
+                      Kind{"margins_scroll_fixed", Palette::Eight, 25, 80, true, true, false, false, true, false},
                       Kind{"no_move_in_standout", Palette::Sixteen, 26, 81, true, true, true, false, false, false}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
@@ -325,16 +322,18 @@ TEST(ScreenWriter, AKeyTypedSendsOnlyItsCell) {
   EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "\x1b[14;10H") << "only the cursor moved";
 }
 
-// Blank runs: a long one is erased with one sequence where the terminal
-// can, a short one (or on a terminal that cannot erase) written as blanks.
-TEST(ScreenWriter, LongBlankRunsAreErasedShortOnesWritten) {
+// Runs of one character: a long one goes out as the character and a count
+// where the terminal can repeat, a short one (or on a terminal that cannot)
+// as its cells.
+TEST(ScreenWriter, LongRunsOfOneCharacterAreRepeated) {
   struct Case {
-    bool erases;
+    bool repeats;
+    char ch;
     int length;
-    bool erased;
-  } cases[] = {{true, 40, true}, {true, 5, false}, {false, 40, false}};
+    bool repeated;
+  } cases[] = {{true, ' ', 40, true}, {true, '-', 30, true}, {true, ' ', 4, false}, {false, ' ', 40, false}};
   for (const Case& c : cases) {
-    Kind kind{"k", Palette::Sixteen, 25, 80, c.erases, true, true, true, true, false};
+    Kind kind{"k", Palette::Sixteen, 25, 80, c.repeats, true, true, true, true, false};
     ScreenWriter writer(SequencesFor(kind));
     writer.SetPalette(kind.palette, false);
     Placement at = PlaceScreen(25, 80);
@@ -343,10 +342,11 @@ TEST(ScreenWriter, LongBlankRunsAreErasedShortOnesWritten) {
     v.PutText(std::string(50, 'x'), 0x1E);
     writer.Frame(v, at, 25, 80, true);
     v.MoveCursor(1, 1);
-    v.PutText(std::string(static_cast<std::size_t>(c.length), ' '), 0x1E);
+    v.PutText(std::string(static_cast<std::size_t>(c.length), c.ch), 0x1E);
     const std::string frame = writer.Frame(v, at, 25, 80, false);
-    EXPECT_EQ(frame.find(Csi(c.length, 'X')) != std::string::npos, c.erased) << c.erases << " " << c.length;
-    EXPECT_EQ(frame.find(std::string(static_cast<std::size_t>(c.length), ' ')) != std::string::npos, !c.erased);
+    const std::string repeat = std::string(1, c.ch) + Csi(c.length - 1, 'b');
+    EXPECT_EQ(frame.find(repeat) != std::string::npos, c.repeated) << c.repeats << " " << c.length;
+    EXPECT_EQ(frame.find(std::string(static_cast<std::size_t>(c.length), c.ch)) != std::string::npos, !c.repeated);
   }
 }
 
