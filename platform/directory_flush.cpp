@@ -27,22 +27,34 @@ int FlushDirectory(const std::string& dir) {
   return err;
 }
 
+// fdatasync of a file; 0 when it worked, else the errno.
+int FlushFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  int rc = fdatasync(fd);
+  int err = errno;
+  close(fd);
+  if (rc == 0 || err == EINVAL) return 0;
+  return err;
+}
+
 }  // namespace
 
 void SyncDirectory(const std::string& dir, const std::string& what) {
   if (int err = FlushDirectory(dir)) ThrowErrno(err, what);
 }
 
-DirectoryFlush::DirectoryFlush(std::string dir, std::string what) : dir_(std::move(dir)), what_(std::move(what)) {
+DirectoryFlush::DirectoryFlush(std::string dir, std::string what, std::string file)
+    : dir_(std::move(dir)), what_(std::move(what)), file_(std::move(file)) {
   // The thread takes no signal: the program's handlers stay on the thread
   // that waits for keys.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    thread_ = std::thread([this] { error_ = FlushDirectory(dir_); });
+    thread_ = std::thread([this] { error_ = Flush(); });
   } catch (const std::system_error&) {
-    error_ = FlushDirectory(dir_);
+    error_ = Flush();
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -51,11 +63,17 @@ DirectoryFlush::~DirectoryFlush() {
   if (thread_.joinable()) thread_.join();
 }
 
+int DirectoryFlush::Flush() const {
+  if (!file_.empty())
+    if (int err = FlushFile(file_)) return err;
+  return FlushDirectory(dir_);
+}
+
 void DirectoryFlush::Finish() {
   if (done_) return;
   if (thread_.joinable()) thread_.join();
   if (error_ != 0) {
-    error_ = FlushDirectory(dir_);
+    error_ = Flush();
     if (error_ != 0) ThrowErrno(error_, what_);
   }
   done_ = true;

@@ -34,9 +34,10 @@ class FileSystemWrapper : public FileSystem {
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
     target_.OverwriteInPlace(name, bytes, flush);
   }
-  // MakeEmptyFile is not forwarded: its default goes through this
-  // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
-  // sees the file made as it sees any other write.
+  // MakeEmptyFile, MakeFileWithRoom and OverwriteKeepingLength are not
+  // forwarded: their defaults go through this wrapper's OverwriteInPlace,
+  // so a wrapper that watches or fails writes sees them as it sees any
+  // other write.
   void OverwriteStart(const std::string& name, std::string_view bytes) override {
     target_.OverwriteStart(name, bytes);
   }
