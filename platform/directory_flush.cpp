@@ -27,15 +27,12 @@ int FlushDirectory(const std::string& dir) {
   return err;
 }
 
-// fdatasync of a file; 0 when it worked, else the errno.
-int FlushFile(const std::string& path) {
+// fdatasync of a file, its failure dropped.
+void FlushFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno;
-  int rc = fdatasync(fd);
-  int err = errno;
+  if (fd < 0) return;
+  (void)fdatasync(fd);
   close(fd);
-  if (rc == 0 || err == EINVAL) return 0;
-  return err;
 }
 
 }  // namespace
@@ -63,9 +60,11 @@ DirectoryFlush::~DirectoryFlush() {
   if (thread_.joinable()) thread_.join();
 }
 
+// The file's flush is a saving for whoever writes over its bytes later
+// (their own flush then has less to do, and reports its own failure), so
+// only the directory's failure counts.
 int DirectoryFlush::Flush() const {
-  if (!file_.empty())
-    if (int err = FlushFile(file_)) return err;
+  if (!file_.empty()) FlushFile(file_);
   return FlushDirectory(dir_);
 }
 

@@ -15,7 +15,8 @@ namespace korv {
 class DirectoryFlush {
  public:
   // Starts flushing host directory `dir`, after the data of host file
-  // `file` when one is named; `what` names the file whose entry it is for,
+  // `file` when one is named (a saving for later writes over its bytes: its
+  // failure is not reported); `what` names the file whose entry it is for,
   // in an error report. Should no thread be had, the flush is made before
   // this returns.
   DirectoryFlush(std::string dir, std::string what, std::string file = {});
