@@ -4,11 +4,12 @@
 // cut. The update is first written whole into the journal file next to the
 // data files, over its start in place with one flush (its checksum tells a
 // torn write from a whole journal; the file is made with room for it at the
-// opening, so that the flush finds its blocks there already); then it is carried out and flushed; then the journal is
-// spent by overwriting its start, without a flush (should a crash undo
-// that, carrying the update out again changes nothing). A whole journal
-// found at start-up belongs to an update that was cut short: it is carried
-// out again and removed. The data files themselves keep their formats.
+// opening, so that the flush finds its blocks there already); then it is
+// carried out and flushed; then the journal is spent by overwriting its
+// start, without a flush (should a crash undo that, carrying the update out
+// again changes nothing). A whole journal found at start-up belongs to an
+// update that was cut short: it is carried out again and removed. The data
+// files themselves keep their formats.
 #pragma once
 
 #include <cstdint>

@@ -15,10 +15,10 @@ namespace korv {
 class DirectoryFlush;
 
 // A new file made by MakeEmptyFile or MakeFileWithRoom has its directory
-// (and its room) flushed in the background; every later change of a name or of a file's bytes through
-// this file system (a RandomFile's own writes aside) first waits for that
-// flush, so nothing is ever written through an entry that a power cut could
-// still take away.
+// (and its room) flushed in the background; every later change of a name
+// or of a file's bytes through this file system (a RandomFile's own writes
+// aside) first waits for that flush, so nothing is ever written through an
+// entry that a power cut could still take away.
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(const DriveMap& drives);
