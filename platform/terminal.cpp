@@ -1,5 +1,6 @@
-// The ncursesw terminal: drawing the video buffer, reading the keyboard
-// without spinning, and giving the terminal back on every way out.
+// The ncursesw terminal: drawing the video buffer through the screen
+// writer, reading the keyboard without spinning, and giving the terminal
+// back on every way out.
 #include "platform/terminal.h"
 
 #include <curses.h>
@@ -19,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <climits>
+#include <array>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -46,6 +50,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction gOldEnd[3];
 struct sigaction gOldFatal[5];
 struct sigaction gOldWinch;
+struct sigaction gOldCont;
 
 void Wake() {
   if (gWakeWrite < 0) return;
@@ -105,6 +110,13 @@ void OnWindowChange(int sig) {
   errno = savedErrno;
 }
 
+void OnContinue(int) {
+  int savedErrno = errno;
+  gWindowChanged = 1;
+  Wake();
+  errno = savedErrno;
+}
+
 void RestoreAtExit() {
   if (gOpenTerminal) gOpenTerminal->Restore();
 }
@@ -148,6 +160,32 @@ bool KnownTerminalType(const char* type, int fd) {
   if (setupterm(type, fd, &status) != OK) return false;
   del_curterm(cur_term);
   return true;
+}
+
+std::string Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// A parameterised capability with its parameters; empty when the terminal
+// has none.
+std::string WithParameters(const std::string& capability, long a, long b = 0) {
+  if (capability.empty()) return {};
+  char* bytes = tiparm(capability.c_str(), a, b);
+  return bytes ? bytes : std::string();
+}
+
+// The glyph of each CP437 byte in the locale's encoding (UTF-8, as a rule).
+std::array<std::string, 256> GlyphBytes() {
+  std::array<std::string, 256> glyphs;
+  for (int b = 0; b < 256; ++b) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(DrawableGlyph(static_cast<std::uint8_t>(b))), &state);
+    glyphs[static_cast<std::size_t>(b)] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
+  }
+  return glyphs;
 }
 
 }  // namespace
@@ -232,21 +270,27 @@ void Terminal::Start() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  // A screen is drawn whole: ncurses would otherwise look for typed keys
-  // (a poll of the terminal) every few lines of every redraw.
-  typeahead(-1);
+  typeahead(-1);  // no look for typed keys while ncurses writes
   keypad(stdscr, TRUE);
   // ncurses waits a whole second after ESC by default; sequences from the
   // terminal arrive much faster than that.
   set_escdelay(25);
   SetUpColours();
   BindKeys();
+  MakeScreenWriter();
 
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, &gOldWinch);
+  // Back from a stop, the terminal may show anything: drawn whole again,
+  // as after a resize.
+  struct sigaction resumed {};
+  resumed.sa_handler = OnContinue;
+  resumed.sa_flags = SA_RESTART;
+  sigemptyset(&resumed.sa_mask);
+  sigaction(SIGCONT, &resumed, &gOldCont);
 
   struct sigaction fatal {};
   fatal.sa_sigaction = OnFatalSignal;
@@ -259,12 +303,12 @@ void Terminal::Start() {
     std::atexit(RestoreAtExit);
     atExitSet = true;
   }
-  // Until it has once left the screen and come back, ncurses takes every
-  // cursor movement for a lone one of a terminfo program and writes out
-  // what it has at once: a redraw went out in one write for each changed
-  // row. Left and entered again before anything is drawn, each redraw goes
-  // out in one write.
+  // Full-screen mode entered and the terminal cleared by ncurses, with
+  // stdscr refreshed into its screen: reading a key, which refreshes a
+  // window with changes, then leaves the terminal alone (the screen writer
+  // draws it).
   endwin();
+  wnoutrefresh(stdscr);
   doupdate();
   gOpenTerminal = this;
   dirty_ = true;
@@ -274,7 +318,12 @@ void Terminal::Restore() {
   if (screen_ == nullptr) return;
   set_term(screen_);
   sigaction(SIGWINCH, &gOldWinch, nullptr);
+  sigaction(SIGCONT, &gOldCont, nullptr);
   for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &gOldFatal[i], nullptr);
+  // The terminal's attributes and colours back, and the cursor where
+  // ncurses takes it to be (it leaves the screen from there).
+  Send(writer_->Normal() + Capability("op"));
+  mvcur(-1, -1, LINES - 1, 0);
   curs_set(1);
   endwin();
   gActive = 0;
@@ -291,35 +340,55 @@ void Terminal::Restore() {
   gOpenTerminal = nullptr;
 }
 
+// The palette: 16 colours where the terminal has them (and the pairs a
+// program of 16 x 16 looks would need), else 8, else none. A direct-colour
+// terminal (more colours than a palette has) is given the PC's own colours
+// as RGB values by the screen writer.
 void Terminal::SetUpColours() {
   palette_ = Palette::None;
   if (!has_colors() || start_color() != OK) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 16 * 16) {
-    palette_ = Palette::Sixteen;
-    paletteColours_ = 16;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
-    palette_ = Palette::Eight;
-    paletteColours_ = 8;
-  } else {
-    return;
-  }
-  // A direct-colour terminal (more colours than a palette has) takes colour
-  // numbers of 8 and more as RGB values: give it the PC's own colours.
-  bool direct = COLORS > 256;
-  auto colour = [direct](int ansi) { return direct ? PcRgbOfAnsiColour(ansi) : ansi; };
-  // Pair bg * n + fg for every foreground and background; a pair with the
-  // same colour twice is never needed (such a cell is drawn as a blank), so
-  // pair 0, which ncurses keeps for itself, is never asked for.
-  for (int bg = 0; bg < paletteColours_; ++bg)
-    for (int fg = 0; fg < paletteColours_; ++fg)
-      if (fg != bg && bg * paletteColours_ + fg < COLOR_PAIRS)
-        init_extended_pair(bg * paletteColours_ + fg, colour(fg), colour(bg));
+  if (COLORS >= 16 && COLOR_PAIRS >= 16 * 16) palette_ = Palette::Sixteen;
+  else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) palette_ = Palette::Eight;
 }
 
-short Terminal::PairFor(int foreground, int background) {
-  if (palette_ == Palette::None) return 0;
-  if (foreground == background) foreground = background == 7 ? 0 : 7;
-  return static_cast<short>(background * paletteColours_ + foreground);
+// The terminal's sequences from its terminfo entry, for the screen writer.
+void Terminal::MakeScreenWriter() {
+  TerminalSequences seq;
+  const std::string cup = Capability("cup");
+  seq.move = [cup](int row, int col) { return WithParameters(cup, row, col); };
+  // Colours in ANSI order (setaf); a terminal with only the older setf
+  // counts them in the PC's order, red and blue swapped.
+  std::string setaf = Capability("setaf"), setab = Capability("setab");
+  bool pcOrder = false;
+  if (setaf.empty() || setab.empty()) {
+    setaf = Capability("setf");
+    setab = Capability("setb");
+    pcOrder = true;
+  }
+  if (palette_ != Palette::None && !setaf.empty() && !setab.empty()) {
+    auto order = [pcOrder](int colour) { return pcOrder ? (colour & ~5) | (colour & 1) << 2 | (colour & 4) >> 2 : colour; };
+    seq.foreground = [setaf, order](int colour) { return WithParameters(setaf, order(colour)); };
+    seq.background = [setab, order](int colour) { return WithParameters(setab, order(colour)); };
+  }
+  seq.normal = Capability("sgr0");
+  seq.bold = Capability("bold");
+  seq.blink = Capability("blink");
+  seq.reverse = Capability("rev");
+  seq.hideCursor = Capability("civis");
+  seq.normalCursor = Capability("cnorm");
+  seq.veryVisibleCursor = Capability("cvvis");
+  const std::string ech = Capability("ech");
+  if (!ech.empty() && tigetflag("bce") > 0) seq.eraseChars = [ech](int n) { return WithParameters(ech, n); };
+  seq.marginsOff = Capability("rmam");
+  seq.marginsOn = Capability("smam");
+  seq.autoMargins = tigetflag("am") > 0;
+  seq.eatsNewline = tigetflag("xenl") > 0;
+  seq.moveInStandout = tigetflag("msgr") > 0;
+  int ncv = tigetnum("ncv");
+  seq.noColourVideo = ncv > 0 ? ncv : 0;
+  seq.glyphs = GlyphBytes();
+  writer_ = std::make_unique<ScreenWriter>(std::move(seq));
+  writer_->SetPalette(palette_, COLORS > 256);
 }
 
 // Every sequence the decoder knows is bound to a key code of its own, so a
@@ -334,72 +403,24 @@ void Terminal::BindKeys() {
   }
 }
 
-void Terminal::PutCell(int y, int x, char32_t glyph, const CellLook& look) {
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.reverse) attrs |= A_REVERSE;
-  wchar_t text[2] = {static_cast<wchar_t>(look.blank ? U' ' : glyph), 0};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, PairFor(look.foreground, look.background), nullptr);
-  mvwadd_wch(stdscr, y, x, &cell);  // ERR in the bottom right corner: the cell is drawn all the same
-}
-
-// Draws what changed since the last draw: the border only when its colour
-// or the place of the screen changed, and of the 80 x 25 cells only those
-// that differ from what was drawn.
-void Terminal::DrawScreen(const VideoBuffer& video, const Placement& at, bool whole) {
-  if (whole) drawn_.Invalidate();
-  if (whole || video.border != shown_.border) DrawBorder(video, at);
-  drawn_.Update(video, [&](int r, int c, const Cell& cell) {
-    PutCell(at.top + r - 1, at.left + c - 1, DrawableGlyph(cell.ch), LookOf(cell.attr, video.colourOn, palette_));
-  });
-  wmove(stdscr, at.top + video.cursorRow() - 1, at.left + video.cursorCol() - 1);
-  SetCursor(CursorVisibility(video.cursorVisible, video.cursorStart, video.cursorStop));
-}
-
-// The border: every cell around the 80 x 25 area, painted (a terminal
-// without background colour erase would leave it in its own colours).
-void Terminal::DrawBorder(const VideoBuffer& video, const Placement& at) {
-  CellLook border;
-  border.background = BorderColour(video.border, video.colourOn, palette_);
-  border.foreground = border.background;
-  border.blank = true;
-  if (palette_ != Palette::Sixteen) border.background &= 7;
-  for (int y = 0; y < LINES; ++y) {
-    bool inside = y >= at.top && y < at.top + VideoBuffer::kRows;
-    for (int x = 0; x < COLS; ++x) {
-      if (inside && x >= at.left && x < at.left + VideoBuffer::kCols) continue;
-      PutCell(y, x, U' ', border);
+// The whole of `bytes` to the terminal, in one write where the terminal
+// takes it.
+void Terminal::Send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd out = {fd_, POLLOUT, 0};
+      poll(&out, 1, -1);
+      continue;
     }
+    if (n <= 0) {
+      hungUp_ = true;  // the terminal is gone
+      return;
+    }
+    sent += static_cast<std::size_t>(n);
   }
-}
-
-void Terminal::DrawNotice() {
-  CellLook plain;
-  for (int y = 0; y < LINES; ++y)
-    for (int x = 0; x < COLS; ++x) PutCell(y, x, U' ', plain);
-  std::vector<std::string> lines = SmallTerminalNotice(LINES, COLS);
-  int top = (LINES - static_cast<int>(lines.size())) / 2;
-  if (top < 0) top = 0;
-  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
-    const std::string& text = lines[i];
-    int left = (COLS - static_cast<int>(text.size())) / 2;
-    if (left < 0) left = 0;
-    for (std::size_t k = 0; k < text.size() && left + static_cast<int>(k) < COLS; ++k)
-      PutCell(top + static_cast<int>(i), left + static_cast<int>(k), static_cast<unsigned char>(text[k]), plain);
-  }
-  SetCursor(0);
-}
-
-void Terminal::SetCursor(int visibility) {
-  if (visibility == cursorVisibility_) return;
-  // The very visible cursor of tmux and screen (cvvis) only makes the cursor
-  // blink and does not show a hidden one: show the ordinary one first.
-  if (visibility == 2 && cursorVisibility_ == 0) curs_set(1);
-  // A terminal without a very visible cursor shows the ordinary one.
-  if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-  cursorVisibility_ = visibility;
 }
 
 void Terminal::Draw(const VideoBuffer& video) {
@@ -416,19 +437,16 @@ void Terminal::Draw(const VideoBuffer& video) {
   now.border = video.border;
   getmaxyx(stdscr, now.lines, now.cols);
   if (!dirty_ && now == shown_) return;
-  if (now.lines != shown_.lines || now.cols != shown_.cols) clearok(curscr, TRUE);
   Placement at = PlaceScreen(now.lines, now.cols);
   if (at.fits) {
     // Every cell again after a resize or the notice, and when the colour
     // signal changed the look of every cell.
     bool whole = dirty_ || !screenShown_ || now.colourOn != shown_.colourOn;
-    DrawScreen(video, at, whole);
+    Send(writer_->Frame(video, at, now.lines, now.cols, whole));
   } else {
-    DrawNotice();
+    Send(writer_->Notice(SmallTerminalNotice(now.lines, now.cols), now.lines, now.cols));
   }
   screenShown_ = at.fits;
-  wnoutrefresh(stdscr);
-  doupdate();
   shown_ = now;
   dirty_ = false;
 }
@@ -462,6 +480,7 @@ std::vector<Terminal::Input> Terminal::Read(double waitSeconds) {
   // sequence its escape delay to complete). A resize shows as KEY_RESIZE.
   wtimeout(stdscr, 0);
   for (;;) {
+    untouchwin(stdscr);  // nothing for the key reading to refresh (a resize touches every window)
     wint_t ch = 0;
     int rc = wget_wch(stdscr, &ch);
     if (rc == ERR) break;

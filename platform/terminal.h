@@ -1,16 +1,19 @@
 // The terminal of the real machine: ncursesw on /dev/tty. Shows the 80 x 25
 // video buffer (CP437 glyphs, PC colours, border, cursor) and hands over
-// what the keyboard sends. Restores the terminal when it goes, on exit(),
+// what the keyboard sends. ncursesw reads the keyboard, knows the terminal
+// type (terminfo) and switches the terminal's modes; what is shown goes out
+// as the changed cells in one write made by a ScreenWriter. Restores the terminal when it goes, on exit(),
 // and on a fatal signal; turns SIGINT, SIGTERM and SIGHUP into a request to
 // end that the keyboard reports.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/drawn_screen.h"
+#include "platform/screen_writer.h"
 #include "platform/terminal_look.h"
 #include "platform/video_buffer.h"
 
@@ -78,12 +81,8 @@ class Terminal {
   void Start();
   void SetUpColours();
   void BindKeys();
-  short PairFor(int foreground, int background);
-  void PutCell(int y, int x, char32_t glyph, const CellLook& look);
-  void DrawScreen(const VideoBuffer& video, const Placement& at, bool whole);
-  void DrawBorder(const VideoBuffer& video, const Placement& at);
-  void DrawNotice();
-  void SetCursor(int visibility);
+  void MakeScreenWriter();
+  void Send(const std::string& bytes);
 
   SCREEN* screen_ = nullptr;
   std::FILE* tty_ = nullptr;
@@ -92,12 +91,10 @@ class Terminal {
   int emptyReads_ = 0;
   std::string problem_;
   Palette palette_ = Palette::None;
-  int paletteColours_ = 8;  // colours a pair is built from: 8 or 16
   Shown shown_;
-  DrawnScreen drawn_;          // the cells as last drawn
+  std::unique_ptr<ScreenWriter> writer_;
   bool screenShown_ = false;   // the last draw showed the screen, not the notice
   bool dirty_ = true;
-  int cursorVisibility_ = -1;
 };
 
 }  // namespace korv
