@@ -430,7 +430,7 @@ void PutBackInPlace(const std::string& path, const std::string& bytes) {
 // flushed, no FILEDAT, no journal file before its start). A directory made
 // anew for each add timed a cost no add in a user's catalogue has: on this
 // machine's file system the first file made in a directory made a moment
-// before (FILEDAT) took 0.4-1 ms, where one made in a directory that lasts
+// before (FILEDAT) took 0.35-1 ms, where one made in a directory that lasts
 // takes 40-90 us (the floor makes its FILEDAT in one directory for the run).
 CatalogueFixture& AddDiskReady() {
   static std::unique_ptr<CatalogueFixture> fixture;
