@@ -412,27 +412,55 @@ ImageFixture& Image() {
   return image;
 }
 
+// Writes `bytes` over the file in place, its length then theirs, and flushes
+// it: no blocks are freed and made again between the adds.
+void PutBackInPlace(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), 0));
+  benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(bytes.size())));
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // An empty catalogue at the main menu, drive A on the image, the keys of one
 // disk queued (insert prompt, the offered number, volume and comment kept).
-std::unique_ptr<CatalogueFixture> AddDiskReady() {
-  auto f = std::make_unique<CatalogueFixture>();
-  f->data.settings.recordCapacity = kFullCapacity;
-  f->vm.drives().Set('A', Image().image);
-  f->RunFrom({MainMenu});
-  FlushDirectory(f->vm.dir());
-  f->vm.Type(" \r\r\r");
+// Every add of the run is made in the same catalogue directory, as a user's
+// catalogue directory lasts from one add to the next: each finds it as an
+// add finds an empty catalogue (the three files put back in place and
+// flushed, no FILEDAT, no journal file before its start). A directory made
+// anew for each add timed a cost no add in a user's catalogue has: on this
+// machine's file system the first file made in a directory made a moment
+// before (FILEDAT) took 0.35-1 ms, where one made in a directory that lasts
+// takes 40-90 us (the floor makes its FILEDAT in one directory for the run).
+CatalogueFixture& AddDiskReady() {
+  static std::unique_ptr<CatalogueFixture> fixture;
+  if (!fixture) {
+    fixture = std::make_unique<CatalogueFixture>();
+    fixture->data.settings.recordCapacity = kFullCapacity;
+    fixture->skipDataFiles = true;  // put back below
+    fixture->vm.drives().Set('A', Image().image);
+  }
+  CatalogueFixture& f = *fixture;
+  f.EndRun();
+  const std::string dir = f.vm.dir();
+  for (const char* name : {"FILEDAT", "KORVANE.JNL"}) ::unlink((dir + "/" + name).c_str());
+  PutBackInPlace(dir + "/FIUSE.DAT", f.data.SettingsBytes());
+  PutBackInPlace(dir + "/DSKPRT.DAT", f.data.PointerBytes());
+  PutBackInPlace(dir + "/RFILE.DAT", f.data.RecordFileBytes());
+  f.RunFrom({MainMenu});
+  FlushDirectory(dir);
+  f.vm.Type(" \r\r\r");
   return f;
 }
 
 void AddDiskMeasured(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto f = AddDiskReady();
+    CatalogueFixture& f = AddDiskReady();
     state.ResumeTiming();
-    f->Continue({AddDiskDialogue});  // ends at the next insert prompt
+    f.Continue({AddDiskDialogue});  // ends at the next insert prompt
     state.PauseTiming();
-    if (f->catalogue().files.settings.usedRecords != 115) state.SkipWithError("the disk was not added");
-    f.reset();
+    if (f.catalogue().files.settings.usedRecords != 115) state.SkipWithError("the disk was not added");
     state.ResumeTiming();
   }
 }
@@ -451,26 +479,20 @@ struct LeastDurableCommit {
   std::string block, settings, pointers;          // what the add writes
   std::string recordsBefore, settingsBefore, pointersBefore;  // what it finds
   LeastDurableCommit() {
-    auto f = AddDiskReady();
-    recordsBefore = f->File("RFILE.DAT");
-    settingsBefore = f->File("FIUSE.DAT");
-    pointersBefore = f->File("DSKPRT.DAT");
-    f->Continue({AddDiskDialogue});
-    block = f->File("RFILE.DAT").substr(0, 115 * 32);
-    settings = f->File("FIUSE.DAT");
-    pointers = f->File("DSKPRT.DAT");
-    f.reset();
+    CatalogueFixture& f = AddDiskReady();
+    recordsBefore = f.File("RFILE.DAT");
+    settingsBefore = f.File("FIUSE.DAT");
+    pointersBefore = f.File("DSKPRT.DAT");
+    f.Continue({AddDiskDialogue});
+    block = f.File("RFILE.DAT").substr(0, 115 * 32);
+    settings = f.File("FIUSE.DAT");
+    pointers = f.File("DSKPRT.DAT");
   }
   // In place, so that no blocks are freed and made again between commits.
   void PutBack() {
     for (const auto& [name, bytes] :
-         {std::pair{"RFILE.DAT", &recordsBefore}, {"FIUSE.DAT", &settingsBefore}, {"DSKPRT.DAT", &pointersBefore}}) {
-      int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT, 0644);
-      benchmark::DoNotOptimize(::pwrite(fd, bytes->data(), bytes->size(), 0));
-      benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(bytes->size())));
-      ::fsync(fd);
-      ::close(fd);
-    }
+         {std::pair{"RFILE.DAT", &recordsBefore}, {"FIUSE.DAT", &settingsBefore}, {"DSKPRT.DAT", &pointersBefore}})
+      PutBackInPlace(dir / name, *bytes);
     ::unlink((dir / "FILEDAT").c_str());
     FlushDirectory(dir.path());
   }

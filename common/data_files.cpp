@@ -601,14 +601,15 @@ void CatalogFiles::CarryOut(const UpdateJournal& journal) {
   for (const JournalFileWrite& file : journal.files) fs.Flush(file.name);
 }
 
-// The journal file of this run is made (empty, its directory entry durable
-// before anything is written through it) when the catalogue is opened, so
-// that no commit pays for the directory flush of a new file; the host
-// flushes the directory in the background meanwhile. An interrupted
-// update's journal, if one is there, is left to the recovery.
+// The journal file of this run is made (holding no update, its directory
+// entry durable before anything is written through it) when the catalogue
+// is opened, with room for the journals of this run's updates, so that no
+// commit pays for the directory flush of a new file or for the file's
+// growth; the host flushes them in the background meanwhile. An
+// interrupted update's journal, if one is there, is left to the recovery.
 void CatalogFiles::PrepareJournal() {
   steps_.RunStep([&] {
-    if (journalLeft_ || unfinished_ || !fileSystem().MakeEmptyFile(JournalName(prefix_))) return;
+    if (journalLeft_ || unfinished_ || !JournalWriter(fileSystem(), prefix_).MakeJournalFile()) return;
     journalLeft_ = true;
     journalSettled_ = true;
   });

@@ -156,9 +156,10 @@ class CatalogFiles {
   // Run at start-up before the files are loaded: an update that was cut
   // short is carried out from its journal. True when one was found.
   bool RecoverInterruptedUpdate();
-  // Makes the (empty) journal file of this run's commits before the first
-  // of them, so that no commit pays for a new file's directory flush. A
-  // writer calls it once the catalogue is open; the file goes at the close.
+  // Makes the journal file of this run's commits (holding no update, with
+  // room for their journals) before the first of them, so that no commit
+  // pays for a new file's directory flush or its growth. A writer calls it
+  // once the catalogue is open; the file goes at the close.
   void PrepareJournal();
   // Makes room in memory for the record file's bytes before it is loaded
   // (KORVANE3 does it while its title is shown): in a process that has just

@@ -1,16 +1,23 @@
 // The update journal's file form and its writing, finding and removal.
 //
-// Form: "KORVJNL2" and a u32 serial number, then sections, each a tag byte
-// and its fields: 'N' from, to (a rename); 'R' record, bytes (a run of
-// whole records); 'B' first, count (blank records); 'L' length (the record
-// file cut); 'F' name, bytes (a file replaced whole). A number is a u32, a
-// text a u32 length and its bytes; numbers are little-endian. Then "END2"
-// and the digest (below) of everything before it as u32.
+// Form: "KORVJNL3", a u32 serial number and the u32 length of the whole
+// journal, then sections, each a tag byte and its fields: 'N' from, to (a
+// rename); 'R' record, bytes (a run of whole records); 'B' first, count
+// (blank records); 'L' length (the record file cut); 'F' name, bytes (a file
+// replaced whole). A number is a u32, a text a u32 length and its bytes;
+// numbers are little-endian. Then "END3" and the digest (below) of
+// everything before it as u32. The journal says where it ends, so it is
+// written over the start of a longer file (the room a new journal file is
+// made with, or a longer journal written there before) and what follows it
+// in the file is not read.
 //
-// The earlier form, still read: "KORVJNL1", no serial, only 'N', 'R' (one
-// record) and 'F' sections, then "END1" and the FNV-1a checksum.
+// The earlier forms, still read, end where the file ends: "KORVJNL2" and
+// the serial, the same sections, "END2" and the digest; before it,
+// "KORVJNL1", no serial, only 'N', 'R' (one record) and 'F' sections, then
+// "END1" and the FNV-1a checksum.
 //
-// A spent journal starts with "KORVDONE" instead of its magic.
+// A spent journal starts with "KORVDONE" instead of its magic; the room of
+// a journal file that no journal was written into yet is zero bytes.
 #include "common/update_journal.h"
 
 #include <algorithm>
@@ -27,8 +34,10 @@ namespace korv {
 
 namespace {
 
-constexpr std::string_view kMagic = "KORVJNL2";
-constexpr std::string_view kTrailer = "END2";
+constexpr std::string_view kMagic = "KORVJNL3";
+constexpr std::string_view kTrailer = "END3";
+constexpr std::string_view kSecondMagic = "KORVJNL2";
+constexpr std::string_view kSecondTrailer = "END2";
 constexpr std::string_view kFirstMagic = "KORVJNL1";
 constexpr std::string_view kFirstTrailer = "END1";
 constexpr std::string_view kSpent = "KORVDONE";
@@ -175,13 +184,15 @@ std::string ValidateJournal(const UpdateJournal& journal, const std::string& dri
 }
 
 std::string EncodeJournal(const UpdateJournal& journal, std::uint32_t serial) {
-  std::size_t size = kMagic.size() + 4 + kTrailer.size() + 4;
+  std::size_t size = kMagic.size() + 8 + kTrailer.size() + 4;
   for (const auto& r : journal.records) size += 9 + r.bytes.size();
   for (const auto& f : journal.files) size += 9 + f.name.size() + f.bytes.size();
   std::string out;
   out.reserve(size + 9 * journal.blanks.size() + 64);
   out.append(kMagic);
   PutU32(out, serial);
+  const std::size_t lengthAt = out.size();
+  PutU32(out, 0);  // the length, once it is known
   for (const auto& r : journal.renames) {
     out.push_back('N');
     PutText(out, r.from);
@@ -207,6 +218,8 @@ std::string EncodeJournal(const UpdateJournal& journal, std::uint32_t serial) {
     PutText(out, f.bytes);
   }
   out.append(kTrailer);
+  const std::uint32_t length = static_cast<std::uint32_t>(out.size() + 4);
+  for (int i = 0; i < 4; ++i) out[lengthAt + static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
   PutU32(out, Digest(out));
   return out;
 }
@@ -222,10 +235,19 @@ bool RecordsInRange(std::uint32_t first, std::uint64_t count) {
 
 std::optional<UpdateJournal> DecodeJournal(std::string_view in) {
   const bool first = in.substr(0, kFirstMagic.size()) == kFirstMagic;
-  if (!first && in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
-  const std::string_view trailer = first ? kFirstTrailer : kTrailer;
-  const std::size_t head = first ? kFirstMagic.size() : kMagic.size() + 4;
+  const bool second = in.substr(0, kSecondMagic.size()) == kSecondMagic;
+  if (!first && !second && in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+  const std::string_view trailer = first ? kFirstTrailer : second ? kSecondTrailer : kTrailer;
+  const std::size_t head = first ? kFirstMagic.size() : second ? kSecondMagic.size() + 4 : kMagic.size() + 8;
   if (in.size() < head + trailer.size() + 4) return std::nullopt;
+  if (!first && !second) {
+    // The journal ends where its length says; the rest of the file is not its.
+    std::size_t lengthAt = kMagic.size() + 4;
+    std::uint32_t length = 0;
+    GetU32(in, lengthAt, length);
+    if (length < head + trailer.size() + 4 || length > in.size()) return std::nullopt;
+    in = in.substr(0, length);
+  }
   std::size_t bodyEnd = in.size() - 4;
   std::size_t sumPos = bodyEnd;
   std::uint32_t sum = 0;
@@ -270,7 +292,13 @@ std::optional<UpdateJournal> DecodeJournal(std::string_view in) {
   return journal;
 }
 
-bool IsSpentJournal(std::string_view bytes) { return bytes.empty() || bytes.substr(0, kSpent.size()) == kSpent; }
+bool IsSpentJournal(std::string_view bytes) {
+  return bytes.substr(0, kSpent.size()) == kSpent || IsJournalRoom(bytes);
+}
+
+bool IsJournalRoom(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return ch == '\0'; });
+}
 
 // ------------------------------------------------------- record changes
 
@@ -401,9 +429,13 @@ void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal) {
   if (journal.recordFileLength) file.CutTo(*journal.recordFileLength);
 }
 
+// Over the start of the file, which keeps its length: within the room the
+// file was made with, the flush has only the journal's bytes to write.
 void JournalWriter::WriteJournal(const UpdateJournal& journal) {
-  files_.OverwriteInPlace(JournalName(prefix_), EncodeJournal(journal, NextSerial()), true);
+  files_.OverwriteKeepingLength(JournalName(prefix_), EncodeJournal(journal, NextSerial()), true);
 }
+
+bool JournalWriter::MakeJournalFile() { return files_.MakeFileWithRoom(JournalName(prefix_), kJournalRoom); }
 
 void JournalWriter::SpendJournal() { files_.OverwriteStart(JournalName(prefix_), kSpent); }
 

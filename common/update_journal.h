@@ -2,12 +2,14 @@
 // writes (a disk's block and the pointer and settings files, a comment
 // write-back, a delete, a compress) all-or-nothing across a crash or power
 // cut. The update is first written whole into the journal file next to the
-// data files, in place with one flush (its checksum tells a torn write from
-// a whole journal); then it is carried out and flushed; then the journal is
-// spent by overwriting its start, without a flush (should a crash undo
-// that, carrying the update out again changes nothing). A whole journal
-// found at start-up belongs to an update that was cut short: it is carried
-// out again and removed. The data files themselves keep their formats.
+// data files, over its start in place with one flush (its checksum tells a
+// torn write from a whole journal; the file is made with room for it at the
+// opening, so that the flush finds its blocks there already); then it is
+// carried out and flushed; then the journal is spent by overwriting its
+// start, without a flush (should a crash undo that, carrying the update out
+// again changes nothing). A whole journal found at start-up belongs to an
+// update that was cut short: it is carried out again and removed. The data
+// files themselves keep their formats.
 #pragma once
 
 #include <cstdint>
@@ -76,13 +78,24 @@ void WriteRecordChanges(RandomFile& file, const UpdateJournal& journal);
 // The journal's file name for data files with `drivePrefix` ("", "B:").
 std::string JournalName(const std::string& drivePrefix);
 
-// `serial` tells this journal from others written into the same file.
+// The zero bytes a journal file is made with, so that the journal of an
+// update written into it finds its blocks there already: more than any
+// update's journal but a compress's (a disk's block of 120 records and the
+// pointers of 1000 disks take about 18 KB).
+constexpr std::uint64_t kJournalRoom = 32 * 1024;
+
+// `serial` tells this journal from others written into the same file. The
+// journal says where it ends: bytes after it in the file are not read.
 std::string EncodeJournal(const UpdateJournal& journal, std::uint32_t serial = 0);
-// nullopt for bytes that are not a whole, intact journal (also for the
-// journals of the earlier form, one record a write, which are still read).
+// The journal at the start of a journal file's bytes; nullopt for bytes
+// that do not start with a whole, intact journal (the journals of the
+// earlier forms, which end where the file ends, are still read).
 std::optional<UpdateJournal> DecodeJournal(std::string_view bytes);
-// True for a journal file that holds no update: empty, or spent.
+// True for a journal file that holds no update: spent, empty, or the room
+// it was made with (or part of it) and nothing written into it yet.
 bool IsSpentJournal(std::string_view bytes);
+// True for the room alone: zero bytes (none at all included).
+bool IsJournalRoom(std::string_view bytes);
 
 // Why `journal` cannot be an update of the catalogue whose files have
 // `drivePrefix`: empty when it can. An update holds only record writes (to
@@ -104,9 +117,13 @@ std::string RejectedJournalName(const std::string& drivePrefix);
 class JournalWriter {
  public:
   JournalWriter(FileSystem& files, std::string drivePrefix) : files_(files), prefix_(std::move(drivePrefix)) {}
-  // Writes the journal over the one file kept for it, in place, with one
-  // flush: its checksum tells a torn write from a whole journal, and the
-  // serial number every journal gets tells it from one written there before.
+  // Makes the journal file, with room (kJournalRoom) for the journals of
+  // this run's updates; false when there is one already.
+  bool MakeJournalFile();
+  // Writes the journal over the start of the one file kept for it, in
+  // place, with one flush, the file's length kept: its checksum tells a
+  // torn write from a whole journal, and the serial number every journal
+  // gets tells it from one written there before.
   void WriteJournal(const UpdateJournal& journal);
   // Once the update is carried out and flushed: the journal spent, its
   // start overwritten so that it is no whole journal, without a flush and

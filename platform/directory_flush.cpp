@@ -27,22 +27,31 @@ int FlushDirectory(const std::string& dir) {
   return err;
 }
 
+// fdatasync of a file, its failure dropped.
+void FlushFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  (void)fdatasync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 void SyncDirectory(const std::string& dir, const std::string& what) {
   if (int err = FlushDirectory(dir)) ThrowErrno(err, what);
 }
 
-DirectoryFlush::DirectoryFlush(std::string dir, std::string what) : dir_(std::move(dir)), what_(std::move(what)) {
+DirectoryFlush::DirectoryFlush(std::string dir, std::string what, std::string file)
+    : dir_(std::move(dir)), what_(std::move(what)), file_(std::move(file)) {
   // The thread takes no signal: the program's handlers stay on the thread
   // that waits for keys.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    thread_ = std::thread([this] { error_ = FlushDirectory(dir_); });
+    thread_ = std::thread([this] { error_ = Flush(); });
   } catch (const std::system_error&) {
-    error_ = FlushDirectory(dir_);
+    error_ = Flush();
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -51,11 +60,19 @@ DirectoryFlush::~DirectoryFlush() {
   if (thread_.joinable()) thread_.join();
 }
 
+// The file's flush is a saving for whoever writes over its bytes later
+// (their own flush then has less to do, and reports its own failure), so
+// only the directory's failure counts.
+int DirectoryFlush::Flush() const {
+  if (!file_.empty()) FlushFile(file_);
+  return FlushDirectory(dir_);
+}
+
 void DirectoryFlush::Finish() {
   if (done_) return;
   if (thread_.joinable()) thread_.join();
   if (error_ != 0) {
-    error_ = FlushDirectory(dir_);
+    error_ = Flush();
     if (error_ != 0) ThrowErrno(error_, what_);
   }
   done_ = true;

@@ -118,6 +118,21 @@ class FileSystem {
     OverwriteInPlace(dosName, "", false);
     return true;
   }
+  // Makes a new file as MakeEmptyFile does, but where it pays (a host
+  // directory) holding `room` zero bytes, flushed as its directory entry is
+  // (the host in the background): a later OverwriteKeepingLength within
+  // them writes over blocks the file has, so its flush records no new
+  // blocks or length. The room is a saving, not a promise: the file may
+  // hold any part of it (none, the default; or a part, after a crash), so
+  // it is only for a file whose contents say where they end.
+  virtual bool MakeFileWithRoom(const std::string& dosName, std::uint64_t /*room*/) { return MakeEmptyFile(dosName); }
+  // Writes `bytes` over the start of the file in place as OverwriteInPlace
+  // does, but a longer file keeps its length (its bytes after them stay as
+  // they were). Only for a file whose contents say where they end. The
+  // default is OverwriteInPlace, which cuts the file to them.
+  virtual void OverwriteKeepingLength(const std::string& dosName, std::string_view bytes, bool flush) {
+    OverwriteInPlace(dosName, bytes, flush);
+  }
 
   // Writes `bytes` over the start of the file in place, its length kept
   // (the file is longer), without a flush: nothing is promised until a

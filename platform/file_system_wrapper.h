@@ -36,7 +36,16 @@ class FileSystemWrapper : public FileSystem {
   }
   // MakeEmptyFile is not forwarded: its default goes through this
   // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
-  // sees the file made as it sees any other write.
+  // sees the file made as it sees any other write. The journal file's room
+  // and the journals written over it are forwarded (so a power cut below
+  // sees them as the host makes them): a wrapper that watches or fails the
+  // journal's writes overrides OverwriteKeepingLength too.
+  bool MakeFileWithRoom(const std::string& name, std::uint64_t room) override {
+    return target_.MakeFileWithRoom(name, room);
+  }
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override {
+    target_.OverwriteKeepingLength(name, bytes, flush);
+  }
   void OverwriteStart(const std::string& name, std::string_view bytes) override {
     target_.OverwriteStart(name, bytes);
   }

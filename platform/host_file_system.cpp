@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -352,8 +353,9 @@ void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const st
 }
 
 // Overwrites a file in place: no temporary file, no rename, and with
-// `flush` one fdatasync.
-void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what) {
+// `flush` one fdatasync. With `keepLength` a longer file is not cut.
+void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what,
+                          bool keepLength = false) {
   int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
@@ -368,7 +370,7 @@ void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool f
       }
       done += static_cast<std::size_t>(n);
     }
-    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
+    if (!keepLength && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
     if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
     // Not flushed now: the writing back is started (a hint, no promise).
     if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -585,7 +587,38 @@ void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_vi
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName);
 }
 
-bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
+void HostFileSystem::OverwriteKeepingLength(const std::string& dosName, std::string_view bytes, bool flush) {
+  FinishEntryFlush();
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
+  OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName, true);
+}
+
+bool HostFileSystem::MakeEmptyFile(const std::string& dosName) { return MakeFileWithRoom(dosName, 0); }
+
+namespace {
+
+// `room` zero bytes written into a new file; false when they could not all
+// be (the file is then cut back to empty, as a file without room).
+bool WriteRoom(int fd, std::uint64_t room) {
+  static const std::array<char, 64 * 1024> kZeros{};
+  std::uint64_t done = 0;
+  while (done < room) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(room - done, kZeros.size()));
+    ssize_t n = pwrite(fd, kZeros.data(), piece, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (void)!ftruncate(fd, 0);
+      return false;
+    }
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HostFileSystem::MakeFileWithRoom(const std::string& dosName, std::uint64_t room) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
@@ -600,8 +633,10 @@ bool HostFileSystem::MakeEmptyFile(const std::string& dosName) {
   int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == EEXIST) return false;  // made meanwhile by another
   if (fd < 0) ThrowErrno(errno, dosName);
+  const bool roomMade = room > 0 && WriteRoom(fd, room);
   if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
-  entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName);
+  // The room's blocks are flushed before the directory, both in the background.
+  entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName, roomMade ? place.path() : std::string());
   return true;
 }
 

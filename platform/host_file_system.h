@@ -14,11 +14,11 @@ namespace korv {
 
 class DirectoryFlush;
 
-// A new empty file made by MakeEmptyFile has its directory flushed in the
-// background; every later change of a name or of a file's bytes through
-// this file system (a RandomFile's own writes aside) first waits for that
-// flush, so nothing is ever written through an entry that a power cut could
-// still take away.
+// A new file made by MakeEmptyFile or MakeFileWithRoom has its directory
+// (and its room) flushed in the background; every later change of a name
+// or of a file's bytes through this file system (a RandomFile's own writes
+// aside) first waits for that flush, so nothing is ever written through an
+// entry that a power cut could still take away.
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(const DriveMap& drives);
@@ -33,6 +33,8 @@ class HostFileSystem : public FileSystem {
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
   bool MakeEmptyFile(const std::string& dosName) override;
+  bool MakeFileWithRoom(const std::string& dosName, std::uint64_t room) override;
+  void OverwriteKeepingLength(const std::string& dosName, std::string_view bytes, bool flush) override;
   void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
   void Flush(const std::string& dosName) override;
   void Discard(const std::string& dosName) override;
@@ -67,7 +69,7 @@ class HostFileSystem : public FileSystem {
   // The mtools side of an Image or MtoolsDrive drive.
   MtoolsFiles OnImage(const Where& where) const { return MtoolsFiles(where.target, mtoolsLimit); }
 
-  // Waits for the directory flush of the last MakeEmptyFile, if one is
+  // Waits for the directory flush of the last new file made, if one is
   // still running (DosError when it cannot be made).
   void FinishEntryFlush();
 

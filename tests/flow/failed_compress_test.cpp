@@ -26,6 +26,10 @@ class NearlyFullDisk : public FileSystemWrapper {
     if (TooLarge(name, bytes)) throw DosError(kDiskFull, name + " (disk full)");
     target().OverwriteInPlace(name, bytes, flush);
   }
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override {
+    if (TooLarge(name, bytes)) throw DosError(kDiskFull, name + " (disk full)");
+    target().OverwriteKeepingLength(name, bytes, flush);
+  }
 
  private:
   static bool TooLarge(const std::string& name, std::string_view bytes) {

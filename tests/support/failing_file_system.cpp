@@ -73,6 +73,20 @@ void FailingFileSystem::OverwriteInPlace(const std::string& name, std::string_vi
   target().OverwriteInPlace(name, bytes, flush);
 }
 
+void FailingFileSystem::OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) {
+  Step(name);
+  JournalStep(name, bytes);
+  target().OverwriteKeepingLength(name, bytes, flush);
+}
+
+// As MakeEmptyFile's default: only a file that is missing is made, and the
+// making is a step on it.
+bool FailingFileSystem::MakeFileWithRoom(const std::string& name, std::uint64_t room) {
+  if (Exists(name)) return false;
+  Step(name);
+  return target().MakeFileWithRoom(name, room);
+}
+
 void FailingFileSystem::OverwriteStart(const std::string& name, std::string_view bytes) {
   Step(name);
   target().OverwriteStart(name, bytes);

@@ -29,6 +29,8 @@ class FailingFileSystem : public FileSystemWrapper {
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override;
+  bool MakeFileWithRoom(const std::string& name, std::uint64_t room) override;
   void OverwriteStart(const std::string& name, std::string_view bytes) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;

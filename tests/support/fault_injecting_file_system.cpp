@@ -224,6 +224,39 @@ void FaultInjectingFileSystem::OverwriteStart(const std::string& name, std::stri
   AfterWrite();
 }
 
+void FaultInjectingFileSystem::OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) {
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  bool created = !target().Exists(name);
+  target().OverwriteKeepingLength(name, bytes, flush);
+  if (created) {
+    file.durable = std::string();
+    NoteDirectoryFlushed(Key(name));
+  }
+  NoteWriteAt(Key(name), 0, bytes);
+  // A cut here finds the bytes issued and not yet flushed.
+  AfterWrite();
+  if (flush) NoteFileFlushed(Key(name));
+}
+
+bool FaultInjectingFileSystem::MakeFileWithRoom(const std::string& name, std::uint64_t room) {
+  Check();
+  if (target().Exists(name)) return false;
+  BeforeWrite();
+  TrackedFile& file = Track(name);
+  target().MakeFileWithRoom(name, room);
+  // A new name with its contents, neither flushed yet.
+  PendingWrite made;
+  made.replacesFile = true;
+  made.bytes = target().ReadWhole(name);
+  made.sequence = ++sequence_;
+  file.pending.push_back(std::move(made));
+  AfterWrite();
+  NoteFileFlushed(Key(name));
+  NoteDirectoryFlushed(Key(name));
+  return true;
+}
+
 std::unique_ptr<RandomFile> FaultInjectingFileSystem::OpenRandom(const std::string& name) {
   Check();
   TrackedFile& file = Track(name);

@@ -62,6 +62,14 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
   // Counted as one write, which the cut may find issued but not flushed.
   void OverwriteStart(const std::string& name, std::string_view bytes) override;
+  // Counted as one write, which the cut may find issued but not flushed;
+  // the bytes after them stay.
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override;
+  // Counted as one write: a cut at it may find the file not made, made
+  // empty, or holding its room (the host flushes the room and the entry in
+  // the background); they are durable before the next write, which the
+  // host makes wait for them.
+  bool MakeFileWithRoom(const std::string& name, std::uint64_t room) override;
   void Flush(const std::string& name) override;
   std::unique_ptr<RandomFile> OpenRandom(const std::string& name) override;
   void Remove(const std::string& name) override;

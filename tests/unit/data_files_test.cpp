@@ -420,6 +420,13 @@ struct FailingWrites : FaultInjectingFileSystem {
     }
     FaultInjectingFileSystem::OverwriteInPlace(name, bytes, flush);
   }
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override {
+    if (failures > 0) {
+      --failures;
+      throw DosError(kDiskFull, name);
+    }
+    FaultInjectingFileSystem::OverwriteKeepingLength(name, bytes, flush);
+  }
 };
 
 struct AbandoningTrap : ErrorTrap {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -37,6 +38,23 @@ TEST(DirectoryFlush, AFailureIsReportedAtTheWaitAndTriedAgain) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   EXPECT_NO_THROW(flush.Finish());
   fs::remove(dir);
+}
+
+// The file flushed before the directory is a saving: a file that is not
+// there (removed meanwhile) makes no failure; the directory's still does.
+TEST(DirectoryFlush, TheFileFlushedFirstFailsNothing) {
+  std::string dir = fs::temp_directory_path() / "korv-flush-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir.data()));
+  {
+    std::ofstream(dir + "/KORVANE.JNL") << std::string(100, '\0');
+    DirectoryFlush flush(dir, "KORVANE.JNL", dir + "/KORVANE.JNL");
+    EXPECT_NO_THROW(flush.Finish());
+  }
+  DirectoryFlush missing(dir, "KORVANE.JNL", dir + "/MISSING.JNL");
+  EXPECT_NO_THROW(missing.Finish());
+  fs::remove_all(dir);
+  DirectoryFlush gone(dir, "KORVANE.JNL", dir + "/KORVANE.JNL");
+  EXPECT_NE(test::CodeOf([&] { gone.Finish(); }), 0);
 }
 
 TEST(DirectoryFlush, GoesWithoutBeingWaitedFor) {

@@ -305,6 +305,54 @@ TEST_F(HostFileSystemInTempDirectories, MakeEmptyFileMakesOnlyAMissingFile) {
   EXPECT_EQ(current_.Names(), std::set<std::string>{"KORVANE.JNL"});
 }
 
+// A file made with room holds that many zero bytes, and only a missing file
+// is made; what is there (a file in any case, a link) is left or refused as
+// MakeEmptyFile leaves or refuses it. Written over keeping its length, the
+// room after the new bytes stays; a longer write grows the file, and a
+// missing file is made.
+TEST_F(HostFileSystemInTempDirectories, FileMadeWithRoomIsWrittenOverKeepingItsLength) {
+  driveB_.Write("real.dat", "real");
+  const std::function<void(TempDir&)> befores[] = {
+      [](TempDir& d) { d.Write("korvane.jnl", "journal"); },
+      [&](TempDir& d) { fs::create_symlink(driveB_ / "real.dat", d / "KORVANE.JNL"); },
+      [&](TempDir& d) { fs::create_symlink(driveB_ / "missing.dat", d / "KORVANE.JNL"); },
+  };
+  for (const auto& before : befores) {
+    TempDir withRoom, empty;
+    before(withRoom);
+    before(empty);
+    DriveMap roomDrives, emptyDrives;
+    roomDrives.SetCurrentDirectory(withRoom.path());
+    emptyDrives.SetCurrentDirectory(empty.path());
+    HostFileSystem roomFiles(roomDrives), emptyFiles(emptyDrives);
+    bool roomMade = false, emptyMade = false;
+    EXPECT_EQ(CodeOf([&] { roomMade = roomFiles.MakeFileWithRoom("KORVANE.JNL", 5000); }),
+              CodeOf([&] { emptyMade = emptyFiles.MakeEmptyFile("KORVANE.JNL"); }));
+    EXPECT_EQ(roomMade, emptyMade);
+    EXPECT_EQ(withRoom.Names(), empty.Names());
+  }
+  EXPECT_EQ(driveB_.Read("real.dat"), "real");
+
+  EXPECT_TRUE(files_.MakeFileWithRoom("KORVANE.JNL", 5000));
+  EXPECT_FALSE(files_.MakeFileWithRoom("korvane.jnl", 10));
+  EXPECT_EQ(current_.Read("KORVANE.JNL"), std::string(5000, '\0'));
+  files_.OverwriteKeepingLength("KORVANE.JNL", "journal", true);
+  EXPECT_EQ(current_.Read("KORVANE.JNL"), "journal" + std::string(4993, '\0'));
+  files_.OverwriteKeepingLength("korvane.jnl", std::string(6000, 'j'), false);
+  EXPECT_EQ(current_.Read("KORVANE.JNL"), std::string(6000, 'j'));
+  files_.OverwriteKeepingLength("OTHER.JNL", "made", true);
+  EXPECT_EQ(current_.Read("OTHER.JNL"), "made");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"KORVANE.JNL", "OTHER.JNL"}));
+  fs::create_symlink(driveB_ / "real.dat", current_ / "LINK.JNL");
+  EXPECT_EQ(CodeOf([&] { files_.OverwriteKeepingLength("LINK.JNL", "x", true); }), kPermissionDenied);
+  EXPECT_EQ(driveB_.Read("real.dat"), "real");
+  {
+    HostFileSystem ending(drives_);
+    EXPECT_TRUE(ending.MakeFileWithRoom("ENDING.JNL", 100));
+  }  // goes with its flush running
+  EXPECT_EQ(current_.Read("ENDING.JNL"), std::string(100, '\0'));
+}
+
 // A write that fails part-way (here: the file-size limit, as a full disk
 // would) leaves the old file whole and no temporary file behind.
 TEST_F(HostFileSystemInTempDirectories, FailingReplaceKeepsTheOldFile) {

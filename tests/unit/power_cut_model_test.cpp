@@ -12,12 +12,26 @@
 namespace korv {
 namespace {
 
+// A memory file system that makes a file's room and keeps a longer file's
+// length as the host does in a directory.
+class RoomyMemory : public MemoryFileSystem {
+ public:
+  bool MakeFileWithRoom(const std::string& name, std::uint64_t room) override {
+    return files.emplace(Key(name), std::string(static_cast<std::size_t>(room), 'z')).second;
+  }
+  void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool) override {
+    std::string& file = files[Key(name)];
+    if (file.size() < bytes.size()) file.resize(bytes.size());
+    file.replace(0, bytes.size(), bytes);
+  }
+};
+
 // The contents of FILE.DAT in every state a cut after the last write of
 // `steps` may leave ("-" for no file).
 std::set<std::string> StatesAfter(const std::string& before, const std::function<void(FileSystem&)>& steps) {
   std::set<std::string> seen;
   for (int state = 0, states = 1; state < states; ++state) {
-    MemoryFileSystem memory;
+    RoomyMemory memory;
     if (before != "-") memory["FILE.DAT"] = before;
     long writes = 0;
     {
@@ -101,6 +115,31 @@ const ModelCase kCases[] = {
        f->WriteAt(3, "t");
      },
      {"oooo", "sooo", "ooot", "soot"}},
+    {"a file made with room may not be there, or be empty, or hold it", "-",
+     [](FileSystem& fs) { fs.MakeFileWithRoom("FILE.DAT", 4); },
+     {"-", "", "zzzz"}},
+    {"a file made with room is durable before the next write", "-",
+     [](FileSystem& fs) {
+       fs.MakeFileWithRoom("FILE.DAT", 4);
+       fs.ReplaceWhole("OTHER.DAT", "x");
+     },
+     {"zzzz"}},
+    {"a file there already is left as it is", "old",
+     [](FileSystem& fs) {
+       EXPECT_FALSE(fs.MakeFileWithRoom("FILE.DAT", 4));
+       fs.ReplaceWhole("OTHER.DAT", "x");
+     },
+     {"old"}},
+    {"a start written over keeping the length may be lost or torn", std::string(1024, 'z'),
+     [](FileSystem& fs) { fs.OverwriteKeepingLength("FILE.DAT", kSector + "m", false); },
+     {std::string(1024, 'z'), kSector + std::string(512, 'z'), std::string(512, 'z') + "m" + std::string(511, 'z'),
+      kSector + "m" + std::string(511, 'z')}},
+    {"a start written over keeping the length and flushed is kept", std::string(1024, 'z'),
+     [](FileSystem& fs) {
+       fs.OverwriteKeepingLength("FILE.DAT", "NEW", true);
+       fs.ReplaceWhole("OTHER.DAT", "x");
+     },
+     {"NEW" + std::string(1021, 'z')}},
     {"a removal is durable", "old", [](FileSystem& fs) { fs.Remove("FILE.DAT"); }, {"-"}},
     {"a rename brings the writes not flushed with it", "-",
      [](FileSystem& fs) {
