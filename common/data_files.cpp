@@ -406,6 +406,8 @@ std::string CatalogFiles::UnwritableReason() {
   for (const std::string& name :
        {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
     if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) continue;
+    // The record file, open for writing, has answered for itself.
+    if (name == RecordsName(prefix_) && records_ && records_->OpenedForWriting()) continue;
     try {
       fs.CheckWritable(name);
     } catch (const DosError& error) {
@@ -663,10 +665,10 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     }
     // A compressed record file that never made it into a journal is an
     // update that never began; so are the temporary files of a replacement
-    // cut short.
-    if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
-    fs.RemoveLeftoversOf({NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_), PointersName(prefix_),
-                          JournalName(prefix_)});
+    // cut short. (One look at the directory finds both.)
+    fs.RemoveCrashLeftovers({NewRecordsName(prefix_)}, {NewRecordsName(prefix_), RecordsName(prefix_),
+                                                        SettingsName(prefix_), PointersName(prefix_),
+                                                        JournalName(prefix_)});
   });
   return found;
 }

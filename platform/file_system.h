@@ -65,6 +65,10 @@ class RandomFile {
   virtual void Sync() = 0;
   // Sync, then release. Further use raises DosError.
   virtual void Close() = 0;
+  // True when the file was opened for writing, so that this user may write
+  // it and it is not a link: CheckWritable of its name, asked now, would
+  // pass. False when it was not, or when the file system cannot tell.
+  virtual bool OpenedForWriting() const { return false; }
 };
 
 class FileSystem {
@@ -155,6 +159,17 @@ class FileSystem {
   // all at once.
   virtual void RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
     for (const std::string& name : dosNames) RemoveLeftovers(name);
+  }
+  // Removes what an update or a replacement cut short by a crash left
+  // behind: each of `strays` that is there as a file (one written whole
+  // before it was to take another's place), as Remove removes it, then
+  // RemoveLeftoversOf(`replaced`). A file system may answer both from one
+  // reading of each directory.
+  virtual void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) {
+    for (const std::string& name : strays) {
+      if (Exists(name)) Remove(name);
+    }
+    RemoveLeftoversOf(replaced);
   }
   // The stamp of `dosName` (one with `exists` false when it is not there),
   // or nullopt when this file system cannot tell one: then a reader

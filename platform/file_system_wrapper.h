@@ -48,6 +48,9 @@ class FileSystemWrapper : public FileSystem {
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
   void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
+  // RemoveCrashLeftovers is not forwarded: its default goes through this
+  // wrapper's Exists, Remove and RemoveLeftoversOf, so a wrapper that
+  // watches (or cuts) removals sees a stray file's.
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }

@@ -24,8 +24,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <map>
 #include <exception>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,8 @@ class HostRandomFile : public RandomFile {
       close(fd_);
     }
   }
+
+  bool OpenedForWriting() const override { return writable_; }
 
   std::uint64_t Size() override {
     CheckOpen();
@@ -261,16 +264,25 @@ void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
 // Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
 
-// What replacements of files named `names` in `dir`, cut short by a crash,
-// left behind (whatever the letter case of the names they were made for).
-std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
-  std::vector<std::string> stale;
+// The names in `dir`, in the order the directory gives them; nullopt when it
+// cannot be read.
+std::optional<std::vector<std::string>> DirectoryEntries(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return stale;
+  if (!d) return std::nullopt;
+  std::vector<std::string> entries;
+  while (dirent* e = readdir(d)) entries.emplace_back(e->d_name);
+  closedir(d);
+  return entries;
+}
+
+// Which of `entries` replacements of files named `names`, cut short by a
+// crash, left behind (whatever the letter case of the names they were made
+// for).
+std::vector<std::string> StaleAmong(const std::vector<std::string>& entries, const std::vector<std::string>& names) {
+  std::vector<std::string> stale;
   std::vector<std::string> prefixes;
   for (const std::string& name : names) prefixes.push_back(TemporaryPrefix(name));
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
+  for (std::string_view entry : entries) {
     for (const std::string& prefix : prefixes) {
       if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) {
         stale.emplace_back(entry);
@@ -278,8 +290,25 @@ std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vec
       }
     }
   }
-  closedir(d);
   return stale;
+}
+
+// The same in `dir` read now (nothing when it cannot be read).
+std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
+  std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
+  return entries ? StaleAmong(*entries, names) : std::vector<std::string>{};
+}
+
+// The entry of `entries` that FindEntry finds for `file`: the name itself,
+// else the first (in name order) that differs only in letter case; empty
+// when there is none.
+std::string EntryAmong(const std::vector<std::string>& entries, const std::string& file) {
+  std::string found;
+  for (const std::string& entry : entries) {
+    if (entry == file) return entry;
+    if (SameLetters(entry, file) && (found.empty() || entry < found)) found = entry;
+  }
+  return found;
 }
 
 std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
@@ -424,12 +453,8 @@ std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::s
   return std::make_unique<HostRandomFile>(fd, writable, what);
 }
 
-std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
-  if (!place.exists) ThrowErrno(ENOENT, what);
-  if (IsLink(place)) ThrowLink(what);
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
+// The whole of a file opened for reading; closes it.
+std::string ReadOpenFile(int fd, const std::string& what) {
   // Read straight into a string of the file's size (one more byte shows
   // the end), so a large record file is neither copied nor grown in steps.
   struct stat st {};
@@ -451,6 +476,24 @@ std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   close(fd);
   bytes.resize(filled);
   return bytes;
+}
+
+std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
+  if (!place.exists) ThrowErrno(ENOENT, what);
+  if (IsLink(place)) ThrowLink(what);
+  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) ThrowLink(what);
+  if (fd < 0) ThrowErrno(errno, what);
+  return ReadOpenFile(fd, what);
+}
+
+// A file is mostly asked for under the name it has: opened so at once (a
+// link is not followed), it needs no look at the directory first. Any
+// failure (no such name, a link, no permission) is left to the lookup
+// through the directory, which finds another letter case and tells the
+// failure as it always does. -1 when the name did not open.
+int OpenAsNamed(const std::string& dir, const std::string& file, int flags) {
+  return open(JoinPath(dir, file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
 }
 
 // Anything but a directory, a link counting as what it names.
@@ -486,6 +529,7 @@ bool HostFileSystem::Exists(const std::string& dosName) {
 std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
+  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd >= 0) return ReadOpenFile(fd, dosName);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
@@ -648,6 +692,9 @@ std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosNam
     FinishEntryFlush();
     return OnImage(where).OpenRandom(where.file);
   }
+  // Opened for writing (so not a directory) under its name: nothing is made.
+  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd >= 0)
+    return std::make_unique<HostRandomFile>(fd, true, dosName);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) FinishEntryFlush();  // a file is made
   return OpenInDirectory(place, dosName);
@@ -725,6 +772,59 @@ void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames)
   }
   for (const auto& [dir, names] : namesByDirectory) {
     std::vector<std::string> stale = StaleTemporaries(dir, names);
+    if (stale.empty()) continue;
+    FinishEntryFlush();
+    RemoveStaleTemporaries(dir, stale);
+  }
+}
+
+// The strays and the temporaries found in one reading of each directory; a
+// directory that cannot be read is asked as the default does, so that the
+// error (or the silence) is the same.
+void HostFileSystem::RemoveCrashLeftovers(const std::vector<std::string>& strays,
+                                          const std::vector<std::string>& replaced) {
+  struct Asked {
+    std::vector<std::pair<std::string, std::string>> strays;  // DOS name, file name
+    std::vector<std::string> replaced;
+  };
+  std::map<std::string, Asked> byDirectory;
+  std::vector<std::string> elsewhere;  // strays on images and mtools drives
+  for (const std::string& dosName : strays) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].strays.emplace_back(dosName, where.file);
+    else elsewhere.push_back(dosName);
+  }
+  for (const std::string& dosName : replaced) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].replaced.push_back(where.file);
+  }
+  for (const std::string& dosName : elsewhere) {
+    if (Exists(dosName)) Remove(dosName);
+  }
+  for (const auto& [dir, asked] : byDirectory) {
+    std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
+    if (!entries) {
+      for (const auto& stray : asked.strays) {
+        if (Exists(stray.first)) Remove(stray.first);
+      }
+      continue;  // no temporaries can be found either
+    }
+    for (const auto& [dosName, file] : asked.strays) {
+      std::string found = EntryAmong(*entries, file);
+      if (found.empty()) continue;
+      HostPlace place;
+      place.dir = dir;
+      place.name = found;
+      struct stat st {};
+      if (lstat(place.path().c_str(), &st) != 0) continue;  // gone meanwhile
+      place.exists = true;
+      place.mode = st.st_mode;
+      if (!IsFile(place)) continue;
+      FinishEntryFlush();
+      if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
+      SyncDirectory(place.dir, dosName);
+    }
+    std::vector<std::string> stale = StaleAmong(*entries, asked.replaced);
     if (stale.empty()) continue;
     FinishEntryFlush();
     RemoveStaleTemporaries(dir, stale);

@@ -44,6 +44,8 @@ class HostFileSystem : public FileSystem {
   void RemoveLeftovers(const std::string& dosName) override;
   // One reading of each directory for all of the names.
   void RemoveLeftoversOf(const std::vector<std::string>& dosNames) override;
+  // One reading of each directory for the strays and the replaced names.
+  void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) override;
   std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
