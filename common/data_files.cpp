@@ -121,7 +121,7 @@ std::string FormatEmptyPointers() {
   return out;
 }
 
-void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
+int ParsePointers(std::string_view bytes, DiskPointerTable& table) {
   std::vector<std::string_view> lines = DataLines(bytes, 2);
   if (lines.size() % 2 != 0) throw DosError(kReadPastEnd, "DSKPRT.DAT ends inside a pair of record numbers");
   // Pairs beyond disk 1000 have no place in the table and are left out.
@@ -129,6 +129,7 @@ void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
   for (std::size_t i = 0; i < pairs; ++i) {
     table.Set(static_cast<int>(i) + 1, NumberItem(lines[2 * i]), NumberItem(lines[2 * i + 1]));
   }
+  return static_cast<int>(lines.size() / 2);
 }
 
 int PointerPairsIn(std::string_view bytes) { return static_cast<int>(DataLines(bytes, 2).size() / 2); }
@@ -217,9 +218,9 @@ void CatalogFiles::LoadDiskPointers() {
     FinishUnfinished();
     DiskPointerTable table = pointers;
     std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
-    ParsePointers(bytes, table);
+    const int pairs = ParsePointers(bytes, table);
     pointers = table;
-    pointerPairsRead_ = PointerPairsIn(bytes);
+    pointerPairsRead_ = pairs;
   });
 }
 
