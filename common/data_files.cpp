@@ -402,15 +402,17 @@ void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
 std::string CatalogFiles::UnwritableReason() {
   FileSystem& fs = fileSystem();
   // RFILE.NEW is not there after recovery: asking for it asks whether the
-  // directory takes new files, as every replacement makes one. The journal
-  // file this run made there at the opening has answered that already.
+  // directory takes new files, as every replacement makes one. Where this
+  // run made its journal file at the opening, which answered that question
+  // then, the directory alone is asked again now (its permissions may have
+  // changed since), without looking for the name the recovery just removed.
   for (const std::string& name :
        {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
-    if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) continue;
     // The record file, open for writing, has answered for itself.
     if (name == RecordsName(prefix_) && records_ && records_->OpenedForWriting()) continue;
     try {
-      fs.CheckWritable(name);
+      if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) fs.CheckCanMake(name);
+      else fs.CheckWritable(name);
     } catch (const DosError& error) {
       if (error.code() != kPermissionDenied) return name + " cannot be written: " + error.what();
       return name == NewRecordsName(prefix_) ? "this user may not write into the catalogue's directory"
@@ -635,12 +637,15 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     // The empty journal file this run made while the title was shown stays.
-    // Made new under the lock and not yet written by this run, it is known
-    // to be empty without reading it back; one a commit of this run wrote
-    // is read to see it is spent.
+    // Made new under the lock and not yet written by this run, it is still
+    // empty unless someone wrote into it while the title was shown: its
+    // size, asked now, tells without reading it back. One that has bytes,
+    // or that a commit of this run wrote, is read to see it is spent.
+    std::optional<FileStamp> own;
+    if (journalLeft_ && !journalUsed_) own = fs.Stamp(JournalName(prefix_));
     bool ownEmptyJournal =
-        journalLeft_ && fs.Exists(JournalName(prefix_)) &&
-        (!journalUsed_ || IsSpentJournal(fs.ReadWhole(JournalName(prefix_))));
+        journalLeft_ && ((own && own->exists && own->size == 0) ||
+                         (fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)))));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();

@@ -152,6 +152,11 @@ class FileSystem {
   // is never followed), or when it is missing and cannot be made. Writers
   // ask before they change anything, so a refusal leaves every file as it was.
   virtual void CheckWritable(const std::string& /*dosName*/) {}
+  // CheckWritable of a name known not to be there (in any letter case):
+  // raises DosError 70 when `dosName` could not be made, its directory
+  // taking no new files. A file system may answer without looking for the
+  // name; the default asks CheckWritable.
+  virtual void CheckCanMake(const std::string& dosName) { CheckWritable(dosName); }
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
   virtual void RemoveLeftovers(const std::string& /*dosName*/) {}

@@ -46,6 +46,8 @@ class FileSystemWrapper : public FileSystem {
   void Discard(const std::string& name) override { target_.Discard(name); }
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
+  // CheckCanMake is not forwarded: its default asks this wrapper's
+  // CheckWritable, so a wrapper that refuses a name refuses it there too.
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
   void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
   // RemoveCrashLeftovers is not forwarded: its default goes through this

@@ -754,6 +754,15 @@ void HostFileSystem::CheckWritable(const std::string& dosName) {
   CheckReplaceable(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
+void HostFileSystem::CheckCanMake(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return;
+  HostPlace missing;
+  missing.dir = where.target.path;
+  missing.name = where.file;
+  CheckReplaceable(missing, dosName);
+}
+
 void HostFileSystem::RemoveLeftovers(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;

@@ -41,6 +41,8 @@ class HostFileSystem : public FileSystem {
   // rename(2) on a directory drive; on an image, mtools' own rename.
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
   void CheckWritable(const std::string& dosName) override;
+  // The directory's permissions alone (the name is not looked for).
+  void CheckCanMake(const std::string& dosName) override;
   void RemoveLeftovers(const std::string& dosName) override;
   // One reading of each directory for all of the names.
   void RemoveLeftoversOf(const std::vector<std::string>& dosNames) override;

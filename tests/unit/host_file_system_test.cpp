@@ -547,5 +547,18 @@ TEST_F(HostFileSystemInTempDirectories, WritesIntoAReadOnlyPlaceReportPermission
   chmod(current_.path().c_str(), 0755);
 }
 
+// Whether a missing file could be made asks the directory alone, as
+// CheckWritable of the missing name does.
+TEST_F(HostFileSystemInTempDirectories, MakingAMissingFileIsAskedOfItsDirectory) {
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("RFILE.NEW"); }), 0);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("B:RFILE.NEW"); }), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  chmod(current_.path().c_str(), 0555);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("RFILE.NEW"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.CheckWritable("RFILE.NEW"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("B:RFILE.NEW"); }), 0);
+  chmod(current_.path().c_str(), 0755);
+}
+
 }  // namespace
 }  // namespace korv
