@@ -72,16 +72,11 @@ std::string JoinPath(const std::string& dir, const std::string& file) {
   return dir + "/" + file;
 }
 
-// The name under which `file` exists in `dir`: the name itself when it is
-// there, else the first entry (in name order) that differs only in letter
-// case; empty when there is none. `mode` receives the entry's type and
-// permissions (lstat: a link is a link).
-std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
+// The first entry of `dir` (in name order) whose name differs from `file`
+// only in letter case, for a name that is not there as given; empty when
+// there is none. `mode` receives its type and permissions (lstat).
+std::string FindOtherCase(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
   struct stat st {};
-  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
-    mode = st.st_mode;
-    return file;
-  }
   DIR* d = opendir(dir.c_str());
   if (!d) ThrowErrno(errno, what);
   std::vector<std::string> matches;
@@ -95,6 +90,19 @@ std::string FindEntry(const std::string& dir, const std::string& file, const std
   if (lstat(JoinPath(dir, found).c_str(), &st) != 0) return {};  // gone meanwhile
   mode = st.st_mode;
   return found;
+}
+
+// The name under which `file` exists in `dir`: the name itself when it is
+// there, else the first entry (in name order) that differs only in letter
+// case; empty when there is none. `mode` receives the entry's type and
+// permissions (lstat: a link is a link).
+std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
+  struct stat st {};
+  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
+    mode = st.st_mode;
+    return file;
+  }
+  return FindOtherCase(dir, file, what, mode);
 }
 
 // The directory and name of a file that is there now, or that would be made.
@@ -455,23 +463,43 @@ std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::s
 
 // The whole of a file opened for reading; closes it.
 std::string ReadOpenFile(int fd, const std::string& what) {
-  // Read straight into a string of the file's size (one more byte shows
-  // the end), so a large record file is neither copied nor grown in steps.
+  // Reads into `out` until it is full or the file ends; the bytes read.
+  auto readInto = [&](char* out, std::size_t room) {
+    std::size_t filled = 0;
+    while (filled < room) {
+      ssize_t n = read(fd, out + filled, room - filled);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        close(fd);
+        ThrowErrno(err, what);
+      }
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+  };
+  // A small file (the settings, the pointers) ends within this buffer: it
+  // is read whole without asking its size.
+  char start[16384];
+  std::size_t filled = readInto(start, sizeof start);
+  if (filled < sizeof start) {
+    close(fd);
+    return std::string(start, filled);
+  }
+  // A larger one goes straight into a string of the file's size (one more
+  // byte shows the end), so a large record file is neither copied again
+  // nor grown in steps.
   struct stat st {};
   std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  std::string bytes(expected + 1, '\0');
-  std::size_t filled = 0;
+  std::string bytes(std::max(expected, filled) + 1, '\0');
+  std::copy(start, start + filled, bytes.data());
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      ThrowErrno(err, what);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    const std::size_t room = bytes.size() - filled;
+    const std::size_t got = readInto(bytes.data() + filled, room);
+    filled += got;
+    if (got < room) break;  // the end was read
   }
   close(fd);
   bytes.resize(filled);
@@ -540,10 +568,24 @@ constexpr std::int64_t kSettledAfterNs = 3'000'000'000;
 std::optional<FileStamp> HostFileSystem::Stamp(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return std::nullopt;  // mtools tells no times to the nanosecond
-  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   FileStamp stamp;
   struct stat st {};
-  if (!place.exists || stat(place.path().c_str(), &st) != 0) {
+  // The place as PlaceInDirectory finds it, from one lstat when the file is
+  // there under the name as asked for; not a link, its lstat is its stat.
+  HostPlace place;
+  place.dir = where.target.path;
+  place.name = where.file;
+  bool asNamed = false;
+  if (lstat(place.path().c_str(), &st) == 0) {
+    place.exists = true;
+    place.mode = st.st_mode;
+    asNamed = !S_ISLNK(st.st_mode);
+  } else {
+    std::string found = FindOtherCase(place.dir, where.file, dosName, place.mode);
+    place.exists = !found.empty();
+    if (place.exists) place.name = found;
+  }
+  if (!asNamed && (!place.exists || stat(place.path().c_str(), &st) != 0)) {
     if (place.exists && errno != ENOENT) return std::nullopt;
     stamp.settled = true;
     return stamp;

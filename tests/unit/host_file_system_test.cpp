@@ -107,6 +107,51 @@ TEST_F(HostFileSystemInTempDirectories, StampsShowEveryChangeAndAFreshFileIsNotS
   EXPECT_NE(files_.Stamp("RFILE.DAT")->inode, fresh->inode);
 }
 
+// A file is read whole whatever its size: those that end within the first
+// reading and those that do not, under its name or another letter case.
+TEST_F(HostFileSystemInTempDirectories, FilesOfEverySizeAreReadWhole) {
+  for (std::size_t size : {0, 1, 51, 16383, 16384, 16385, 32768, 480001}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+    current_.Write("rfile.dat", bytes);
+    EXPECT_EQ(files_.ReadWhole("rfile.dat"), bytes);
+    EXPECT_EQ(files_.ReadWhole("RFILE.DAT"), bytes);
+  }
+}
+
+// A stamp is of the file a name finds (a link: of what it names), whether
+// the name is found as given or in another letter case.
+TEST_F(HostFileSystemInTempDirectories, StampsOfTheFileTheNameFinds) {
+  driveB_.Write("target.dat", std::string(40, 't'));
+  current_.Write("fiuse.dat", std::string(8, 's'));
+  fs::create_symlink(driveB_ / "target.dat", current_ / "LINKED.DAT");
+  fs::create_symlink(driveB_ / "missing.dat", current_ / "DANGLING.DAT");
+  struct stat st {};
+  ASSERT_EQ(stat((current_ / "fiuse.dat").c_str(), &st), 0);
+  for (const char* name : {"fiuse.dat", "FIUSE.DAT"}) {
+    SCOPED_TRACE(name);
+    std::optional<FileStamp> stamp = files_.Stamp(name);
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(stamp->exists);
+    EXPECT_EQ(stamp->inode, st.st_ino);
+    EXPECT_EQ(stamp->size, 8u);
+  }
+  for (const char* name : {"LINKED.DAT", "linked.dat"}) {
+    SCOPED_TRACE(name);
+    std::optional<FileStamp> linked = files_.Stamp(name);
+    ASSERT_TRUE(linked);
+    EXPECT_TRUE(linked->exists);
+    EXPECT_EQ(linked->size, 40u);
+  }
+  std::optional<FileStamp> dangling = files_.Stamp("DANGLING.DAT");
+  ASSERT_TRUE(dangling);
+  EXPECT_FALSE(dangling->exists);
+  fs::create_directory(current_ / "SUBDIR");
+  ASSERT_TRUE(files_.Stamp("subdir"));
+  EXPECT_TRUE(files_.Stamp("subdir")->exists);
+}
+
 TEST_F(HostFileSystemInTempDirectories, ExactNameWinsOverOtherCases) {
   current_.Write("rfile.dat", "lower");
   current_.Write("RFILE.DAT", "upper");
