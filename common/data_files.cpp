@@ -121,7 +121,7 @@ std::string FormatEmptyPointers() {
   return out;
 }
 
-void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
+int ParsePointers(std::string_view bytes, DiskPointerTable& table) {
   std::vector<std::string_view> lines = DataLines(bytes, 2);
   if (lines.size() % 2 != 0) throw DosError(kReadPastEnd, "DSKPRT.DAT ends inside a pair of record numbers");
   // Pairs beyond disk 1000 have no place in the table and are left out.
@@ -129,6 +129,7 @@ void ParsePointers(std::string_view bytes, DiskPointerTable& table) {
   for (std::size_t i = 0; i < pairs; ++i) {
     table.Set(static_cast<int>(i) + 1, NumberItem(lines[2 * i]), NumberItem(lines[2 * i + 1]));
   }
+  return static_cast<int>(lines.size() / 2);
 }
 
 int PointerPairsIn(std::string_view bytes) { return static_cast<int>(DataLines(bytes, 2).size() / 2); }
@@ -217,9 +218,9 @@ void CatalogFiles::LoadDiskPointers() {
     FinishUnfinished();
     DiskPointerTable table = pointers;
     std::string bytes = fileSystem().ReadWhole(PointersName(prefix_));
-    ParsePointers(bytes, table);
+    const int pairs = ParsePointers(bytes, table);
     pointers = table;
-    pointerPairsRead_ = PointerPairsIn(bytes);
+    pointerPairsRead_ = pairs;
   });
 }
 
@@ -401,13 +402,17 @@ void CatalogFiles::OpenReadOnly(std::string reason, bool forAccess) {
 std::string CatalogFiles::UnwritableReason() {
   FileSystem& fs = fileSystem();
   // RFILE.NEW is not there after recovery: asking for it asks whether the
-  // directory takes new files, as every replacement makes one. The journal
-  // file this run made there at the opening has answered that already.
+  // directory takes new files, as every replacement makes one. Where this
+  // run made its journal file at the opening, which answered that question
+  // then, the directory alone is asked again now (its permissions may have
+  // changed since), without looking for the name the recovery just removed.
   for (const std::string& name :
        {SettingsName(prefix_), PointersName(prefix_), RecordsName(prefix_), NewRecordsName(prefix_)}) {
-    if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) continue;
+    // The record file, open for writing, has answered for itself.
+    if (name == RecordsName(prefix_) && records_ && records_->OpenedForWriting()) continue;
     try {
-      fs.CheckWritable(name);
+      if (name == NewRecordsName(prefix_) && journalLeft_ && !journalUsed_) fs.CheckCanMake(name);
+      else fs.CheckWritable(name);
     } catch (const DosError& error) {
       if (error.code() != kPermissionDenied) return name + " cannot be written: " + error.what();
       return name == NewRecordsName(prefix_) ? "this user may not write into the catalogue's directory"
@@ -633,12 +638,15 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
     // The empty journal file this run made while the title was shown stays.
-    // Made new under the lock and not yet written by this run, it is known
-    // to be empty without reading it back; one a commit of this run wrote
-    // is read to see it is spent.
+    // Made new under the lock and not yet written by this run, it is still
+    // empty unless someone wrote into it while the title was shown: its
+    // size, asked now, tells without reading it back. One that has bytes,
+    // or that a commit of this run wrote, is read to see it is spent.
+    std::optional<FileStamp> own;
+    if (journalLeft_ && !journalUsed_) own = fs.Stamp(JournalName(prefix_));
     bool ownEmptyJournal =
-        journalLeft_ && fs.Exists(JournalName(prefix_)) &&
-        (!journalUsed_ || IsSpentJournal(fs.ReadWhole(JournalName(prefix_))));
+        journalLeft_ && ((own && own->exists && own->size == 0) ||
+                         (fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)))));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();
@@ -664,10 +672,10 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
     }
     // A compressed record file that never made it into a journal is an
     // update that never began; so are the temporary files of a replacement
-    // cut short.
-    if (fs.Exists(NewRecordsName(prefix_))) fs.Remove(NewRecordsName(prefix_));
-    fs.RemoveLeftoversOf({NewRecordsName(prefix_), RecordsName(prefix_), SettingsName(prefix_), PointersName(prefix_),
-                          JournalName(prefix_)});
+    // cut short. (One look at the directory finds both.)
+    fs.RemoveCrashLeftovers({NewRecordsName(prefix_)}, {NewRecordsName(prefix_), RecordsName(prefix_),
+                                                        SettingsName(prefix_), PointersName(prefix_),
+                                                        JournalName(prefix_)});
   });
   return found;
 }

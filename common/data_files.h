@@ -69,7 +69,8 @@ std::string FormatPointers(const DiskPointerTable& table, int lastDiskNumber);
 // The preparers' 999 pairs of zeros.
 std::string FormatEmptyPointers();
 // Reads pairs leniently; a file ending inside a pair raises DosError 62.
-void ParsePointers(std::string_view bytes, DiskPointerTable& table);
+// Returns the whole pairs in the bytes, as PointerPairsIn counts them.
+int ParsePointers(std::string_view bytes, DiskPointerTable& table);
 // Whole pairs of pointer lines in the bytes (0 for an empty file).
 int PointerPairsIn(std::string_view bytes);
 

@@ -39,6 +39,7 @@ bool AllBlanks(std::string_view text) {
 std::vector<std::string_view> TextLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');
     std::string_view line = bytes.substr(0, end);
@@ -51,6 +52,14 @@ std::vector<std::string_view> TextLines(std::string_view bytes) {
 }
 
 long ValueOfText(std::string_view text) {
+  // Digits alone, as the programs write a number into the data files, and
+  // few enough that no digit is dropped: their value at once.
+  if (!text.empty() && text.size() <= 8) {
+    long value = 0;
+    std::size_t d = 0;
+    for (; d < text.size() && text[d] >= '0' && text[d] <= '9'; ++d) value = value * 10 + (text[d] - '0');
+    if (d == text.size()) return value;
+  }
   std::size_t i = 0;
   auto skipBlanks = [&] {
     while (i < text.size() && IsBlankOrTab(text[i])) ++i;

@@ -65,6 +65,10 @@ class RandomFile {
   virtual void Sync() = 0;
   // Sync, then release. Further use raises DosError.
   virtual void Close() = 0;
+  // True when the file was opened for writing, so that this user may write
+  // it and it is not a link: CheckWritable of its name, asked now, would
+  // pass. False when it was not, or when the file system cannot tell.
+  virtual bool OpenedForWriting() const { return false; }
 };
 
 class FileSystem {
@@ -163,6 +167,11 @@ class FileSystem {
   // is never followed), or when it is missing and cannot be made. Writers
   // ask before they change anything, so a refusal leaves every file as it was.
   virtual void CheckWritable(const std::string& /*dosName*/) {}
+  // CheckWritable of a name known not to be there (in any letter case):
+  // raises DosError 70 when `dosName` could not be made, its directory
+  // taking no new files. A file system may answer without looking for the
+  // name; the default asks CheckWritable.
+  virtual void CheckCanMake(const std::string& dosName) { CheckWritable(dosName); }
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
   virtual void RemoveLeftovers(const std::string& /*dosName*/) {}
@@ -170,6 +179,17 @@ class FileSystem {
   // all at once.
   virtual void RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
     for (const std::string& name : dosNames) RemoveLeftovers(name);
+  }
+  // Removes what an update or a replacement cut short by a crash left
+  // behind: each of `strays` that is there as a file (one written whole
+  // before it was to take another's place), as Remove removes it, then
+  // RemoveLeftoversOf(`replaced`). A file system may answer both from one
+  // reading of each directory.
+  virtual void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) {
+    for (const std::string& name : strays) {
+      if (Exists(name)) Remove(name);
+    }
+    RemoveLeftoversOf(replaced);
   }
   // The stamp of `dosName` (one with `exists` false when it is not there),
   // or nullopt when this file system cannot tell one: then a reader

@@ -55,8 +55,13 @@ class FileSystemWrapper : public FileSystem {
   void Discard(const std::string& name) override { target_.Discard(name); }
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
+  // CheckCanMake is not forwarded: its default asks this wrapper's
+  // CheckWritable, so a wrapper that refuses a name refuses it there too.
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
   void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
+  // RemoveCrashLeftovers is not forwarded: its default goes through this
+  // wrapper's Exists, Remove and RemoveLeftoversOf, so a wrapper that
+  // watches (or cuts) removals sees a stray file's.
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }

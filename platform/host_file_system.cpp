@@ -25,8 +25,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <map>
 #include <exception>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,16 +73,11 @@ std::string JoinPath(const std::string& dir, const std::string& file) {
   return dir + "/" + file;
 }
 
-// The name under which `file` exists in `dir`: the name itself when it is
-// there, else the first entry (in name order) that differs only in letter
-// case; empty when there is none. `mode` receives the entry's type and
-// permissions (lstat: a link is a link).
-std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
+// The first entry of `dir` (in name order) whose name differs from `file`
+// only in letter case, for a name that is not there as given; empty when
+// there is none. `mode` receives its type and permissions (lstat).
+std::string FindOtherCase(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
   struct stat st {};
-  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
-    mode = st.st_mode;
-    return file;
-  }
   DIR* d = opendir(dir.c_str());
   if (!d) ThrowErrno(errno, what);
   std::vector<std::string> matches;
@@ -95,6 +91,19 @@ std::string FindEntry(const std::string& dir, const std::string& file, const std
   if (lstat(JoinPath(dir, found).c_str(), &st) != 0) return {};  // gone meanwhile
   mode = st.st_mode;
   return found;
+}
+
+// The name under which `file` exists in `dir`: the name itself when it is
+// there, else the first entry (in name order) that differs only in letter
+// case; empty when there is none. `mode` receives the entry's type and
+// permissions (lstat: a link is a link).
+std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
+  struct stat st {};
+  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
+    mode = st.st_mode;
+    return file;
+  }
+  return FindOtherCase(dir, file, what, mode);
 }
 
 // The directory and name of a file that is there now, or that would be made.
@@ -117,6 +126,8 @@ class HostRandomFile : public RandomFile {
       close(fd_);
     }
   }
+
+  bool OpenedForWriting() const override { return writable_; }
 
   std::uint64_t Size() override {
     CheckOpen();
@@ -262,16 +273,25 @@ void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
 // Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
 
-// What replacements of files named `names` in `dir`, cut short by a crash,
-// left behind (whatever the letter case of the names they were made for).
-std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
-  std::vector<std::string> stale;
+// The names in `dir`, in the order the directory gives them; nullopt when it
+// cannot be read.
+std::optional<std::vector<std::string>> DirectoryEntries(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return stale;
+  if (!d) return std::nullopt;
+  std::vector<std::string> entries;
+  while (dirent* e = readdir(d)) entries.emplace_back(e->d_name);
+  closedir(d);
+  return entries;
+}
+
+// Which of `entries` replacements of files named `names`, cut short by a
+// crash, left behind (whatever the letter case of the names they were made
+// for).
+std::vector<std::string> StaleAmong(const std::vector<std::string>& entries, const std::vector<std::string>& names) {
+  std::vector<std::string> stale;
   std::vector<std::string> prefixes;
   for (const std::string& name : names) prefixes.push_back(TemporaryPrefix(name));
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
+  for (std::string_view entry : entries) {
     for (const std::string& prefix : prefixes) {
       if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) {
         stale.emplace_back(entry);
@@ -279,8 +299,25 @@ std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vec
       }
     }
   }
-  closedir(d);
   return stale;
+}
+
+// The same in `dir` read now (nothing when it cannot be read).
+std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
+  std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
+  return entries ? StaleAmong(*entries, names) : std::vector<std::string>{};
+}
+
+// The entry of `entries` that FindEntry finds for `file`: the name itself,
+// else the first (in name order) that differs only in letter case; empty
+// when there is none.
+std::string EntryAmong(const std::vector<std::string>& entries, const std::string& file) {
+  std::string found;
+  for (const std::string& entry : entries) {
+    if (entry == file) return entry;
+    if (SameLetters(entry, file) && (found.empty() || entry < found)) found = entry;
+  }
+  return found;
 }
 
 std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
@@ -426,33 +463,67 @@ std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::s
   return std::make_unique<HostRandomFile>(fd, writable, what);
 }
 
+// The whole of a file opened for reading; closes it.
+std::string ReadOpenFile(int fd, const std::string& what) {
+  // Reads into `out` until it is full or the file ends; the bytes read.
+  auto readInto = [&](char* out, std::size_t room) {
+    std::size_t filled = 0;
+    while (filled < room) {
+      ssize_t n = read(fd, out + filled, room - filled);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        close(fd);
+        ThrowErrno(err, what);
+      }
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+  };
+  // A small file (the settings, the pointers) ends within this buffer: it
+  // is read whole without asking its size.
+  char start[16384];
+  std::size_t filled = readInto(start, sizeof start);
+  if (filled < sizeof start) {
+    close(fd);
+    return std::string(start, filled);
+  }
+  // A larger one goes straight into a string of the file's size (one more
+  // byte shows the end), so a large record file is neither copied again
+  // nor grown in steps.
+  struct stat st {};
+  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string bytes(std::max(expected, filled) + 1, '\0');
+  std::copy(start, start + filled, bytes.data());
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const std::size_t room = bytes.size() - filled;
+    const std::size_t got = readInto(bytes.data() + filled, room);
+    filled += got;
+    if (got < room) break;  // the end was read
+  }
+  close(fd);
+  bytes.resize(filled);
+  return bytes;
+}
+
 std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
   if (IsLink(place)) ThrowLink(what);
   int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) ThrowLink(what);
   if (fd < 0) ThrowErrno(errno, what);
-  // Read straight into a string of the file's size (one more byte shows
-  // the end), so a large record file is neither copied nor grown in steps.
-  struct stat st {};
-  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  std::string bytes(expected + 1, '\0');
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      ThrowErrno(err, what);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(filled);
-  return bytes;
+  return ReadOpenFile(fd, what);
+}
+
+// A file is mostly asked for under the name it has: opened so at once (a
+// link is not followed), it needs no look at the directory first. Any
+// failure (no such name, a link, no permission) is left to the lookup
+// through the directory, which finds another letter case and tells the
+// failure as it always does. -1 when the name did not open.
+int OpenAsNamed(const std::string& dir, const std::string& file, int flags) {
+  return open(JoinPath(dir, file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
 }
 
 // Anything but a directory, a link counting as what it names.
@@ -488,6 +559,7 @@ bool HostFileSystem::Exists(const std::string& dosName) {
 std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
+  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd >= 0) return ReadOpenFile(fd, dosName);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
@@ -498,10 +570,24 @@ constexpr std::int64_t kSettledAfterNs = 3'000'000'000;
 std::optional<FileStamp> HostFileSystem::Stamp(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return std::nullopt;  // mtools tells no times to the nanosecond
-  HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   FileStamp stamp;
   struct stat st {};
-  if (!place.exists || stat(place.path().c_str(), &st) != 0) {
+  // The place as PlaceInDirectory finds it, from one lstat when the file is
+  // there under the name as asked for; not a link, its lstat is its stat.
+  HostPlace place;
+  place.dir = where.target.path;
+  place.name = where.file;
+  bool asNamed = false;
+  if (lstat(place.path().c_str(), &st) == 0) {
+    place.exists = true;
+    place.mode = st.st_mode;
+    asNamed = !S_ISLNK(st.st_mode);
+  } else {
+    std::string found = FindOtherCase(place.dir, where.file, dosName, place.mode);
+    place.exists = !found.empty();
+    if (place.exists) place.name = found;
+  }
+  if (!asNamed && (!place.exists || stat(place.path().c_str(), &st) != 0)) {
     if (place.exists && errno != ENOENT) return std::nullopt;
     stamp.settled = true;
     return stamp;
@@ -683,6 +769,9 @@ std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosNam
     FinishEntryFlush();
     return OnImage(where).OpenRandom(where.file);
   }
+  // Opened for writing (so not a directory) under its name: nothing is made.
+  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd >= 0)
+    return std::make_unique<HostRandomFile>(fd, true, dosName);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) FinishEntryFlush();  // a file is made
   return OpenInDirectory(place, dosName);
@@ -742,6 +831,15 @@ void HostFileSystem::CheckWritable(const std::string& dosName) {
   CheckReplaceable(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
+void HostFileSystem::CheckCanMake(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return;
+  HostPlace missing;
+  missing.dir = where.target.path;
+  missing.name = where.file;
+  CheckReplaceable(missing, dosName);
+}
+
 void HostFileSystem::RemoveLeftovers(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return;
@@ -760,6 +858,59 @@ void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames)
   }
   for (const auto& [dir, names] : namesByDirectory) {
     std::vector<std::string> stale = StaleTemporaries(dir, names);
+    if (stale.empty()) continue;
+    FinishEntryFlush();
+    RemoveStaleTemporaries(dir, stale);
+  }
+}
+
+// The strays and the temporaries found in one reading of each directory; a
+// directory that cannot be read is asked as the default does, so that the
+// error (or the silence) is the same.
+void HostFileSystem::RemoveCrashLeftovers(const std::vector<std::string>& strays,
+                                          const std::vector<std::string>& replaced) {
+  struct Asked {
+    std::vector<std::pair<std::string, std::string>> strays;  // DOS name, file name
+    std::vector<std::string> replaced;
+  };
+  std::map<std::string, Asked> byDirectory;
+  std::vector<std::string> elsewhere;  // strays on images and mtools drives
+  for (const std::string& dosName : strays) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].strays.emplace_back(dosName, where.file);
+    else elsewhere.push_back(dosName);
+  }
+  for (const std::string& dosName : replaced) {
+    Where where = Locate(dosName);
+    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].replaced.push_back(where.file);
+  }
+  for (const std::string& dosName : elsewhere) {
+    if (Exists(dosName)) Remove(dosName);
+  }
+  for (const auto& [dir, asked] : byDirectory) {
+    std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
+    if (!entries) {
+      for (const auto& stray : asked.strays) {
+        if (Exists(stray.first)) Remove(stray.first);
+      }
+      continue;  // no temporaries can be found either
+    }
+    for (const auto& [dosName, file] : asked.strays) {
+      std::string found = EntryAmong(*entries, file);
+      if (found.empty()) continue;
+      HostPlace place;
+      place.dir = dir;
+      place.name = found;
+      struct stat st {};
+      if (lstat(place.path().c_str(), &st) != 0) continue;  // gone meanwhile
+      place.exists = true;
+      place.mode = st.st_mode;
+      if (!IsFile(place)) continue;
+      FinishEntryFlush();
+      if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
+      SyncDirectory(place.dir, dosName);
+    }
+    std::vector<std::string> stale = StaleAmong(*entries, asked.replaced);
     if (stale.empty()) continue;
     FinishEntryFlush();
     RemoveStaleTemporaries(dir, stale);

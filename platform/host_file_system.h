@@ -43,9 +43,13 @@ class HostFileSystem : public FileSystem {
   // rename(2) on a directory drive; on an image, mtools' own rename.
   void Rename(const std::string& fromDosName, const std::string& toDosName) override;
   void CheckWritable(const std::string& dosName) override;
+  // The directory's permissions alone (the name is not looked for).
+  void CheckCanMake(const std::string& dosName) override;
   void RemoveLeftovers(const std::string& dosName) override;
   // One reading of each directory for all of the names.
   void RemoveLeftoversOf(const std::vector<std::string>& dosNames) override;
+  // One reading of each directory for the strays and the replaced names.
+  void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) override;
   std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;

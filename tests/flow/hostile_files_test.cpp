@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "common/update_journal.h"
@@ -129,6 +130,70 @@ TEST_F(HostileFiles, StartUpRemovesTemporariesOfReplacementsCutShort) {
   EndRun();
   EXPECT_EQ(Names(vm.dir()), (std::set<std::string>{"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", ".NOTES.TXT.korv-Ab12Cd"}));
   ExpectDataFilesAsWritten();
+}
+
+// What is put beside the data files while the title is shown (after the
+// program made its own empty journal file there) is found after it, as if
+// it had been there before the start: a journal written over the empty one
+// is carried out, or set aside when it is no update of this catalogue; a
+// stray compressed record file and the temporaries of replacements go.
+TEST_F(HostileFiles, FilesPutInPlaceWhileTheTitleIsShownAreFoundAfterIt) {
+  UpdateJournal genuine;
+  genuine.records.push_back({2, std::string(32, 'X')});
+  UpdateJournal forged;
+  forged.files.push_back({"NOTES.TXT", "notes"});
+  struct Case {
+    const char* what;
+    std::function<void()> put;
+    std::function<void()> check;
+    const char* keys = " ";  // from the status screen to the menu
+  };
+  const Case cases[] = {
+      {"an update's journal over the empty one",
+       [&] { vm.WriteFile("KORVANE.JNL", EncodeJournal(genuine)); },
+       [&] {
+         EXPECT_EQ(Row(5), kMenu) << ScreenText();
+         EXPECT_EQ(RecordOnDisk(2), std::string(32, 'X'));
+         EXPECT_FALSE(vm.HasFile("KORVANE.JNL") && DecodeJournal(vm.ReadFile("KORVANE.JNL")));
+       }},
+      {"a journal of no update of this catalogue",
+       [&] { vm.WriteFile("KORVANE.JNL", EncodeJournal(forged)); },
+       [&] {
+         EXPECT_TRUE(ScreenHas("THE UPDATE JOURNAL KORVANE.JNL IS NOT AN UPDATE OF THIS CATALOGUE.")) << ScreenText();
+         EXPECT_EQ(File("KORVANE.BAD"), EncodeJournal(forged));
+         EXPECT_FALSE(vm.HasFile("NOTES.TXT"));
+         ExpectDataFilesAsWritten();
+       },
+       ""},  // the run stops at the notice's key
+      {"a stray compressed record file and temporaries",
+       [&] {
+         vm.WriteFile("rfile.new", std::string(64, 'N'));
+         vm.WriteFile(".RFILE.DAT.korv-x1Y2z3", "records");
+         vm.WriteFile(".FIUSE.DAT.korv-q9Q9q9", "settings");
+       },
+       [&] {
+         EXPECT_EQ(Row(5), kMenu) << ScreenText();
+         std::set<std::string> names = Names(vm.dir());
+         names.erase("KORVANE.JNL");  // this run's own, empty
+         EXPECT_EQ(names, (std::set<std::string>{"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "KORVANE.LCK"}));
+         ExpectDataFilesAsWritten();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteData();
+    vm.WhileNextWait([&] {
+      ASSERT_TRUE(vm.HasFile("KORVANE.JNL")) << "made before the title's wait";
+      EXPECT_EQ(vm.ReadFile("KORVANE.JNL"), "");
+      c.put();
+    });
+    vm.Type(c.keys);
+    RunProgram();
+    EXPECT_GE(vm.sleptSeconds(), 4);
+    c.check();
+    EndRun();
+    for (const char* left : {"KORVANE.JNL", "KORVANE.BAD"}) fs::remove(fs::path(vm.dir()) / left);
+  }
 }
 
 // A data file that is a symbolic link to a file elsewhere is refused (70)

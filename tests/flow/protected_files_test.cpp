@@ -178,6 +178,44 @@ TEST_F(ProtectedFiles, ReadOnlyFilesAreRefusedByEveryWriter) {
   ExpectRefused(user, 0444, user);
 }
 
+// Write permission taken away while the title is shown (after the program
+// made its lock and its journal file in the directory) is found after it:
+// the catalogue is opened for reading only, and the end saves nothing.
+TEST_F(ProtectedFiles, PermissionsTakenAwayWhileTheTitleIsShownAreFoundAfterIt) {
+  const uid_t user = geteuid() == 0 ? kOtherUser : geteuid();
+  struct Case {
+    const char* what;
+    const char* file;  // made read-only, "" for the directory
+    const char* reason;
+  };
+  for (const Case& c : {Case{"the directory", "", "this user may not write into the catalogue's directory"},
+                        Case{"the settings", "FIUSE.DAT", "this user may not write FIUSE.DAT"}}) {
+    SCOPED_TRACE(c.what);
+    Make();
+    Set(0644, user);
+    if (chown(f->vm.dir().c_str(), user, user) != 0 && user != geteuid()) ADD_FAILURE() << "chown of the directory";
+    const std::string place = f->vm.dir() + (*c.file ? "/" + std::string(c.file) : "");
+    std::string screen = RunAs(user, [&] {
+      f->vm.WhileNextWait([&] {
+        if (!f->vm.HasFile("KORVANE.JNL")) ADD_FAILURE() << "the journal file is made before the title's wait";
+        chmod(place.c_str(), *c.file ? 0444 : 0555);
+      });
+      f->vm.Type("  ");  // the notice of the files found at start, the status screen
+      f->vm.Press(keys::F(10));
+      f->RunProgram();
+      std::string text = f->ScreenText();
+      f->EndRun();
+      return text;
+    });
+    chmod(f->vm.dir().c_str(), 0777);
+    if (screen == kCannotSwitch) GTEST_SKIP() << "this root may not switch to uid " << user;
+    EXPECT_NE(screen.find("THE CATALOGUE IS OPEN FOR READING ONLY"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
+    EXPECT_NE(screen.find("NOTHING WAS SAVED."), std::string::npos) << screen;
+    EXPECT_EQ(f->File("FIUSE.DAT"), f->data.SettingsBytes());
+  }
+}
+
 // Files the user may write are replaced by F10 and ALT F10 (the compress
 // puts a new record file in place) with their permissions and, where the
 // user may give it, their owner.

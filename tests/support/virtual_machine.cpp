@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/dos_error.h"
 
@@ -75,6 +76,7 @@ std::string VirtualMachine::SystemDate() {
 
 void VirtualMachine::Sleep(double seconds) {
   if (seconds <= 0) return;
+  if (whileWaiting_) std::exchange(whileWaiting_, nullptr)();
   slept_ += seconds;
   monotonic_ += seconds;
   time_ = std::fmod(time_ + seconds, 86400.0);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ class VirtualMachine : public Machine {
   void SetDate(int year, int month, int day);
   void SetTime(double secondsSinceMidnight);
   double sleptSeconds() const { return slept_; }
+  // Runs `action` once, at the next timed wait: what a user does meanwhile
+  // (while the title is shown, say).
+  void WhileNextWait(std::function<void()> action) { whileWaiting_ = std::move(action); }
 
   // Speaker.
   int beeps() const { return beeps_; }
@@ -129,6 +133,7 @@ class VirtualMachine : public Machine {
     bool marked = false;  // its reading time is noted (MarkLastReading)
   };
 
+  std::function<void()> whileWaiting_;
   std::string dir_;
   std::string programDir_;
   DriveMap drives_;

@@ -142,6 +142,24 @@ TEST(DataFilesPointers, MoreThanThousandPairsAndBrokenPairs) {
   }
 }
 
+// The pairs a reading counts are those PointerPairsIn counts in the same
+// bytes: blank lines after the last pair, an end-of-file mark and pairs
+// beyond disk 1000 as it has them.
+TEST(DataFilesPointers, ReadingCountsThePairsAsPointerPairsIn) {
+  std::string many;
+  for (int disk = 1; disk <= 1003; ++disk) many += "1\r\n2\r\n";
+  for (const std::string& bytes : {std::string(), std::string("\r\n\r\n"), std::string("1\r\n5\r\n"),
+                                   std::string("1\n5\n\n\n\n"), std::string("1\r\n5\r\n\x1a" "7\r\n"),
+                                   std::string("1\r\n5\r\n \r\n"), FormatEmptyPointers(), many}) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    DiskPointerTable table;
+    EXPECT_EQ(ParsePointers(bytes, table), PointerPairsIn(bytes));
+  }
+  DiskPointerTable table;
+  EXPECT_EQ(ParsePointers(many, table), 1003);
+  EXPECT_EQ(ParsePointers("1\n5\n\n\n\n", table), 2);  // two of the blank lines make a pair, the odd one is dropped
+}
+
 TEST(DataFilesPointerTable, OutsideTheTable) {
   DiskPointerTable table;
   table.Set(0, 1, 2);

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/file_system_wrapper.h"
 #include "tests/support/dos_error_code.h"
 
 namespace korv {
@@ -104,6 +105,51 @@ TEST_F(HostFileSystemInTempDirectories, StampsShowEveryChangeAndAFreshFileIsNotS
   EXPECT_NE(overwritten, fresh);
   files_.ReplaceWhole("RFILE.DAT", std::string(64, 'c'));
   EXPECT_NE(files_.Stamp("RFILE.DAT")->inode, fresh->inode);
+}
+
+// A file is read whole whatever its size: those that end within the first
+// reading and those that do not, under its name or another letter case.
+TEST_F(HostFileSystemInTempDirectories, FilesOfEverySizeAreReadWhole) {
+  for (std::size_t size : {0, 1, 51, 16383, 16384, 16385, 32768, 480001}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+    current_.Write("rfile.dat", bytes);
+    EXPECT_EQ(files_.ReadWhole("rfile.dat"), bytes);
+    EXPECT_EQ(files_.ReadWhole("RFILE.DAT"), bytes);
+  }
+}
+
+// A stamp is of the file a name finds (a link: of what it names), whether
+// the name is found as given or in another letter case.
+TEST_F(HostFileSystemInTempDirectories, StampsOfTheFileTheNameFinds) {
+  driveB_.Write("target.dat", std::string(40, 't'));
+  current_.Write("fiuse.dat", std::string(8, 's'));
+  fs::create_symlink(driveB_ / "target.dat", current_ / "LINKED.DAT");
+  fs::create_symlink(driveB_ / "missing.dat", current_ / "DANGLING.DAT");
+  struct stat st {};
+  ASSERT_EQ(stat((current_ / "fiuse.dat").c_str(), &st), 0);
+  for (const char* name : {"fiuse.dat", "FIUSE.DAT"}) {
+    SCOPED_TRACE(name);
+    std::optional<FileStamp> stamp = files_.Stamp(name);
+    ASSERT_TRUE(stamp);
+    EXPECT_TRUE(stamp->exists);
+    EXPECT_EQ(stamp->inode, st.st_ino);
+    EXPECT_EQ(stamp->size, 8u);
+  }
+  for (const char* name : {"LINKED.DAT", "linked.dat"}) {
+    SCOPED_TRACE(name);
+    std::optional<FileStamp> linked = files_.Stamp(name);
+    ASSERT_TRUE(linked);
+    EXPECT_TRUE(linked->exists);
+    EXPECT_EQ(linked->size, 40u);
+  }
+  std::optional<FileStamp> dangling = files_.Stamp("DANGLING.DAT");
+  ASSERT_TRUE(dangling);
+  EXPECT_FALSE(dangling->exists);
+  fs::create_directory(current_ / "SUBDIR");
+  ASSERT_TRUE(files_.Stamp("subdir"));
+  EXPECT_TRUE(files_.Stamp("subdir")->exists);
 }
 
 TEST_F(HostFileSystemInTempDirectories, ExactNameWinsOverOtherCases) {
@@ -240,6 +286,157 @@ TEST_F(HostFileSystemInTempDirectories, LeftoversOfSeveralFilesAreRemovedAtOnce)
   EXPECT_EQ(driveB_.Names(), oneByOneOnB);
   EXPECT_EQ(current_.Names(), (std::set<std::string>{".RFILE.DAT.korv-Ab12Cd", ".RFILE.NEW.korv-short"}));
   EXPECT_EQ(driveB_.Names(), std::set<std::string>{".FIUSE.DAT.korv-000000"});
+}
+
+// The leftovers of a crash (a stray compressed record file, and the
+// temporaries of replacements cut short) are found in one reading of each
+// directory, with the result of asking the separate questions one by one
+// (Exists and Remove of each stray, then RemoveLeftoversOf, as a wrapper
+// asks them): the same files go, whatever their letter case, the same
+// stay, and a directory that cannot be read gives the same error.
+TEST_F(HostFileSystemInTempDirectories, CrashLeftoversInOneReadingAsByTheSeparateQuestions) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool unreadable = false;  // the current directory may be entered but not read
+  };
+  const std::vector<std::string> strays = {"RFILE.NEW", "B:RFILE.NEW"};
+  const std::vector<std::string> replaced = {"RFILE.NEW", "RFILE.DAT", "FIUSE.DAT", "DSKPRT.DAT", "KORVANE.JNL",
+                                             "B:FIUSE.DAT"};
+  auto catalogue = [&] {
+    current_.Write("RFILE.DAT", "records");
+    current_.Write("FIUSE.DAT", "settings");
+  };
+  const Case cases[] = {
+      {"nothing left", catalogue},
+      {"a stray compressed record file", [&] { catalogue(); current_.Write("RFILE.NEW", "compressed"); }},
+      {"in another letter case", [&] { catalogue(); current_.Write("rfile.New", "compressed"); }},
+      {"the name as asked for wins over another case",
+       [&] {
+         current_.Write("RFILE.NEW", "exact");
+         current_.Write("rfile.new", "other case");
+       }},
+      {"two other cases: the first in name order goes",
+       [&] {
+         current_.Write("rfile.new", "lower");
+         current_.Write("Rfile.New", "mixed");
+       }},
+      {"a directory of the name stays", [&] { fs::create_directory(current_ / "RFILE.NEW"); }},
+      {"a link to a file goes, its target stays",
+       [&] {
+         driveB_.Write("target.dat", "kept");
+         fs::create_symlink(driveB_ / "target.dat", current_ / "RFILE.NEW");
+       }},
+      {"a dangling link stays", [&] { fs::create_symlink(driveB_ / "missing.dat", current_ / "RFILE.NEW"); }},
+      {"temporaries of several files, others' stay",
+       [&] {
+         catalogue();
+         current_.Write(".RFILE.NEW.korv-Ab12Cd", "compressed");
+         current_.Write(".fiuse.dat.korv-Zz99Yy", "settings");
+         current_.Write(".KORVANE.JNL.korv-000000", "journal");
+         current_.Write(".NOTES.TXT.korv-Ab12Cd", "not ours");
+         current_.Write(".RFILE.DAT.korv-short", "not a temporary of ours");
+       }},
+      {"a stray and temporaries on two drives",
+       [&] {
+         current_.Write("RFILE.NEW", "compressed");
+         current_.Write(".DSKPRT.DAT.korv-q9Q9q9", "pointers");
+         driveB_.Write("rfile.new", "compressed on B");
+         driveB_.Write(".FIUSE.DAT.korv-x1Y2z3", "settings on B");
+         driveB_.Write(".RFILE.DAT.korv-x1Y2z3", "not asked for on B");
+       }},
+      {"an unreadable directory with the stray under its name",
+       [&] {
+         current_.Write("RFILE.NEW", "compressed");
+         current_.Write(".FIUSE.DAT.korv-Zz99Yy", "settings");
+       },
+       true},
+      {"an unreadable directory without it", [&] { current_.Write(".FIUSE.DAT.korv-Zz99Yy", "settings"); }, true},
+  };
+  auto clear = [](const TempDir& dir) {
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+  };
+  struct Outcome {
+    std::set<std::string> current, onB;
+    int code = 0;
+  };
+  auto run = [&](const Case& c, FileSystem& files) {
+    clear(current_);
+    clear(driveB_);
+    c.leave();
+    if (c.unreadable) chmod(current_.path().c_str(), 0300);
+    Outcome outcome;
+    outcome.code = CodeOf([&] { files.RemoveCrashLeftovers(strays, replaced); });
+    chmod(current_.path().c_str(), 0700);
+    outcome.current = current_.Names();
+    outcome.onB = driveB_.Names();
+    return outcome;
+  };
+  FileSystemWrapper oneByOne(files_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unreadable && geteuid() == 0) continue;  // permissions do not bind root
+    const Outcome asked = run(c, oneByOne);
+    const Outcome merged = run(c, files_);
+    EXPECT_EQ(merged.current, asked.current);
+    EXPECT_EQ(merged.onB, asked.onB);
+    EXPECT_EQ(merged.code, asked.code);
+  }
+  // What the one-by-one questions give, spelt out for a few of the cases.
+  auto outcome = [&](const char* what) {
+    for (const Case& c : cases)
+      if (std::string(c.what) == what) return run(c, files_);
+    throw std::logic_error(what);
+  };
+  EXPECT_EQ(outcome("a stray compressed record file").current, (std::set<std::string>{"RFILE.DAT", "FIUSE.DAT"}));
+  EXPECT_EQ(outcome("in another letter case").current, (std::set<std::string>{"RFILE.DAT", "FIUSE.DAT"}));
+  EXPECT_EQ(outcome("the name as asked for wins over another case").current, std::set<std::string>{"rfile.new"});
+  EXPECT_EQ(outcome("two other cases: the first in name order goes").current, std::set<std::string>{"rfile.new"});
+  EXPECT_EQ(outcome("a directory of the name stays").current, std::set<std::string>{"RFILE.NEW"});
+  Outcome linked = outcome("a link to a file goes, its target stays");
+  EXPECT_TRUE(linked.current.empty());
+  EXPECT_EQ(linked.onB, std::set<std::string>{"target.dat"});
+  EXPECT_EQ(outcome("a dangling link stays").current, std::set<std::string>{"RFILE.NEW"});
+  EXPECT_EQ(outcome("temporaries of several files, others' stay").current,
+            (std::set<std::string>{"RFILE.DAT", "FIUSE.DAT", ".NOTES.TXT.korv-Ab12Cd", ".RFILE.DAT.korv-short"}));
+  Outcome twoDrives = outcome("a stray and temporaries on two drives");
+  EXPECT_TRUE(twoDrives.current.empty());
+  EXPECT_EQ(twoDrives.onB, std::set<std::string>{".RFILE.DAT.korv-x1Y2z3"});
+  if (geteuid() != 0) {
+    Outcome unreadable = outcome("an unreadable directory with the stray under its name");
+    // Found under its name and removed, but its directory cannot be
+    // flushed: the error ends the removing before the temporaries.
+    EXPECT_EQ(unreadable.code, kPermissionDenied);
+    EXPECT_EQ(unreadable.current, std::set<std::string>{".FIUSE.DAT.korv-Zz99Yy"});
+    EXPECT_EQ(outcome("an unreadable directory without it").code, kPermissionDenied);
+  }
+}
+
+// A file opened under its name at once, or found in another letter case,
+// or made, is the same file as before, and tells whether it was opened for
+// writing; a file read under its name at once is read whole.
+TEST_F(HostFileSystemInTempDirectories, FilesOpenedUnderTheirNameAtOnceOrFoundOtherwise) {
+  current_.Write("RFILE.DAT", std::string(64, 'r'));
+  current_.Write("fiuse.dat", "settings\r\n");
+  EXPECT_TRUE(files_.OpenRandom("RFILE.DAT")->OpenedForWriting());
+  EXPECT_TRUE(files_.OpenRandom("FIUSE.DAT")->OpenedForWriting());  // found as fiuse.dat
+  EXPECT_TRUE(files_.OpenRandom("DSKPRT.DAT")->OpenedForWriting());  // made
+  EXPECT_EQ(files_.OpenRandom("RFILE.DAT")->Size(), 64u);
+  EXPECT_EQ(files_.ReadWhole("RFILE.DAT"), std::string(64, 'r'));
+  EXPECT_EQ(files_.ReadWhole("FIUSE.DAT"), "settings\r\n");
+  EXPECT_EQ(current_.Names(), (std::set<std::string>{"RFILE.DAT", "fiuse.dat", "DSKPRT.DAT"}));
+  fs::create_directory(current_ / "SUBDIR");
+  EXPECT_NE(CodeOf([&] { files_.OpenRandom("SUBDIR"); }), 0);
+  EXPECT_NE(CodeOf([&] { files_.ReadWhole("SUBDIR"); }), 0);
+  if (geteuid() == 0) return;  // permissions do not bind root
+  chmod((current_ / "RFILE.DAT").c_str(), 0444);
+  auto readOnly = files_.OpenRandom("RFILE.DAT");
+  EXPECT_FALSE(readOnly->OpenedForWriting());
+  EXPECT_EQ(readOnly->Size(), 64u);
+  chmod((current_ / "RFILE.DAT").c_str(), 0000);
+  EXPECT_EQ(CodeOf([&] { files_.ReadWhole("RFILE.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.OpenRandom("RFILE.DAT"); }), kPermissionDenied);
 }
 
 // An empty file is made only where there is none, as the plain
@@ -440,6 +637,19 @@ TEST_F(HostFileSystemInTempDirectories, WritesIntoAReadOnlyPlaceReportPermission
   char buffer[32];
   EXPECT_EQ(record->ReadAt(0, buffer, 32), 32u);
   EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), kPermissionDenied);
+  chmod(current_.path().c_str(), 0755);
+}
+
+// Whether a missing file could be made asks the directory alone, as
+// CheckWritable of the missing name does.
+TEST_F(HostFileSystemInTempDirectories, MakingAMissingFileIsAskedOfItsDirectory) {
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("RFILE.NEW"); }), 0);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("B:RFILE.NEW"); }), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  chmod(current_.path().c_str(), 0555);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("RFILE.NEW"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.CheckWritable("RFILE.NEW"); }), kPermissionDenied);
+  EXPECT_EQ(CodeOf([&] { files_.CheckCanMake("B:RFILE.NEW"); }), 0);
   chmod(current_.path().c_str(), 0755);
 }
 

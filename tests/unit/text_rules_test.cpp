@@ -79,6 +79,32 @@ TEST(TextRules, ValueOfText) {
   for (const Case& c : cases) EXPECT_EQ(ValueOfText(c.text), c.value) << c.text;
 }
 
+// Digits alone are read at once; around that, the value is the one the
+// reading of blanks, signs and long numbers gives.
+TEST(TextRules, ValueOfPlainDigitsAndWhatIsNotQuite) {
+  struct Case { const char* text; long value; };
+  const Case cases[] = {{"0", 0},
+                        {"7", 7},
+                        {"00042", 42},
+                        {"32767", 32767},
+                        {"99999999", 99999999},
+                        {"12345678", 12345678},
+                        {"123456789", 123456789},     // nine digits: the last still counts
+                        {"1234567890", 123456789},    // beyond: the rest dropped
+                        {"99999999999", 999999999},
+                        {"12345678 ", 12345678},      // a blank after the eighth digit
+                        {" 1", 1},
+                        {"1 ", 1},
+                        {"12 3", 123},
+                        {"+5", 5},
+                        {"-05", -5},
+                        {"5-", 5},
+                        {"1\t2", 12},
+                        {"9x", 9},
+                        {"x9", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ValueOfText(c.text), c.value) << c.text;
+}
+
 TEST(TextRules, UpperCaseTouchesOnlyAtoZ) {
   EXPECT_EQ(UpperCase("abz AZ {}`@\x81\x84\xe1"), "ABZ AZ {}`@\x81\x84\xe1");
   for (int ch = 0; ch < 256; ++ch) {
