@@ -617,6 +617,7 @@ void CatalogFiles::PrepareJournal() {
     if (journalLeft_ || unfinished_ || !JournalWriter(fileSystem(), prefix_).MakeJournalFile()) return;
     journalLeft_ = true;
     journalSettled_ = true;
+    madeJournal_ = fileSystem().Stamp(JournalName(prefix_));
   });
 }
 
@@ -637,16 +638,18 @@ bool CatalogFiles::RecoverInterruptedUpdate() {
   steps_.RunStep([&] {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);
-    // The empty journal file this run made while the title was shown stays.
-    // Made new under the lock and not yet written by this run, it is still
-    // empty unless someone wrote into it while the title was shown: its
-    // size, asked now, tells without reading it back. One that has bytes,
-    // or that a commit of this run wrote, is read to see it is spent.
+    // The journal file this run made while the title was shown stays. Made
+    // under the lock and not yet written by this run, it still holds no
+    // update unless someone wrote into it while the title was shown: its
+    // stamp, asked now, tells without reading it back (any write changes
+    // its times). One that changed, or that a commit of this run wrote, is
+    // read to see it is spent.
     std::optional<FileStamp> own;
     if (journalLeft_ && !journalUsed_) own = fs.Stamp(JournalName(prefix_));
+    const bool asMade = own && own->exists && (own->size == 0 || (madeJournal_ && *own == *madeJournal_));
     bool ownEmptyJournal =
-        journalLeft_ && ((own && own->exists && own->size == 0) ||
-                         (fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)))));
+        journalLeft_ &&
+        (asMade || (fs.Exists(JournalName(prefix_)) && IsSpentJournal(fs.ReadWhole(JournalName(prefix_)))));
     std::optional<UpdateJournal> journal;
     if (!ownEmptyJournal) {
       journal = writer.FindInterrupted();

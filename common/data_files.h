@@ -215,6 +215,7 @@ class CatalogFiles {
   bool journalLeft_ = false;
   bool journalUsed_ = false;     // a commit of this run wrote it
   bool journalSettled_ = false;  // its spending is flushed
+  std::optional<FileStamp> madeJournal_;  // the journal file as PrepareJournal made it
   void SettleJournal();
   std::string cache_;  // the record file's bytes, read once
   std::string preparedMemory_;  // room for them, made before they are read

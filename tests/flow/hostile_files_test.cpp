@@ -149,7 +149,7 @@ TEST_F(HostileFiles, FilesPutInPlaceWhileTheTitleIsShownAreFoundAfterIt) {
     const char* keys = " ";  // from the status screen to the menu
   };
   const Case cases[] = {
-      {"an update's journal over the empty one",
+      {"an update's journal over the room of the one made",
        [&] { vm.WriteFile("KORVANE.JNL", EncodeJournal(genuine)); },
        [&] {
          EXPECT_EQ(Row(5), kMenu) << ScreenText();
@@ -174,7 +174,7 @@ TEST_F(HostileFiles, FilesPutInPlaceWhileTheTitleIsShownAreFoundAfterIt) {
        [&] {
          EXPECT_EQ(Row(5), kMenu) << ScreenText();
          std::set<std::string> names = Names(vm.dir());
-         names.erase("KORVANE.JNL");  // this run's own, empty
+         names.erase("KORVANE.JNL");  // this run's own, holding no update
          EXPECT_EQ(names, (std::set<std::string>{"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "KORVANE.LCK"}));
          ExpectDataFilesAsWritten();
        }},
@@ -184,7 +184,7 @@ TEST_F(HostileFiles, FilesPutInPlaceWhileTheTitleIsShownAreFoundAfterIt) {
     WriteData();
     vm.WhileNextWait([&] {
       ASSERT_TRUE(vm.HasFile("KORVANE.JNL")) << "made before the title's wait";
-      EXPECT_EQ(vm.ReadFile("KORVANE.JNL"), "");
+      EXPECT_TRUE(IsJournalRoom(vm.ReadFile("KORVANE.JNL"))) << "the journal file's room, holding no update";
       c.put();
     });
     vm.Type(c.keys);
