@@ -68,6 +68,8 @@ class RecordFilter {
   // disk's scan), or `count` when there is none. When no record can match
   // at all, `count`.
   std::size_t NextColumnStop(const RecordColumns& columns, std::size_t from, std::size_t count) const {
+    // Where most records match, the next is looked at first on its own.
+    if (count > 0 && NarrowColumnStop(columns, from, 1) == 0) return 0;
     // The wide steps pass over what they can; the rest is looked at here.
     const std::size_t passed = WideColumnSteps(columns, from, count);
     from += passed;

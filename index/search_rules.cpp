@@ -45,6 +45,11 @@ class RecordReader {
     Fetch();
     return have_ != had || data_ != data || size_ != size;
   }
+  // Record n, known to be a whole record in memory (Columns gave columns
+  // that hold it).
+  std::string_view WholeRecord(int n) const {
+    return {data_ + static_cast<std::size_t>(n - 1) * kRecordSize, kRecordSize};
+  }
   // The columns in step with the bytes in memory, or nullptr.
   const RecordColumns* Columns() {
     Fetch();
@@ -242,12 +247,15 @@ template <class Rule>
     if (!columns) return ScanFilesWith(d, r, last, reader, filter, onHit, rule);
     const std::size_t from = static_cast<std::size_t>(r - 1);
     const std::size_t end = std::min(columns->records(), static_cast<std::size_t>(last));
+    std::string_view record;
     if (from < end) {
       const std::size_t skip = filter.NextColumnStop(*columns, from, end - from);
       if (skip == end - from && end == static_cast<std::size_t>(last)) return true;
       r += static_cast<int>(skip);
+      // A record the columns stop at is a whole one in memory.
+      if (skip < end - from) record = reader.WholeRecord(r);
     }
-    const std::string_view record = reader.At(r);
+    if (record.empty()) record = reader.At(r);
     if (EndsScan(record)) return true;
     if (!IsFileRecord(record) || !rule(record)) {
       ++r;
