@@ -38,6 +38,7 @@ void RecordColumns::MakeRoom(std::size_t records) {
 }
 
 void RecordColumns::Make(std::string_view file) {
+  made_ = false;
   count_ = 0;
   Take(file, 0, WholeRecords(file));
   made_ = true;
@@ -50,10 +51,12 @@ void RecordColumns::Drop() {
 
 void RecordColumns::Follow(std::string_view file, std::size_t first, std::size_t count) {
   if (!made_) return;
+  made_ = false;  // until they are whole again: should memory run out, they are made anew
   const std::size_t now = WholeRecords(file);
   if (now < count_) count_ = now;  // cut
   else Take(file, count_, now);    // grown: the records reached, and a piece at the end made whole
   if (first < now) Take(file, first, std::min(now, first + count));
+  made_ = true;
 }
 
 // Entries `from` to `to` - 1 taken from the file; the columns end at `to`

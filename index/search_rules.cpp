@@ -45,8 +45,8 @@ class RecordReader {
     Fetch();
     return have_ != had || data_ != data || size_ != size;
   }
-  // Record n, known to be a whole record in memory (Columns gave columns
-  // that hold it).
+  // The number of whole records in memory, and record n of them.
+  std::size_t WholeRecords() const { return size_ / kRecordSize; }
   std::string_view WholeRecord(int n) const {
     return {data_ + static_cast<std::size_t>(n - 1) * kRecordSize, kRecordSize};
   }
@@ -246,7 +246,7 @@ template <class Rule>
     const RecordColumns* columns = reader.Columns();
     if (!columns) return ScanFilesWith(d, r, last, reader, filter, onHit, rule);
     const std::size_t from = static_cast<std::size_t>(r - 1);
-    const std::size_t end = std::min(columns->records(), static_cast<std::size_t>(last));
+    const std::size_t end = std::min({columns->records(), reader.WholeRecords(), static_cast<std::size_t>(last)});
     std::string_view record;
     if (from < end) {
       const std::size_t skip = filter.NextColumnStop(*columns, from, end - from);
