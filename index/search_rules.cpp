@@ -45,11 +45,8 @@ class RecordReader {
     Fetch();
     return have_ != had || data_ != data || size_ != size;
   }
-  // The number of whole records in memory, and record n of them.
+  // The number of whole records in memory.
   std::size_t WholeRecords() const { return size_ / kRecordSize; }
-  std::string_view WholeRecord(int n) const {
-    return {data_ + static_cast<std::size_t>(n - 1) * kRecordSize, kRecordSize};
-  }
   // The columns in step with the bytes in memory, or nullptr.
   const RecordColumns* Columns() {
     Fetch();
@@ -241,21 +238,31 @@ template <class Rule>
 template <class Rule>
 [[gnu::noinline]] bool ScanFilesByColumn(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
                                          const std::function<HitAnswer(const SearchHit&)>& onHit, Rule rule) {
+  // The columns and bytes the reader gives, held here until a hit's
+  // handler has run other steps.
+  const RecordColumns* columns = reader.Columns();
+  if (!columns) return ScanFilesWith(d, first, last, reader, filter, onHit, rule);
+  const char* bytes = reader.Bytes().data();
+  auto columnsEnd = [&] {
+    return std::min({columns->records(), reader.WholeRecords(), static_cast<std::size_t>(last)});
+  };
+  std::size_t end = columnsEnd();  // the records before index `end` are in the columns
   SearchHit hit{d, 0, {}, {}, {}};
   for (int r = first; r <= last;) {
-    const RecordColumns* columns = reader.Columns();
-    if (!columns) return ScanFilesWith(d, r, last, reader, filter, onHit, rule);
     const std::size_t from = static_cast<std::size_t>(r - 1);
-    const std::size_t end = std::min({columns->records(), reader.WholeRecords(), static_cast<std::size_t>(last)});
     std::string_view record;
     if (from < end) {
       const std::size_t skip = filter.NextColumnStop(*columns, from, end - from);
-      if (skip == end - from && end == static_cast<std::size_t>(last)) return true;
       r += static_cast<int>(skip);
-      // A record the columns stop at is a whole one in memory.
-      if (skip < end - from) record = reader.WholeRecord(r);
+      if (skip < end - from) {
+        record = std::string_view(bytes + static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize);
+      } else {
+        if (end == static_cast<std::size_t>(last)) return true;
+        record = reader.At(r);  // past the columns' end
+      }
+    } else {
+      record = reader.At(r);
     }
-    if (record.empty()) record = reader.At(r);
     if (EndsScan(record)) return true;
     if (!IsFileRecord(record) || !rule(record)) {
       ++r;
@@ -266,7 +273,13 @@ template <class Rule>
     const HitAnswer answer = onHit(hit);
     if (answer == HitAnswer::Stop) return false;
     ++r;
-    if (answer == HitAnswer::GoOnAfterSteps) reader.Refetch();
+    if (answer == HitAnswer::GoOnAfterSteps) {
+      reader.Refetch();
+      columns = reader.Columns();
+      if (!columns) return ScanFilesWith(d, r, last, reader, filter, onHit, rule);
+      bytes = reader.Bytes().data();
+      end = columnsEnd();
+    }
   }
   return true;
 }
