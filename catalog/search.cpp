@@ -75,7 +75,7 @@ class SearchRun {
     else show = [this](const SearchHit& hit) { return ShowFile(hit.record); };
     bool finished = ScanForMatches(
         kind_, search_, c_.files.settings.lastDiskNumber, c_.files.pointers,
-        [this](int n) { return c_.files.RecordView(n); }, [this] { return c_.files.RecordBytes(); }, show);
+        [this](int n) { return c_.files.RecordView(n); }, [this] { return c_.files.RecordsForScan(); }, show);
     if (!finished) return {SearchMenu};
     return EndPrompt();
   }
@@ -248,6 +248,9 @@ Screen SearchMenu(Catalogue& c) {
   con.Locate(18, 15, 0);
   con.PrintText("PRESS FUNCTION KEY TO SELECT ", false);
   con.Locate(18, 11, 1, 1, 13);
+  // The columns of the record file's names and extensions are made (once)
+  // while the user chooses and types, not after the Enter of the search.
+  c.files.MakeRecordColumns();
   for (;;) {
     std::string key = con.WaitKey();
     int f = FunctionKey(key);

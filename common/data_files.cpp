@@ -247,7 +247,7 @@ void CatalogFiles::LoadCache() {
   bytes.resize(static_cast<std::size_t>(size), ' ');
   std::size_t got = size ? records_->ReadAt(0, bytes.data(), bytes.size()) : 0;
   bytes.resize(got);
-  cache_ = std::move(bytes);
+  cache_.Assign(std::move(bytes));
   cacheLoaded_ = true;
 }
 
@@ -262,7 +262,7 @@ void CatalogFiles::CloseRecordFile() {
     journalLeft_ = false;
   });
   cacheLoaded_ = false;
-  cache_.clear();
+  cache_.Clear();
 }
 
 void CatalogFiles::EnsureOpen() {
@@ -290,13 +290,24 @@ std::string_view CatalogFiles::RecordView(int n) {
     if (pending_->newRecordFile) return RecordFrom(*pending_->newRecordFile, n);
   }
   if (!cacheLoaded_ || !records_) steps_.RunStep([&] { EnsureOpen(); });
-  return RecordFrom(cache_, n);
+  return RecordFrom(cache_.bytes(), n);
 }
 
 std::optional<std::string_view> CatalogFiles::RecordBytes() {
   if (pending_) return std::nullopt;
   if (!cacheLoaded_ || !records_) steps_.RunStep([&] { EnsureOpen(); });
-  return std::string_view(cache_);
+  return std::string_view(cache_.bytes());
+}
+
+std::optional<RecordsInMemory> CatalogFiles::RecordsForScan() {
+  if (pending_) return std::nullopt;
+  if (!cacheLoaded_ || !records_) steps_.RunStep([&] { EnsureOpen(); });
+  return cache_.ForScan();
+}
+
+void CatalogFiles::MakeRecordColumns() {
+  if (pending_ || !cacheLoaded_ || !records_) return;
+  cache_.ForScan();
 }
 
 std::string_view CatalogFiles::RecordFrom(const std::string& file, int n) {
@@ -356,8 +367,7 @@ void CatalogFiles::WriteRun(int first, std::string_view run) {
   }
   bytes.append(run);
   records_->WriteAt(at, bytes);
-  if (cache_.size() < at + bytes.size()) cache_.resize(at + bytes.size(), ' ');
-  cache_.replace(at, bytes.size(), bytes);
+  cache_.WriteAt(at, bytes);
 }
 
 void CatalogFiles::SaveSettingsAndPointers() {
@@ -480,7 +490,7 @@ void CatalogFiles::CommitUpdate() {
     PutRecordsInto(*update->newRecordFile, update->records);
     update->records.clear();
     steps_.RunStep([&] { EnsureOpen(); });
-    AddRecordFileChange(*journal, cache_, *update->newRecordFile);
+    AddRecordFileChange(*journal, cache_.bytes(), *update->newRecordFile);
   } else {
     AddRecordWrites(*journal, update->records);
   }
@@ -543,8 +553,8 @@ bool CatalogFiles::JournalSurelyAbsent() {
 // half-way (the user's A in the error trap), the next file step finishes it.
 void CatalogFiles::MakeUnfinished(PendingUpdate& update, std::unique_ptr<UpdateJournal> journal, bool written) {
   // The memory copy as the file will read once the journal is carried out.
-  if (update.newRecordFile) cache_ = std::move(*update.newRecordFile);
-  else ApplyRecordChanges(*journal, cache_);
+  if (update.newRecordFile) cache_.Assign(std::move(*update.newRecordFile));
+  else cache_.Apply(*journal);
   unfinished_ = std::move(journal);
   journalWritten_ = written;
 }

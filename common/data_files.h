@@ -14,6 +14,7 @@
 #include "common/catalogue_layout.h"
 #include "common/file_steps.h"
 #include "common/printer_kind.h"
+#include "common/record_cache.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
@@ -131,6 +132,15 @@ class CatalogFiles {
   // that reads record after record; nothing while an update is pending
   // (its writes are read record by record). Valid as long as a RecordView.
   std::optional<std::string_view> RecordBytes();
+  // The same with the columns of the name and extension fields beside them
+  // (made at the first asking, then kept in step with every change), for
+  // a search. Valid as long as a RecordView.
+  std::optional<RecordsInMemory> RecordsForScan();
+  // Makes those columns now when the record file is in memory (no file
+  // step is run), so that the next scan does not wait for them.
+  void MakeRecordColumns();
+  // The columns as they stand, not made when they are not (for checks).
+  const RecordColumns& recordColumns() const { return cache_.columns(); }
   void WriteRecord(int n, const CatalogRecord& record);
   void WriteRecordText(int n, std::string_view text32);
   void BlankRecordRange(int first, int last);
@@ -217,7 +227,7 @@ class CatalogFiles {
   bool journalSettled_ = false;  // its spending is flushed
   std::optional<FileStamp> madeJournal_;  // the journal file as PrepareJournal made it
   void SettleJournal();
-  std::string cache_;  // the record file's bytes, read once
+  RecordCache cache_;  // the record file's bytes, read once, with their columns
   std::string preparedMemory_;  // room for them, made before they are read
   std::string partialRecord_;
   // What this run last wrote into FIUSE.DAT and DSKPRT.DAT.

@@ -119,9 +119,64 @@ KORV_AVX2 int Disks32(std::string_view bytes, const DiskPointerTable& pointers, 
   }
   return to + 1;
 }
+
+// F2 and F3 over the name column, eight entries a step (two vectors of
+// four): the first of `count` whose name, or'ed with `fold` and masked with
+// `care`, is `want`, or is blank; or the first not looked at.
+KORV_AVX2 std::size_t NameStops32(const std::uint64_t* names, std::size_t count, std::uint64_t fold,
+                                  std::uint64_t care, std::uint64_t want) {
+  const __m256i vFold = _mm256_set1_epi64x(static_cast<long long>(fold));
+  const __m256i vCare = _mm256_set1_epi64x(static_cast<long long>(care));
+  const __m256i vWant = _mm256_set1_epi64x(static_cast<long long>(want));
+  const __m256i vBlank = _mm256_set1_epi64x(static_cast<long long>(RecordColumns::kBlankName));
+  auto stops = [&](__m256i name) KORV_AVX2 {
+    return _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_or_si256(name, vFold), vCare), vWant),
+                           _mm256_cmpeq_epi64(name, vBlank));
+  };
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i any = _mm256_or_si256(stops(Load32(reinterpret_cast<const char*>(names + k))),
+                                        stops(Load32(reinterpret_cast<const char*>(names + k + 4))));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return k;
+}
+
+// F4 and F5 over the extension column, sixteen entries a step: the first
+// of `count` that is `want` or marks a blank name; or the first not looked
+// at.
+KORV_AVX2 std::size_t ExtensionStops32(const std::uint32_t* extensions, std::size_t count, std::uint32_t want) {
+  const __m256i vWant = _mm256_set1_epi32(static_cast<int>(want));
+  const __m256i vEnds = _mm256_set1_epi32(static_cast<int>(RecordColumns::kEndsDisk));
+  auto stops = [&](__m256i extension) KORV_AVX2 {
+    return _mm256_or_si256(_mm256_cmpeq_epi32(extension, vWant), _mm256_cmpeq_epi32(extension, vEnds));
+  };
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m256i any = _mm256_or_si256(stops(Load32(reinterpret_cast<const char*>(extensions + k))),
+                                        stops(Load32(reinterpret_cast<const char*>(extensions + k + 8))));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return k;
+}
 #endif
 
 }  // namespace
+
+std::size_t RecordFilter::WideColumnSteps(const RecordColumns& columns, std::size_t from, std::size_t count) const {
+#if KORV_WIDE_STEPS
+  if (!wideSteps_) return 0;
+  if (test_ == Test::Extension)
+    return ExtensionStops32(columns.extensions() + from, count, static_cast<std::uint32_t>(want_));
+  if (test_ == Test::Name) return NameStops32(columns.names() + from, count, fold_, care_, want_);
+  if (test_ == Test::WholeName) return NameStops32(columns.names() + from, count, 0, ~std::uint64_t{0}, want_);
+#else
+  (void)columns;
+  (void)from;
+  (void)count;
+#endif
+  return 0;
+}
 
 RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideSteps)
     : wideSteps_(wideSteps && HasWideSteps()) {

@@ -1,10 +1,11 @@
 // The search's look-ahead over records in memory. For one kind of search and
 // its search text it passes over the records that cannot match and stops at
 // the first that may; the search rules (search_rules.h) then decide on that
-// one. The name and extension fields are compared as whole words, the
-// keywords by their first and last characters at 16 places at a time (32
-// where the machine has AVX2). It never passes over a record the rules would list: at worst it
-// stops at one they do not.
+// one. The name and extension fields are compared as whole words, in the
+// records or in the record file's columns of them (8 or 16 entries at a
+// time where the machine has AVX2), the keywords by their first and last
+// characters at 16 places at a time (32 with AVX2). It never passes over a
+// record the rules would list: at worst it stops at one they do not.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 
 #include "common/catalogue_layout.h"
 #include "common/data_files.h"
+#include "common/record_cache.h"
 #include "index/search_rules.h"
 
 namespace korv {
@@ -56,6 +58,25 @@ class RecordFilter {
     return test_ == Test::Name || test_ == Test::WholeName || test_ == Test::Extension || test_ == Test::Dot;
   }
 
+  // F2 to F5 over the record file's columns (common/record_cache.h):
+  // whether this search is looked for there.
+  bool readsColumns() const {
+    return test_ == Test::Nothing || test_ == Test::Name || test_ == Test::WholeName || test_ == Test::Extension;
+  }
+  // Of the `count` records from index `from` of the columns, the offset of
+  // the first that may match or whose name field is blank (the end of its
+  // disk's scan), or `count` when there is none. When no record can match
+  // at all, `count`.
+  std::size_t NextColumnStop(const RecordColumns& columns, std::size_t from, std::size_t count) const {
+    // Where most records match, the next is looked at first on its own.
+    if (count > 0 && NarrowColumnStop(columns, from, 1) == 0) return 0;
+    // The wide steps pass over what they can; the rest is looked at here.
+    const std::size_t passed = WideColumnSteps(columns, from, count);
+    from += passed;
+    count -= passed;
+    return passed + NarrowColumnStop(columns, from, count);
+  }
+
   // F1: of the disks `from` to `to`, the first that may match, or `to` + 1
   // when none may; `bytes` is the record file in memory. A disk whose first
   // three records are not all in `bytes` (with room to read past them) is
@@ -88,6 +109,41 @@ class RecordFilter {
     }
     for (; r < stop; r += kRecordSize)
       if (may(r)) return index(r);
+    return count;
+  }
+  // The columns in steps of 8 or 16 entries where the machine has AVX2:
+  // how many entries from `from` passed over (a multiple of the step, at
+  // most `count`); the stop, if any, is among the next step's.
+  std::size_t WideColumnSteps(const RecordColumns& columns, std::size_t from, std::size_t count) const;
+  std::size_t NarrowColumnStop(const RecordColumns& columns, std::size_t from, std::size_t count) const {
+    switch (test_) {
+      case Test::Name:
+        return FirstIn(columns.names() + from, count, [this](std::uint64_t name) {
+          return (((name | fold_) & care_) == want_) | (name == RecordColumns::kBlankName);
+        });
+      case Test::WholeName:
+        return FirstIn(columns.names() + from, count, [this](std::uint64_t name) {
+          return (name == want_) | (name == RecordColumns::kBlankName);
+        });
+      case Test::Extension: {
+        const auto want = static_cast<std::uint32_t>(want_);
+        return FirstIn(columns.extensions() + from, count, [want](std::uint32_t extension) {
+          return (extension == want) | (extension == RecordColumns::kEndsDisk);
+        });
+      }
+      default:
+        return count;
+    }
+  }
+  // The index of the first of the `count` column entries at `column` at
+  // which `stop` holds, or `count`: four entries a step, tested together.
+  template <class Entry, class Stop>
+  static std::size_t FirstIn(const Entry* column, std::size_t count, Stop stop) {
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+      if (stop(column[k]) | stop(column[k + 1]) | stop(column[k + 2]) | stop(column[k + 3])) break;
+    for (; k < count; ++k)
+      if (stop(column[k])) return k;
     return count;
   }
   std::size_t NextKeywordCandidate(const char* run, std::size_t count, const char* end) const;

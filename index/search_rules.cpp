@@ -25,7 +25,7 @@ char* UpperInto(std::string_view text, char* out) {
 class RecordReader {
  public:
   RecordReader(const std::function<std::string_view(int)>& recordAt,
-               const std::function<std::optional<std::string_view>()>* recordBytes)
+               const std::function<std::optional<RecordsInMemory>()>* recordBytes)
       : recordAt_(recordAt), recordBytes_(recordBytes) {}
 
   std::string_view At(int n) {
@@ -44,6 +44,13 @@ class RecordReader {
     Refetch();
     Fetch();
     return have_ != had || data_ != data || size_ != size;
+  }
+  // The number of whole records in memory.
+  std::size_t WholeRecords() const { return size_ / kRecordSize; }
+  // The columns in step with the bytes in memory, or nullptr.
+  const RecordColumns* Columns() {
+    Fetch();
+    return have_ ? columns_ : nullptr;
   }
   // Whether the records are read from the record file's bytes, and those.
   bool InMemory() {
@@ -73,15 +80,17 @@ class RecordReader {
     if (!recordBytes_ || !*recordBytes_) return;
     // Taken apart field by field: the answer was just written in pieces,
     // and reading it whole would wait for them to land.
-    const std::optional<std::string_view> bytes = (*recordBytes_)();
-    if (!bytes.has_value()) return;
-    data_ = bytes->data();
-    size_ = bytes->size();
+    const std::optional<RecordsInMemory> records = (*recordBytes_)();
+    if (!records.has_value()) return;
+    data_ = records->bytes.data();
+    size_ = records->bytes.size();
+    columns_ = records->columns;
     have_ = true;
   }
   const std::function<std::string_view(int)>& recordAt_;
-  const std::function<std::optional<std::string_view>()>* recordBytes_;
+  const std::function<std::optional<RecordsInMemory>()>* recordBytes_;
   const char* data_ = nullptr;
+  const RecordColumns* columns_ = nullptr;
   std::size_t size_ = 0;
   bool have_ = false;
   bool fetched_ = false;
@@ -220,6 +229,68 @@ template <class Rule>
     }
   }
   return true;
+}
+
+// The same with the record file's columns: the filter passes over the
+// entries of the records that can neither match nor end the disk's scan;
+// the record it stops at is read and decided by the rules. Records past the
+// columns' end are read one by one.
+template <class Rule>
+[[gnu::noinline]] bool ScanFilesByColumn(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
+                                         const std::function<HitAnswer(const SearchHit&)>& onHit, Rule rule) {
+  // The columns and bytes the reader gives, held here until a hit's
+  // handler has run other steps.
+  const RecordColumns* columns = reader.Columns();
+  if (!columns) return ScanFilesWith(d, first, last, reader, filter, onHit, rule);
+  const char* bytes = reader.Bytes().data();
+  auto columnsEnd = [&] {
+    return std::min({columns->records(), reader.WholeRecords(), static_cast<std::size_t>(last)});
+  };
+  std::size_t end = columnsEnd();  // the records before index `end` are in the columns
+  SearchHit hit{d, 0, {}, {}, {}};
+  for (int r = first; r <= last;) {
+    const std::size_t from = static_cast<std::size_t>(r - 1);
+    std::string_view record;
+    if (from < end) {
+      const std::size_t skip = filter.NextColumnStop(*columns, from, end - from);
+      r += static_cast<int>(skip);
+      if (skip < end - from) {
+        record = std::string_view(bytes + static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize);
+      } else {
+        if (end == static_cast<std::size_t>(last)) return true;
+        record = reader.At(r);  // past the columns' end
+      }
+    } else {
+      record = reader.At(r);
+    }
+    if (EndsScan(record)) return true;
+    if (!IsFileRecord(record) || !rule(record)) {
+      ++r;
+      continue;
+    }
+    hit.recordNumber = r;
+    hit.record = record;
+    const HitAnswer answer = onHit(hit);
+    if (answer == HitAnswer::Stop) return false;
+    ++r;
+    if (answer == HitAnswer::GoOnAfterSteps) {
+      reader.Refetch();
+      columns = reader.Columns();
+      if (!columns) return ScanFilesWith(d, r, last, reader, filter, onHit, rule);
+      bytes = reader.Bytes().data();
+      end = columnsEnd();
+    }
+  }
+  return true;
+}
+
+// F2 to F5: by the columns where the reader has them and the filter reads
+// them, else over the records.
+template <class Rule>
+bool ScanFiles(int d, int first, int last, RecordReader& reader, const RecordFilter& filter,
+               const std::function<HitAnswer(const SearchHit&)>& onHit, Rule rule) {
+  if (filter.readsColumns() && reader.Columns()) return ScanFilesByColumn(d, first, last, reader, filter, onHit, rule);
+  return ScanFilesWith(d, first, last, reader, filter, onHit, rule);
 }
 
 }  // namespace
@@ -421,6 +492,21 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
                     const std::function<std::string_view(int)>& recordAt,
                     const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<HitAnswer(const SearchHit&)>& onHit) {
+  std::function<std::optional<RecordsInMemory>()> records;
+  if (recordBytes) {
+    records = [&recordBytes]() -> std::optional<RecordsInMemory> {
+      const std::optional<std::string_view> bytes = recordBytes();
+      if (!bytes) return std::nullopt;
+      return RecordsInMemory{*bytes, nullptr};
+    };
+  }
+  return ScanForMatches(kind, search, lastDiskNumber, pointers, recordAt, records, onHit);
+}
+
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<RecordsInMemory>()>& recordBytes,
+                    const std::function<HitAnswer(const SearchHit&)>& onHit) {
   RecordReader reader(recordAt, &recordBytes);
   std::array<std::string, 3> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
@@ -443,13 +529,13 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
         break;
       case SearchKind::FileName:
       case SearchKind::FileNamePrinted:
-        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
-                             [&search](std::string_view record) { return NameMatches(search, record); });
+        goOn = ScanFiles(d, first, last, reader, filter, onHit,
+                         [&search](std::string_view record) { return NameMatches(search, record); });
         break;
       case SearchKind::Extension:
       case SearchKind::ExtensionPrinted:
-        goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
-                             [&search](std::string_view record) { return ExtensionMatches(search, record); });
+        goOn = ScanFiles(d, first, last, reader, filter, onHit,
+                         [&search](std::string_view record) { return ExtensionMatches(search, record); });
         break;
       case SearchKind::DescriptionKeyword:
         goOn = ScanFilesWith(d, first, last, reader, filter, onHit,

@@ -130,6 +130,14 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
                     const std::function<std::string_view(int)>& recordAt,
                     const std::function<std::optional<std::string_view>()>& recordBytes,
                     const std::function<HitAnswer(const SearchHit&)>& onHit);
+// The same, with the record file in memory given with its columns of the
+// name and extension fields where the reader keeps them: a search for a
+// file name or an extension then passes over the records in the column and
+// reads only the records it stops at (each decided by the rules, as ever).
+bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumber, const DiskPointerTable& pointers,
+                    const std::function<std::string_view(int)>& recordAt,
+                    const std::function<std::optional<RecordsInMemory>()>& records,
+                    const std::function<HitAnswer(const SearchHit&)>& onHit);
 
 // One match of a search over a catalogue, owning its texts.
 struct SearchMatch {

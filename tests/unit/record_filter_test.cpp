@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/catalogue_layout.h"
+#include "common/record_cache.h"
 #include "index/search_rules.h"
 
 namespace korv {
@@ -96,6 +97,49 @@ TEST(RecordFilter, PassesOverNoRecordTheRulesList) {
             }
             at = next + 1;
           }
+        }
+      }
+    }
+  }
+}
+
+// Over the record file's columns: no record passed over is listed or has a
+// blank name field (which ends its disk's scan; unless the search lists no
+// record at all), and the steps of 8 or 16
+// entries stop where the entry-by-entry look does, from every start and for
+// runs of every length up to a few steps.
+TEST(RecordFilter, ColumnsPassOverNoRecordTheRulesListNorABlankName) {
+  std::mt19937 rng(1991);
+  std::vector<std::string> records;
+  for (int i = 0; i < 400; ++i) records.push_back(RandomRecord(rng));
+  std::string bytes;
+  for (const std::string& r : records) bytes += r;
+  RecordCache cache;
+  cache.Assign(bytes);
+  const RecordColumns& columns = *cache.ForScan().columns;
+  const SearchKind kinds[] = {SearchKind::FileName, SearchKind::FileNamePrinted, SearchKind::Extension,
+                              SearchKind::ExtensionPrinted};
+  for (SearchKind kind : kinds) {
+    for (const SearchText& search : Texts(kind, rng, records)) {
+      const RecordFilter wide(kind, search, true), narrow(kind, search, false);
+      ASSERT_TRUE(wide.readsColumns());
+      // Whether the text lists any record at all (one made to fit it): a
+      // search that lists none may pass over the blank names too.
+      std::string fitting(kRecordSize, ' ');
+      fitting[11] = '.';
+      if (IsNameKind(kind)) fitting.replace(3, std::min<std::size_t>(search.text.size(), 8), search.text.substr(0, 8));
+      else fitting.replace(12, std::min<std::size_t>(search.text.size(), 3), search.text.substr(0, 3));
+      const bool listsAny = MatchesFileRecord(kind, search, fitting);
+      for (int run = 0; run < 20; ++run) {
+        const std::size_t from = rng() % records.size();
+        const std::size_t count = std::min<std::size_t>(rng() % 40, records.size() - from);
+        const std::size_t stop = narrow.NextColumnStop(columns, from, count);
+        ASSERT_EQ(wide.NextColumnStop(columns, from, count), stop) << "\"" << search.text << "\" from " << from;
+        ASSERT_LE(stop, count);
+        for (std::size_t k = from; k < from + stop; ++k) {
+          ASSERT_FALSE(MatchesFileRecord(kind, search, records[k])) << "passed over record " << k << " for \""
+                                                                     << search.text << "\"";
+          ASSERT_FALSE(listsAny && EndsDiskScan(records[k])) << "passed over the blank name of record " << k;
         }
       }
     }

@@ -5,6 +5,7 @@
 // then random catalogues.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/catalogue_layout.h"
+#include "common/record_cache.h"
 #include "common/text_rules.h"
 #include "index/search_rules.h"
 
@@ -69,9 +71,10 @@ struct Found {
 
 // The hits of a scan, in memory or record by record, stopped after
 // `stopAfter` hits (0: never); `answered`: the handler answers that it only
-// drew (HitAnswer::GoOn), else yes or no.
+// drew (HitAnswer::GoOn), else yes or no; `columns`: in memory with the
+// columns of the name and extension fields beside the bytes.
 std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& search, bool inBytes, int stopAfter,
-                        bool answered = false) {
+                        bool answered = false, bool columns = false) {
   std::vector<Found> found;
   std::string piece;
   auto recordAt = [&](int n) -> std::string_view {
@@ -88,7 +91,17 @@ std::vector<Found> Scan(const Catalogue& c, SearchKind kind, const SearchText& s
     found.push_back({hit.disk, hit.recordNumber, std::string(hit.record) + std::string(hit.comment1)});
     return static_cast<int>(found.size()) != stopAfter;
   };
-  if (answered) {
+  if (columns) {
+    RecordCache cache;
+    cache.Assign(c.bytes);
+    const std::function<std::optional<RecordsInMemory>()> records = [&]() -> std::optional<RecordsInMemory> {
+      return cache.ForScan();
+    };
+    ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, records, [&](const SearchHit& hit) {
+      if (!keep(hit)) return HitAnswer::Stop;
+      return answered ? HitAnswer::GoOn : HitAnswer::GoOnAfterSteps;
+    });
+  } else if (answered) {
     ScanForMatches(kind, search, c.lastDisk, c.pointers, recordAt, bytes,
                    [&](const SearchHit& hit) { return keep(hit) ? HitAnswer::GoOn : HitAnswer::Stop; });
   } else {
@@ -115,6 +128,8 @@ TEST(SearchScanBytes, FindsWhatTheScanRecordByRecordFinds) {
     for (int stopAfter : {0, 1, 2}) {
       std::vector<Found> one = Scan(c, k.kind, search, false, stopAfter);
       EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter), one) << k.entry << " stop after " << stopAfter;
+      EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, false, true), one)
+          << "columns, " << k.entry << " stop after " << stopAfter;
       if (stopAfter) {
         EXPECT_LE(static_cast<int>(one.size()), stopAfter);
       }
@@ -166,8 +181,80 @@ TEST(SearchScanBytes, RandomCataloguesAsRecordByRecord) {
             << "round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
         EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, true), one)
             << "answered, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, false, true), one)
+            << "columns, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, true, true), one)
+            << "columns, answered, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
       }
     }
+  }
+}
+
+// The columns' look-ahead meets the records it must not trust: a name that
+// matches in a record that is no file record (no period, or a zero where
+// the period stands), a blank name whose extension matches, an extension
+// of zeros; all decided as the scan record by record decides them.
+TEST(SearchScanBytes, ColumnsOverAwkwardRecordsAsRecordByRecord) {
+  std::mt19937 rng(19);
+  const std::string names[] = {"LASTFILE", "lastfile", "FILE1", "        ", std::string("FILE1\0\0\0", 8), "LAST"};
+  const std::string periods[] = {".", " ", std::string(1, '\0')};
+  const std::string extensions[] = {"TXT", "txt", std::string(3, '\0'), "   "};
+  auto pick = [&rng](const auto& from) { return from[rng() % std::size(from)]; };
+  const Case cases[] = {
+      {SearchKind::FileName, "LASTFILE"}, {SearchKind::FileName, "lastfile"}, {SearchKind::FileName, "FILE*"},
+      {SearchKind::FileName, "*"},        {SearchKind::FileName, ""},         {SearchKind::FileNamePrinted, "last*"},
+      {SearchKind::Extension, "TXT"},     {SearchKind::Extension, ""},        {SearchKind::ExtensionPrinted, "txt"},
+  };
+  for (int round = 0; round < 20; ++round) {
+    Catalogue c;
+    for (int d = 1; d <= 30; ++d) {
+      std::vector<std::string> files;
+      for (int f = 0, count = static_cast<int>(rng() % 30); f < count; ++f) {
+        std::string record = "  " + std::to_string(d % 10) + pick(names) + pick(periods) + pick(extensions);
+        files.push_back(Record(record + "description"));
+      }
+      c.Disk(d, pick(names), files, rng() % 6 == 0 ? static_cast<int>(rng() % 40) : 0);
+    }
+    c.bytes.resize(c.bytes.size() - rng() % 40);
+    for (const Case& k : cases) {
+      const SearchText search = PrepareSearchText(k.kind, k.entry);
+      for (int stopAfter : {0, 3}) {
+        const std::vector<Found> one = Scan(c, k.kind, search, false, stopAfter);
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, false, true), one)
+            << "round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+      }
+    }
+  }
+}
+
+// A step during a hit that writes a record further on, through the cache:
+// the scan over the columns meets it as the scan record by record does.
+TEST(SearchScanBytes, ColumnsFollowAWriteDuringTheScan) {
+  const Catalogue c = Sample();
+  const SearchText exe = PrepareSearchText(SearchKind::Extension, "EXE");
+  const std::size_t readme = c.bytes.find("readme");
+  ASSERT_NE(readme, std::string::npos);
+  const std::size_t readmeRecord = readme / 32;
+  for (bool columns : {false, true}) {
+    RecordCache cache;
+    cache.Assign(c.bytes);
+    std::string piece;
+    auto recordAt = [&](int n) -> std::string_view { return RecordIn(cache.bytes(), n, piece); };
+    const std::function<std::optional<RecordsInMemory>()> records = [&]() -> std::optional<RecordsInMemory> {
+      if (!columns) return std::nullopt;
+      return cache.ForScan();
+    };
+    std::vector<std::string> names;
+    ScanForMatches(SearchKind::Extension, exe, c.lastDisk, c.pointers, recordAt, records, [&](const SearchHit& hit) {
+      names.push_back(std::string(hit.record.substr(3, 8)));
+      if (names.size() == 1) {  // readme.txt becomes readme.EXE
+        std::string renamed(std::string_view(cache.bytes()).substr(readmeRecord * 32, 32));
+        renamed.replace(12, 3, "EXE");
+        cache.WriteAt(readmeRecord * 32, renamed);
+      }
+      return HitAnswer::GoOnAfterSteps;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"PACMAN  ", "readme  ", "EDIT    "})) << "columns " << columns;
   }
 }
 
