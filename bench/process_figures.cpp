@@ -54,7 +54,7 @@ namespace {
 constexpr int kRepetitions = 7;
 // The key to the first result screen is a fraction of a millisecond on a
 // shared machine: more repetitions steady its median.
-constexpr int kKeyToScreenRepetitions = 15;
+constexpr int kKeyToScreenRepetitions = 25;
 const std::string kF2 = "\x1bOQ", kF4 = "\x1bOS", kF5 = "\x1b[15~", kF8 = "\x1b[19~", kF10 = "\x1b[21~";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
