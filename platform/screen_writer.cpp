@@ -271,12 +271,6 @@ const std::string& ScreenWriter::Notice(const std::vector<std::string>& text, in
   return out_;
 }
 
-std::string ScreenWriter::CursorTo(int visibility) {
-  out_.clear();
-  AppendCursorTo(visibility);
-  return out_;
-}
-
 std::string ScreenWriter::Normal() {
   look_ = kUnknown;
   return seq_.normal;
@@ -285,6 +279,7 @@ std::string ScreenWriter::Normal() {
 const std::string& ScreenWriter::Frame(const VideoBuffer& video, const Placement& at, int lines, int cols,
                                        bool whole) {
   out_.clear();
+  if (whole) Forget();
   if (video.colourOn != colourOn_) {
     colourOn_ = video.colourOn;
     attrKey_.fill(kUnknown);

@@ -54,7 +54,8 @@ class ScreenWriter {
 
   // The bytes of one frame: the terminal is `lines` x `cols`, the 80 x 25
   // area stands at `at` (it must fit). `whole`: every cell and the border
-  // are written, whatever the terminal shows; else the cells that changed,
+  // are written, whatever the terminal shows or its attributes are (after
+  // a resize, a stop, the notice); else the cells that changed,
   // and the border when its colour did. Empty when nothing changed.
   const std::string& Frame(const VideoBuffer& video, const Placement& at, int lines, int cols, bool whole);
 
@@ -67,13 +68,9 @@ class ScreenWriter {
   std::string Normal();
 
   // Someone else wrote to the terminal: its cells, look, cursor place and
-  // visibility are unknown, and the next frame must be whole.
+  // visibility are unknown, and the next frame must be whole. (A whole
+  // frame forgets them first itself.)
   void Forget();
-
-  // The cursor's visibility as last sent (0 hidden, 1 normal, 2 very
-  // visible; -1 unknown), and the bytes that make it `visibility`.
-  int cursorVisibility() const { return visibility_; }
-  std::string CursorTo(int visibility);
 
  private:
   // A look as a number: foreground (0-15 or an RGB value's index), background,

@@ -290,6 +290,25 @@ TEST_P(ScreenWriterOnTerminals, TheNoticeCoversTheTerminalAndTheScreenComesBackW
   ExpectShows(terminal, v, kind, "after the notice");
 }
 
+// A whole frame (after a resize or a stop) assumes nothing of the terminal:
+// another program may have reset its attributes and moved and shown the
+// cursor meanwhile.
+TEST_P(ScreenWriterOnTerminals, AWholeFrameAssumesNothingOfTheTerminal) {
+  const Kind kind = GetParam();
+  ScreenWriter writer(SequencesFor(kind));
+  writer.SetPalette(kind.palette, kind.direct);
+  ModelTerminal terminal(kind.lines, kind.cols, kind.autoMargins, kind.eatsNewline);
+  Placement at = PlaceScreen(kind.lines, kind.cols);
+  VideoBuffer v;
+  v.Clear(0x1E);
+  v.border = 4;
+  v.PutText("SCREEN", 0x1E);
+  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  terminal.Play("\x1b[0m\x1b[?25h\x1b[3;3Hshell$ ");
+  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  ExpectShows(terminal, v, kind, "after another program wrote");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ScreenWriterOnTerminals,
     ::testing::Values(Kind{"sixteen", Palette::Sixteen, 25, 80, true, true, true, true, true, false},
