@@ -25,6 +25,8 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
+#include "platform/host_write.h"
 #include "platform/key_decoder.h"
 #include "platform/private_directory.h"
 
@@ -409,22 +411,12 @@ void Terminal::BindKeys() {
 }
 
 // The whole of `bytes` to the terminal, in one write where the terminal
-// takes it.
+// takes it. A terminal that refuses them is gone.
 void Terminal::Send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd out = {fd_, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    if (n <= 0) {
-      hungUp_ = true;  // the terminal is gone
-      return;
-    }
-    sent += static_cast<std::size_t>(n);
+  try {
+    WriteAll(fd_, bytes, "/dev/tty");
+  } catch (const DosError&) {
+    hungUp_ = true;
   }
 }
 

@@ -248,35 +248,42 @@ void Scribble(VideoBuffer& v, std::mt19937& random, int step) {
   if (step % 11 == 5) v.colourOn = !v.colourOn;
 }
 
-class ScreenWriterOnTerminals : public ::testing::TestWithParam<Kind> {};
+// A writer and the model terminal of one kind, and where the screen stands.
+class ScreenWriterOnTerminals : public ::testing::TestWithParam<Kind> {
+ protected:
+  ScreenWriterOnTerminals()
+      : kind(GetParam()),
+        writer(SequencesFor(kind)),
+        terminal(kind.lines, kind.cols, kind.autoMargins, kind.eatsNewline),
+        at(PlaceScreen(kind.lines, kind.cols)) {
+    writer.SetPalette(kind.palette, kind.direct);
+  }
+  // One frame of `v` played into the terminal.
+  void Draw(const VideoBuffer& v, bool whole) { terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, whole)); }
+
+  const Kind kind;
+  ScreenWriter writer;
+  ModelTerminal terminal;
+  const Placement at;
+};
 
 TEST_P(ScreenWriterOnTerminals, EveryFrameLeavesTheTerminalShowingTheBuffer) {
-  const Kind kind = GetParam();
-  ScreenWriter writer(SequencesFor(kind));
-  writer.SetPalette(kind.palette, kind.direct);
-  ModelTerminal terminal(kind.lines, kind.cols, kind.autoMargins, kind.eatsNewline);
-  Placement at = PlaceScreen(kind.lines, kind.cols);
   VideoBuffer v;
   std::mt19937 random(7);
-  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  Draw(v, true);
   ExpectShows(terminal, v, kind, "first frame");
   for (int step = 0; step < 300 && !HasFatalFailure(); ++step) {
     Scribble(v, random, step);
-    terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, false));
+    Draw(v, false);
     ExpectShows(terminal, v, kind, "step " + std::to_string(step));
   }
 }
 
 TEST_P(ScreenWriterOnTerminals, TheNoticeCoversTheTerminalAndTheScreenComesBackWhole) {
-  const Kind kind = GetParam();
-  ScreenWriter writer(SequencesFor(kind));
-  writer.SetPalette(kind.palette, kind.direct);
-  ModelTerminal terminal(kind.lines, kind.cols, kind.autoMargins, kind.eatsNewline);
-  Placement at = PlaceScreen(kind.lines, kind.cols);
   VideoBuffer v;
   v.Clear(0x1E);
   v.PutText("SCREEN", 0x1E);
-  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  Draw(v, true);
   std::vector<std::string> notice = {"The terminal is too small:", "Please enlarge it."};
   terminal.Play(writer.Notice(notice, kind.lines, kind.cols));
   EXPECT_EQ(terminal.visibility(), 0);
@@ -286,7 +293,7 @@ TEST_P(ScreenWriterOnTerminals, TheNoticeCoversTheTerminalAndTheScreenComesBackW
   EXPECT_EQ(row, U"The terminal is too small:");
   EXPECT_EQ(terminal.At(at.top, at.left).glyph, U' ') << "the screen's cells are gone";
   // Nothing of the buffer changed, yet it all comes back.
-  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, false));
+  Draw(v, false);
   ExpectShows(terminal, v, kind, "after the notice");
 }
 
@@ -294,18 +301,13 @@ TEST_P(ScreenWriterOnTerminals, TheNoticeCoversTheTerminalAndTheScreenComesBackW
 // another program may have reset its attributes and moved and shown the
 // cursor meanwhile.
 TEST_P(ScreenWriterOnTerminals, AWholeFrameAssumesNothingOfTheTerminal) {
-  const Kind kind = GetParam();
-  ScreenWriter writer(SequencesFor(kind));
-  writer.SetPalette(kind.palette, kind.direct);
-  ModelTerminal terminal(kind.lines, kind.cols, kind.autoMargins, kind.eatsNewline);
-  Placement at = PlaceScreen(kind.lines, kind.cols);
   VideoBuffer v;
   v.Clear(0x1E);
   v.border = 4;
   v.PutText("SCREEN", 0x1E);
-  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  Draw(v, true);
   terminal.Play("\x1b[0m\x1b[?25h\x1b[3;3Hshell$ ");
-  terminal.Play(writer.Frame(v, at, kind.lines, kind.cols, true));
+  Draw(v, true);
   ExpectShows(terminal, v, kind, "after another program wrote");
 }
 
