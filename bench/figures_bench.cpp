@@ -31,10 +31,10 @@
 
 #include "bench/figure_rows.h"
 #include "catalog/catalogue.h"
-#include "common/file_steps.h"
+#include "store/file_steps.h"
 #include "index/prepare_catalogue.h"
-#include "platform/host_drives.h"
-#include "platform/process.h"
+#include "platform/drives/host_drives.h"
+#include "platform/host/process.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "bench/figure_rows.h"
-#include "platform/drive_images.h"
-#include "platform/host_drives.h"
-#include "platform/process.h"
+#include "platform/drives/drive_images.h"
+#include "platform/drives/host_drives.h"
+#include "platform/host/process.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "catalog/capture.h"
-#include "common/printer_kind.h"
-#include "common/text_rules.h"
+#include "store/printer_kind.h"
+#include "store/text_rules.h"
 #include "index/store_disk.h"
 
 namespace korv {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "catalog/error_trap.h"
-#include "common/text_rules.h"
-#include "platform/dos_error.h"
+#include "store/text_rules.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

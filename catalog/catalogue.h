@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "common/console.h"
-#include "common/data_files.h"
+#include "console/console.h"
+#include "store/catalogue_files.h"
 #include "index/listing_parse.h"
 #include "platform/machine.h"
 
@@ -56,7 +56,7 @@ struct Catalogue {
 
   Machine& machine;
   Console console;
-  CatalogFiles files;
+  CatalogueFiles files;
   std::unique_ptr<CatalogueTrap> trap;
 
   RecordBuffer buffer;                             // the shared RecordBuffer

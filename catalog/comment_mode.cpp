@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "catalog/read_only.h"
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 #include "index/catalogue_writers.h"
 #include "index/disk_block.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "common/printer_kind.h"
-#include "common/text_rules.h"
+#include "store/printer_kind.h"
+#include "store/text_rules.h"
 
 namespace korv {
 

@@ -5,7 +5,7 @@
 // until the exit would be lost by a crash, and one that had reached the
 // record file but not the pointer file would leave pointers to blanks.
 #include "catalog/catalogue.h"
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "common/catalogue_layout.h"
-#include "common/printer_kind.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/printer_kind.h"
+#include "store/text_rules.h"
 #include "index/disk_block.h"
 
 namespace korv {

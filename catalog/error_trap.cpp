@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 
 namespace korv {
 

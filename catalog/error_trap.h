@@ -6,7 +6,7 @@
 #pragma once
 
 #include "catalog/catalogue.h"
-#include "common/console.h"
+#include "console/console.h"
 
 namespace korv {
 

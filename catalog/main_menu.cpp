@@ -4,7 +4,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/read_only.h"
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 #include "index/catalogue_writers.h"
 
 namespace korv {

@@ -34,7 +34,7 @@ void DrawReadOnly(Catalogue& c, const char* last) {
 
 }  // namespace
 
-void ShowLoadCheck(Catalogue& c, const LoadCheck& check) {
+void ShowLoadCheck(Catalogue& c, const LoadRepair& check) {
   if (check.agreed()) return;
   Console& con = c.console;
   con.ClearScreen();

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "catalog/catalogue.h"
-#include "index/load_check.h"
+#include "index/load_repair.h"
 
 namespace korv {
 
 // The screen of a cross-check that found something; waits for a key. The
 // same lines are reported after the program ends.
-void ShowLoadCheck(Catalogue& c, const LoadCheck& check);
+void ShowLoadCheck(Catalogue& c, const LoadRepair& check);
 
 // True (after its screen and a key) when the catalogue is read-only and
 // `feature` would write: adding or deleting a disk, comment mode.

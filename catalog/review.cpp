@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 #include "index/disk_block.h"
 
 namespace korv {

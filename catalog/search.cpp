@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "common/printer_kind.h"
+#include "store/printer_kind.h"
 #include "index/search_rules.h"
 
 namespace korv {

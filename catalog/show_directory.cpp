@@ -4,7 +4,7 @@
 
 #include "catalog/capture.h"
 #include "catalog/error_trap.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

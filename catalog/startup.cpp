@@ -6,8 +6,8 @@
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
 #include "catalog/read_only.h"
-#include "common/printer_kind.h"
-#include "common/text_rules.h"
+#include "store/printer_kind.h"
+#include "store/text_rules.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 

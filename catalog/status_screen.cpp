@@ -3,8 +3,8 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "common/catalogue_layout.h"
-#include "common/printer_kind.h"
+#include "store/catalogue_layout.h"
+#include "store/printer_kind.h"
 
 namespace korv {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 
 namespace korv {
 

@@ -14,16 +14,16 @@
 #include <ctime>
 #include <optional>
 
-#include "cli/add_disks.h"
+#include "cli/add_command.h"
 #include "cli/add_sources.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
 #include "cli/floppy_descriptions.h"
 #include "cli/shown_text.h"
 #include "cli/source_reader.h"
-#include "common/data_files.h"
-#include "common/file_steps.h"
-#include "common/text_rules.h"
+#include "store/catalogue_files.h"
+#include "store/file_steps.h"
+#include "store/text_rules.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_update.h"
 #include "index/content_hash.h"
@@ -31,11 +31,11 @@
 #include "index/listing_parse.h"
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
-#include "platform/dos_error.h"
-#include "platform/drive_map.h"
-#include "platform/host_drives.h"
-#include "platform/host_file_system.h"
-#include "platform/private_directory.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/host_file_system.h"
+#include "platform/host/private_directory.h"
 
 namespace korv::cli {
 
@@ -222,7 +222,7 @@ std::string Reason(const DosError& e) {
 }
 
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
-                   CatalogFiles& files, FileSystem& catalogueFiles) {
+                   CatalogueFiles& files, FileSystem& catalogueFiles) {
   Outcome outcome;
   std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
   std::vector<DiskSource> lines = known;

@@ -1,5 +1,5 @@
 // Walking the sources of `korvane add`. A file in a walked directory is an
-// image when its content or name says so (platform/image_formats.h); dot
+// image when its content or name says so (platform/drives/image_formats.h); dot
 // files are the host's hidden files and are passed over.
 #include "cli/add_sources.h"
 
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/image_formats.h"
+#include "platform/drives/image_formats.h"
 
 namespace korv::cli {
 

@@ -9,7 +9,8 @@
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
-#include "platform/cp437.h"
+#include "store/text_rules.h"
+#include "platform/host/cp437.h"
 
 namespace korv::cli {
 
@@ -24,18 +25,12 @@ struct Duplicate {
   std::vector<int> disks;
 };
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::vector<Duplicate> FindDuplicates(const std::vector<Disk>& disks) {
   std::map<std::string, Duplicate> byName;
   for (const Disk& disk : disks) {
     for (const DiskFileEntry& file : disk.files) {
       std::string name = FileNameCp437(file);
-      Duplicate& entry = byName[UpperAscii(name)];
+      Duplicate& entry = byName[UpperCase(name)];
       if (entry.name.empty()) entry.name = name;
       if (entry.disks.empty() || entry.disks.back() != disk.number) entry.disks.push_back(disk.number);
     }

@@ -46,7 +46,7 @@ std::string VolumeOf(const CatalogueSnapshot& catalogue, int disk) {
 // fields. (F4 examines every record of a block up to the first blank name,
 // so a comment record that reads as a file is a match too.)
 DiskFileEntry FileOf(const SearchMatch& match) {
-  CatalogRecord record = CatalogRecord::FromText(match.record);
+  CatalogueRecord record = CatalogueRecord::FromText(match.record);
   std::string extension = record.extension.empty() ? "" : record.extension.substr(1);
   return DiskFileEntry{match.recordNumber, record.fileName, extension, record.description};
 }

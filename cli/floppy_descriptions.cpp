@@ -2,10 +2,10 @@
 // layer (mtools on an image, libarchive on an archive found there).
 #include "cli/floppy_descriptions.h"
 
-#include "common/data_files.h"
-#include "common/text_rules.h"
-#include "platform/dos_error.h"
-#include "platform/image_unpack.h"
+#include "store/catalogue_files.h"
+#include "store/text_rules.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/image_unpack.h"
 
 namespace korv::cli {
 
@@ -47,7 +47,7 @@ std::optional<std::string> ReadIfThere(FileSystem& files, const std::string& nam
 
 }  // namespace
 
-std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes) {
+std::map<std::string, std::string> ReadDescriptionFile(std::string_view bytes) {
   std::map<std::string, std::string> out;
   for (std::string_view line : TextLines(bytes)) {
     std::string name;
@@ -90,7 +90,7 @@ std::optional<std::string> FileIdDizLine(std::string_view archive) {
 
 int FillDescriptionsFromFloppy(FileSystem& files, const std::string& drive, NewDisk& disk) {
   std::map<std::string, std::string> descriptIon;
-  if (auto bytes = ReadIfThere(files, drive + "DESCRIPT.ION")) descriptIon = ReadDescriptIon(*bytes);
+  if (auto bytes = ReadIfThere(files, drive + "DESCRIPT.ION")) descriptIon = ReadDescriptionFile(*bytes);
   int filled = 0;
   for (std::string& entry : disk.files) {
     if (!UnwrittenDescription(entry)) continue;

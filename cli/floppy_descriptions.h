@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "index/store_disk.h"
-#include "platform/file_system.h"
+#include "platform/host/file_system.h"
 
 namespace korv::cli {
 
 // DESCRIPT.ION's lines by upper-cased file name ("README.TXT"), CP437.
-std::map<std::string, std::string> ReadDescriptIon(std::string_view bytes);
+std::map<std::string, std::string> ReadDescriptionFile(std::string_view bytes);
 // The first line with text of the FILE_ID.DIZ in an archive, or nothing.
 std::optional<std::string> FileIdDizLine(std::string_view archive);
 

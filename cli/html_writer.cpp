@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace korv::cli {
 

@@ -7,6 +7,7 @@
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
+#include "store/text_rules.h"
 
 namespace korv::cli {
 
@@ -17,15 +18,9 @@ struct ListOptions {
   FormFlags flags;
 };
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 void SortByVolume(std::vector<Disk>& disks) {
   std::stable_sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
-    return UpperAscii(MeantText(a.volume)) < UpperAscii(MeantText(b.volume));
+    return UpperCase(MeantText(a.volume)) < UpperCase(MeantText(b.volume));
   });
 }
 

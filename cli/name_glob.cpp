@@ -3,7 +3,7 @@
 #include "cli/name_glob.h"
 
 #include "cli/shown_text.h"
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 #include "index/search_rules.h"
 
 namespace korv::cli {

@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 #include "index/catalogue_lock.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv::cli {
 

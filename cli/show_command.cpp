@@ -4,11 +4,11 @@
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 #include "index/disk_sources.h"
-#include "platform/dos_error.h"
-#include "platform/drive_map.h"
-#include "platform/host_file_system.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 
 namespace korv::cli {
 

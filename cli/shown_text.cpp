@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace korv::cli {
 

@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "index/content_hash.h"
-#include "platform/drive_map.h"
-#include "platform/host_drives.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/host_file_system.h"
 
 namespace korv::cli {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drive_listing.h"
+#include "platform/drives/drive_listing.h"
 
 namespace korv::cli {
 

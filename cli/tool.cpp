@@ -3,9 +3,9 @@
 
 #include "cli/output_file.h"
 #include "index/integrity_check.h"
-#include "platform/dos_error.h"
-#include "platform/drive_map.h"
-#include "platform/host_file_system.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 
 namespace korv::cli {
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 #include "index/disk_block.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 #include "index/disk.h"
 #include "index/disk_view.h"
-#include "platform/file_system.h"
+#include "platform/host/file_system.h"
 
 namespace korv {
 

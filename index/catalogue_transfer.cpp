@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/catalogue_layout.h"
-#include "common/update_journal.h"
+#include "store/catalogue_layout.h"
+#include "store/update_journal.h"
 
 namespace korv {
 

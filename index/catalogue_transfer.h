@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/data_files.h"
-#include "common/update_journal.h"
-#include "platform/file_system.h"
+#include "store/catalogue_files.h"
+#include "store/update_journal.h"
+#include "platform/host/file_system.h"
 
 namespace korv {
 

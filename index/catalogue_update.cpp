@@ -3,7 +3,7 @@
 
 namespace korv {
 
-CatalogueUpdate::CatalogueUpdate(CatalogFiles& files)
+CatalogueUpdate::CatalogueUpdate(CatalogueFiles& files)
     : files_(files), settings_(files.settings), pointers_(files.pointers) {
   files_.BeginUpdate();
 }

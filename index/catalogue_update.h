@@ -12,13 +12,13 @@
 // collected between construction and Commit lands whole or not at all.
 #pragma once
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 
 class CatalogueUpdate {
  public:
-  explicit CatalogueUpdate(CatalogFiles& files);
+  explicit CatalogueUpdate(CatalogueFiles& files);
   ~CatalogueUpdate();
   void Commit();
 
@@ -26,7 +26,7 @@ class CatalogueUpdate {
   CatalogueUpdate& operator=(const CatalogueUpdate&) = delete;
 
  private:
-  CatalogFiles& files_;
+  CatalogueFiles& files_;
   SettingsRecord settings_;
   DiskPointerTable pointers_;
   bool committing_ = false;

@@ -6,14 +6,14 @@
 
 namespace korv {
 
-void WriteBackBlock(CatalogFiles& files, const RecordBuffer& block, int first, int length) {
+void WriteBackBlock(CatalogueFiles& files, const RecordBuffer& block, int first, int length) {
   if (length <= 0) return;
   CatalogueUpdate update(files);
   WriteDiskBlock(files, block, first, first + length - 1);
   update.Commit();
 }
 
-bool DeleteDisk(CatalogFiles& files, int n) {
+bool DeleteDisk(CatalogueFiles& files, int n) {
   SettingsRecord& settings = files.settings;
   DiskPointerTable& pointers = files.pointers;
   if (pointers.firstRecord(n) == 0) {
@@ -32,7 +32,7 @@ bool DeleteDisk(CatalogFiles& files, int n) {
   return true;
 }
 
-void SaveCatalogue(CatalogFiles& files) {
+void SaveCatalogue(CatalogueFiles& files) {
   CatalogueUpdate update(files);
   files.SaveSettingsAndPointers();
   update.Commit();

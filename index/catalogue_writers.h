@@ -3,13 +3,13 @@
 // exits). Each is one all-or-nothing update (CatalogueUpdate).
 #pragma once
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 
 // Writes `block` entries 1..length back over records first..first+length-1
 // (length at most a buffer's worth: HeldBlockLength).
-void WriteBackBlock(CatalogFiles& files, const RecordBuffer& block, int first, int length);
+void WriteBackBlock(CatalogueFiles& files, const RecordBuffer& block, int first, int length);
 
 // Deletes disk n: its block (as far as it surely is the disk's: a damaged
 // pointer may name other disks' records) becomes blank records, which stay
@@ -18,9 +18,9 @@ void WriteBackBlock(CatalogFiles& files, const RecordBuffer& block, int first, i
 // also when the disk turns out not to be in the index (then only in memory,
 // and false is returned). Abandoned before the commit, the disk stays, and
 // so does the last disk number that keeps it in the pointer file.
-bool DeleteDisk(CatalogFiles& files, int n);
+bool DeleteDisk(CatalogueFiles& files, int n);
 
 // The settings (with today's date) and the pointers written as one update.
-void SaveCatalogue(CatalogFiles& files);
+void SaveCatalogue(CatalogueFiles& files);
 
 }  // namespace korv

@@ -268,7 +268,7 @@ void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vect
   }
 }
 
-void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeRebuild) {
+void CompressCatalogue(CatalogueFiles& files, const std::function<void()>& beforeRebuild) {
   // The whole records of the file, read in place when no update is pending.
   const int records = files.RecordCount();
   const std::size_t whole = static_cast<std::size_t>(records) * kRecord;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 
@@ -65,6 +65,6 @@ void RebuildDiskPointers(std::string_view file, int usedRecords, const std::vect
 // pointers rebuilt, the new file put in the old one's place with the
 // settings and pointer files. `beforeRebuild` runs between the two steps
 // (the screen that says so).
-void CompressCatalogue(CatalogFiles& files, const std::function<void()>& beforeRebuild = {});
+void CompressCatalogue(CatalogueFiles& files, const std::function<void()>& beforeRebuild = {});
 
 }  // namespace korv

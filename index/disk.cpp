@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 
 namespace korv {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 
 namespace korv {
 
@@ -60,11 +60,11 @@ Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt
   return disk;
 }
 
-int TrustedBlockEnd(CatalogFiles& files, int disk) {
+int TrustedBlockEnd(CatalogueFiles& files, int disk) {
   return TrustedBlockEnd(files.pointers, disk, files.RecordCount(), [&files](int n) { return files.RecordView(n); });
 }
 
-int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into) {
+int LoadDiskBlock(CatalogueFiles& files, int first, int last, RecordBuffer& into) {
   into.Clear();
   if (first < 1 || last < first) return 0;
   int count = 0;
@@ -72,7 +72,7 @@ int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into) 
   return count;
 }
 
-void WriteDiskBlock(CatalogFiles& files, const RecordBuffer& block, int first, int last) {
+void WriteDiskBlock(CatalogueFiles& files, const RecordBuffer& block, int first, int last) {
   for (int k = 1; k <= last - first + 1 && k <= kBufferEntries; ++k) {
     // The entry's first 32 characters (blank-padded): disk number, name,
     // the extension field and description stand where the record keeps

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 #include "index/disk.h"
 
 namespace korv {
@@ -32,20 +32,20 @@ int TrustedBlockEnd(const DiskPointerTable& pointers, int disk, int recordCount,
 Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt);
 
 // The same rules on the catalogue files of a writer.
-int TrustedBlockEnd(CatalogFiles& files, int disk);
+int TrustedBlockEnd(CatalogueFiles& files, int disk);
 
 // Reads records first..last into entries 1, 2, ... of `into` (all other
 // entries empty) and returns how many were read. A range longer than the
 // buffer (a damaged pointer file) is read only as far as the buffer holds;
 // a reversed or empty range reads nothing.
-int LoadDiskBlock(CatalogFiles& files, int first, int last, RecordBuffer& into);
+int LoadDiskBlock(CatalogueFiles& files, int first, int last, RecordBuffer& into);
 
 // Writes `block` entries 1..last-first+1 (at most a buffer's worth) to
 // records first..last, each in its stored form: entries 1 to 3 (header and
 // comment records) character for character; a file entry as disk number,
 // name, "." and its extension, and description. A blank-named file entry
 // (read back from a block that had one) keeps its own extension field.
-void WriteDiskBlock(CatalogFiles& files, const RecordBuffer& block, int first, int last);
+void WriteDiskBlock(CatalogueFiles& files, const RecordBuffer& block, int first, int last);
 
 // The records of a held block that is written back: the range first..last,
 // never more than a RecordBuffer (a longer range, from a damaged pointer

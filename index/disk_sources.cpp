@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 #include "index/content_hash.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 #include "index/disk.h"
 
 namespace korv {

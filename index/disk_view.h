@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 
 namespace korv {
 

@@ -2,8 +2,8 @@
 // every writer keeps, checked disk by disk.
 #include "index/integrity_check.h"
 
-#include "common/text_rules.h"
-#include "index/load_check.h"
+#include "store/text_rules.h"
+#include "index/load_repair.h"
 
 #include <algorithm>
 

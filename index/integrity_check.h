@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 
@@ -27,7 +27,7 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
 // pointer files was there: a settings or pointer file that has lost disks
 // the records still hold (empty, cut short) is the first problem.
 std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue);
-// Why the snapshot's index misses disks its records hold (see load_check.h);
+// Why the snapshot's index misses disks its records hold (see load_repair.h);
 // empty when it does not.
 std::string IndexMissesDisks(const CatalogueSnapshot& catalogue);
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 
 namespace korv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 

@@ -5,7 +5,7 @@
 
 namespace korv {
 
-void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
+void OpenCatalogue(CatalogueFiles& files, CatalogueOpening& opening) {
   opening = CatalogueOpening{};
   opening.recovered = files.RecoverInterruptedUpdate();
   files.LoadSettings();
@@ -13,7 +13,7 @@ void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening) {
   files.PrepareJournal();  // made already while KORVANE3's title was shown
   opening.loaded = true;
   opening.prepared = files.OpenRecordFile();
-  if (opening.prepared) opening.check = CheckOnLoad(files);
+  if (opening.prepared) opening.check = RepairOnLoad(files);
 }
 
 WritableCatalogue::WritableCatalogue(FileSteps& steps, const std::string& drivePrefix)
@@ -21,7 +21,7 @@ WritableCatalogue::WritableCatalogue(FileSteps& steps, const std::string& driveP
   OpenCatalogue(files_, opening_);
 }
 
-WritableCatalogue::~WritableCatalogue() = default;  // CatalogFiles closes the record file
+WritableCatalogue::~WritableCatalogue() = default;  // CatalogueFiles closes the record file
 
 void WritableCatalogue::Close() {
   if (files_.recordFileOpen()) files_.CloseRecordFile();

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "common/data_files.h"
-#include "platform/catalogue_lock.h"
-#include "index/load_check.h"
+#include "store/catalogue_files.h"
+#include "platform/host/file_lock.h"
+#include "index/load_repair.h"
 
 namespace korv {
 
@@ -20,10 +20,10 @@ struct CatalogueOpening {
   bool recovered = false;  // an interrupted update was carried out
   bool loaded = false;     // the settings and the pointers are read
   bool prepared = false;   // the record file holds records
-  LoadCheck check;         // the cross-check of a prepared catalogue
+  LoadRepair check;         // the cross-check of a prepared catalogue
 };
 
-void OpenCatalogue(CatalogFiles& files, CatalogueOpening& opening);
+void OpenCatalogue(CatalogueFiles& files, CatalogueOpening& opening);
 
 // A catalogue opened for writing by a program without screens (the tool's
 // add): the catalogue lock taken first (CatalogueInUse when another program
@@ -34,7 +34,7 @@ class WritableCatalogue {
  public:
   explicit WritableCatalogue(FileSteps& steps, const std::string& drivePrefix = "");
   ~WritableCatalogue();
-  CatalogFiles& files() { return files_; }
+  CatalogueFiles& files() { return files_; }
   const CatalogueOpening& opening() const { return opening_; }
   // Closes the record file (its close makes the records durable); errors
   // propagate. The destructor closes it too, dropping errors.
@@ -45,7 +45,7 @@ class WritableCatalogue {
 
  private:
   std::unique_ptr<HeldLock> lock_;
-  CatalogFiles files_;
+  CatalogueFiles files_;
   CatalogueOpening opening_;
 };
 

@@ -1,10 +1,10 @@
 // A new, empty catalogue: the check of the place and the three files.
 #include "index/prepare_catalogue.h"
 
-#include "common/catalogue_layout.h"
-#include "common/data_files.h"
-#include "common/printer_kind.h"
-#include "common/update_journal.h"
+#include "store/catalogue_layout.h"
+#include "store/catalogue_files.h"
+#include "store/printer_kind.h"
+#include "store/update_journal.h"
 
 namespace korv {
 

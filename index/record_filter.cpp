@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/catalogue_layout.h"
+#include "store/catalogue_layout.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/catalogue_layout.h"
-#include "common/data_files.h"
-#include "common/record_cache.h"
+#include "store/catalogue_layout.h"
+#include "store/catalogue_files.h"
+#include "store/record_cache.h"
 #include "index/search_rules.h"
 
 namespace korv {
@@ -58,7 +58,7 @@ class RecordFilter {
     return test_ == Test::Name || test_ == Test::WholeName || test_ == Test::Extension || test_ == Test::Dot;
   }
 
-  // F2 to F5 over the record file's columns (common/record_cache.h):
+  // F2 to F5 over the record file's columns (store/record_cache.h):
   // whether this search is looked for there.
   bool readsColumns() const {
     return test_ == Test::Nothing || test_ == Test::Name || test_ == Test::WholeName || test_ == Test::Extension;

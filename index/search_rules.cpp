@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 #include "index/catalogue_snapshot.h"
 #include "index/record_filter.h"
 

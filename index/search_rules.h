@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
 namespace korv {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 #include "index/catalogue_update.h"
 #include "index/disk_block.h"
 
@@ -48,7 +48,7 @@ int RecordsLeft(const SettingsRecord& settings) {
 
 bool BlockFits(const SettingsRecord& settings, int fileCount) { return fileCount + 3 <= RecordsLeft(settings); }
 
-std::optional<Disk> DiskOnFile(CatalogFiles& files, int number) {
+std::optional<Disk> DiskOnFile(CatalogueFiles& files, int number) {
   if (number < 1 || number > std::min(files.settings.lastDiskNumber, kMaxDiskNumber)) return std::nullopt;
   if (!files.pointers.InIndex(number)) return std::nullopt;
   int last = TrustedBlockEnd(files, number);
@@ -75,7 +75,7 @@ std::optional<std::string> StoredComment(const Disk& old) {
   return old.comment;
 }
 
-int StoreDisk(CatalogFiles& files, const NewDisk& disk) {
+int StoreDisk(CatalogueFiles& files, const NewDisk& disk) {
   if (!files.updating()) throw std::logic_error("StoreDisk outside an update");
   SettingsRecord& s = files.settings;
   const int n = disk.number;
@@ -94,7 +94,7 @@ int StoreDisk(CatalogFiles& files, const NewDisk& disk) {
   return first;
 }
 
-int StoreDiskNow(CatalogFiles& files, const NewDisk& disk) {
+int StoreDiskNow(CatalogueFiles& files, const NewDisk& disk) {
   CatalogueUpdate update(files);
   int first = StoreDisk(files, disk);
   update.Commit();

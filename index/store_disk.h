@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 #include "index/disk.h"
 
 namespace korv {
@@ -52,7 +52,7 @@ bool BlockFits(const SettingsRecord& settings, int fileCount);
 
 // The disk on file under `number` (its block as far as the records bear it
 // out), or nothing.
-std::optional<Disk> DiskOnFile(CatalogFiles& files, int number);
+std::optional<Disk> DiskOnFile(CatalogueFiles& files, int number);
 
 // A disk added again keeps what was written about it: each new file entry
 // whose name and extension the old disk holds takes the old description.
@@ -69,9 +69,9 @@ std::optional<std::string> StoredComment(const Disk& old);
 // disk number, the used records and the settings and pointer files. Several
 // disks may be stored in one update. Returns the new block's first record.
 // The caller has checked DiskNumberInRange and BlockFits.
-int StoreDisk(CatalogFiles& files, const NewDisk& disk);
+int StoreDisk(CatalogueFiles& files, const NewDisk& disk);
 
 // StoreDisk as an update of its own, committed.
-int StoreDiskNow(CatalogFiles& files, const NewDisk& disk);
+int StoreDiskNow(CatalogueFiles& files, const NewDisk& disk);
 
 }  // namespace korv

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/dos_error.h"
-#include "platform/program_files.h"
-#include "platform/terminal.h"
-#include "platform/terminal_look.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/program_files.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_look.h"
 
 namespace korv {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/drive_map.h"
-#include "platform/host_drives.h"
-#include "platform/host_file_system.h"
-#include "platform/host_printer.h"
-#include "platform/key_decoder.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/host_file_system.h"
+#include "platform/host/host_printer.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/machine.h"
 
 namespace korv {

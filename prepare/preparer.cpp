@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "common/console.h"
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "console/console.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 #include "index/catalogue_lock.h"
 #include "index/prepare_catalogue.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace korv::render {
 

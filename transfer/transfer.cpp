@@ -35,15 +35,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/catalogue_layout.h"
-#include "common/console.h"
-#include "common/data_files.h"
-#include "common/printer_kind.h"
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "store/catalogue_layout.h"
+#include "console/console.h"
+#include "store/catalogue_files.h"
+#include "store/printer_kind.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_transfer.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

@@ -248,7 +248,7 @@ TEST_F(AddDiskFromAnImage, DiskNumbers) {
     SCOPED_TRACE(c.name);
     auto f = Run(Disk(c.typed, "", ""), {AddDiskDialogue},
                  [](CatalogueFixture& f) { f.data.AddDisk(DiskSpec{5, "FIVE", "     1", "", {}}); });
-    const CatalogFiles& files = f->catalogue().files;
+    const CatalogueFiles& files = f->catalogue().files;
     EXPECT_EQ(files.settings.lastDiskNumber, std::max(5, c.stored));
     EXPECT_EQ(files.pointers.firstRecord(c.stored), 4);
     EXPECT_EQ(f->RecordOnDisk(4).substr(0, 3), DiskNumberText(c.stored));
@@ -267,7 +267,7 @@ TEST_F(AddDiskFromAnImage, TwelveFilesAsDiskFiveBehindOneHundredRecords) {
     f.data.settings.lastDiskNumber = 4;
     f.data.settings.usedRecords = 100;
   });
-  const CatalogFiles& files = f->catalogue().files;
+  const CatalogueFiles& files = f->catalogue().files;
   EXPECT_EQ(files.pointers.firstRecord(5), 101);
   EXPECT_EQ(files.pointers.lastRecord(5), 115);
   EXPECT_EQ(files.settings.usedRecords, 115);
@@ -295,7 +295,7 @@ TEST_F(AddDiskFromAnImage, ReAddingBlanksTheOldBlockAndAppendsTheNewOne) {
   EXPECT_EQ(f->RecordOnDisk(14), "again" + std::string(27, '\xFF'));
   EXPECT_EQ(f->RecordOnDisk(16), "  2NEW     .TXT" + kShade17);
   EXPECT_EQ(bytes.substr(16 * 32), before.substr(16 * 32));
-  const CatalogFiles& files = f->catalogue().files;
+  const CatalogueFiles& files = f->catalogue().files;
   EXPECT_EQ(files.settings.lastDiskNumber, 3);
   EXPECT_EQ(files.settings.usedRecords, 16);
   EXPECT_EQ(f->File("DSKPRT.DAT"), "1\r\n4\r\n13\r\n16\r\n10\r\n12\r\n");
@@ -402,7 +402,7 @@ TEST_F(AddDiskFromAnImage, DamagedCountsStayWithinTheRecordNumbers) {
 TEST_F(AddDiskFromAnImage, MoreFilesThanABlockHolds) {
   image.AddNumbered(120);
   auto f = Run(Disk("", "", ""));
-  const CatalogFiles& files = f->catalogue().files;
+  const CatalogueFiles& files = f->catalogue().files;
   EXPECT_EQ(files.pointers.lastRecord(1), 120);
   EXPECT_EQ(f->RecordOnDisk(4), "  1FILE0001.DAT" + kShade17);
   EXPECT_EQ(f->RecordOnDisk(120), "  1FILE0117.DAT" + kShade17);
@@ -490,7 +490,7 @@ TEST_F(AddDiskFromAnImage, TwoCapturesInARow) {
   f->vm.drives().Set('A', other.path());
   f->vm.Type(Disk("", "", ""));
   f->Continue({AddDiskDialogue});
-  const CatalogFiles& files = f->catalogue().files;
+  const CatalogueFiles& files = f->catalogue().files;
   EXPECT_EQ(files.pointers.firstRecord(2), 6);
   EXPECT_EQ(files.pointers.lastRecord(2), 9);
   EXPECT_EQ(f->RecordOnDisk(6).substr(0, 8), "  2OTHER");
@@ -612,7 +612,7 @@ TEST_F(AddDiskFileError, SavingAbandonedStillLandsTheDisk) {
   OneFile();
   // A at the error, then F10 at the main menu.
   auto f = RunFailing("FIUSE.DAT", 61, " \r\r\ra", keys::F(10));
-  const CatalogFiles& files = f->catalogue().files;
+  const CatalogueFiles& files = f->catalogue().files;
   EXPECT_EQ(files.settings.lastDiskNumber, 1);
   EXPECT_EQ(files.pointers.lastRecord(1), 4);
   EXPECT_EQ(f->File("FIUSE.DAT"), "05JAN89\r\nA\r\n1\r\nMX-80\r\nCLR\r\n 4 \r\n4000\r\n5.25\r\n");

@@ -12,8 +12,8 @@
 #include <map>
 
 #include "index/catalogue_lock.h"
-#include "platform/dos_error.h"
-#include "platform/file_system_wrapper.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/file_system_wrapper.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "transfer/transfer.h"

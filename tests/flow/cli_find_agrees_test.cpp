@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/shown_text.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/korvane_run.h"
 

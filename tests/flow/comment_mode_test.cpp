@@ -8,7 +8,7 @@
 
 #include "catalog/comment_mode.h"
 #include "catalog/review.h"
-#include "common/update_journal.h"
+#include "store/update_journal.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "tests/flow/review_fixture.h"
 #include "tests/support/failing_file_system.h"

@@ -29,7 +29,7 @@ TEST(DemoCatalogue, OpensAndSavesByteForByte) {
   RunResult run = f.RunProgram();
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
-  const CatalogFiles& files = f.catalogue().files;
+  const CatalogueFiles& files = f.catalogue().files;
   EXPECT_EQ(files.settings.lastDiskNumber, 5);
   EXPECT_EQ(files.settings.recordCapacity, 4000);
   EXPECT_FALSE(files.pointers.InIndex(4));  // the deleted disk

@@ -1,5 +1,6 @@
 // The error trap: the data-disk handler, the drive handler with retry and
 // abort, the directory trap, and the trap at work during start-up.
+#include "store/text_rules.h"
 #include "catalog/error_trap.h"
 
 #include <gtest/gtest.h>

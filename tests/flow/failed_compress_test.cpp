@@ -4,9 +4,9 @@
 // pointers of the record file as it is.
 #include <gtest/gtest.h>
 
-#include "common/update_journal.h"
-#include "platform/dos_error.h"
-#include "platform/file_system_wrapper.h"
+#include "store/update_journal.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/file_system_wrapper.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <set>
 
-#include "common/update_journal.h"
-#include "platform/host_printer.h"
+#include "store/update_journal.h"
+#include "platform/host/host_printer.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 

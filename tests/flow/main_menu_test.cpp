@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "catalog/error_trap.h"
-#include "platform/dos_error.h"
-#include "platform/printer_port.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/printer_port.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {

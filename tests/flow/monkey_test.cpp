@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fault_injecting_file_system.h"
 
@@ -162,7 +162,7 @@ TEST(OpenCatalogue, CommitsWriteOverTheRoom) {
   f.WriteData();
   f.RunFrom({MainMenu});
   ASSERT_EQ(f.File("KORVANE.JNL"), std::string(kJournalRoom, '\0'));
-  CatalogFiles& files = f.catalogue().files;
+  CatalogueFiles& files = f.catalogue().files;
 
   files.BeginUpdate();
   files.WriteRecordText(1, Fit("  1NEW NAME", 32));

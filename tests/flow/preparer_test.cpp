@@ -13,8 +13,8 @@
 #include <string>
 
 #include "catalog/catalogue.h"
-#include "common/update_journal.h"
-#include "platform/dos_error.h"
+#include "store/update_journal.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"

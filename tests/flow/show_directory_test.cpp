@@ -6,7 +6,7 @@
 
 #include "catalog/catalogue.h"
 #include "catalog/error_trap.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "platform/dos_error.h"
-#include "platform/host_drives.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/host_drives.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -239,7 +239,7 @@ TEST_P(StrangeFloppy, ClearScreenAndNothingLost) {
   const std::string old = before.data.RecordFileBytes();
   ASSERT_GE(records.size(), 5u * 32);
   EXPECT_EQ(records.substr(0, 5 * 32), old.substr(0, 5 * 32));
-  const CatalogFiles& files = added->catalogue().files;
+  const CatalogueFiles& files = added->catalogue().files;
   EXPECT_EQ(files.pointers.firstRecord(1), 1);
   EXPECT_EQ(files.pointers.lastRecord(1), 5);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 #include "tests/flow/printing_fixture.h"
 
 namespace korv::test {

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 #include "index/integrity_check.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/catalogue_fixture.h"

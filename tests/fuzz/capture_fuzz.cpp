@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "catalog/capture.h"
-#include "platform/dos_error.h"
-#include "platform/host_drives.h"
-#include "platform/mdir_reader.h"
-#include "platform/mtools_messages.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/mdir_reader.h"
+#include "platform/drives/mtools_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korv;

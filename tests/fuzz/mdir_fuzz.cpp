@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_drives.h"
-#include "platform/mdir_reader.h"
-#include "platform/mtools_messages.h"
-#include "platform/short_names.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/mdir_reader.h"
+#include "platform/drives/mtools_messages.h"
+#include "platform/drives/short_names.h"
 
 namespace {
 

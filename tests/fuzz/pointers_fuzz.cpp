@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/data_files.h"
-#include "platform/dos_error.h"
+#include "store/catalogue_files.h"
+#include "platform/host/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   korv::DiskPointerTable table;

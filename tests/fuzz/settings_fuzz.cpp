@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/data_files.h"
-#include "platform/dos_error.h"
+#include "store/catalogue_files.h"
+#include "platform/host/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -1,5 +1,6 @@
 // The catalogue fixture: data files in their exact stored forms and runs of
 // KORVANE3 on the virtual machine.
+#include "store/text_rules.h"
 #include "tests/support/catalogue_fixture.h"
 
 #include <algorithm>

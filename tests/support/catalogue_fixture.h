@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalog/catalogue.h"
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv::test {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace korv::test {
 

@@ -1,7 +1,7 @@
 // The code of the DosError a step raises (see dos_error_code.h).
 #include "tests/support/dos_error_code.h"
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv::test {
 

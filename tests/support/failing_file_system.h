@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/file_system_wrapper.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/file_system_wrapper.h"
 
 namespace korv::test {
 

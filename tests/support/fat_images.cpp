@@ -14,7 +14,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace korv::test {
 

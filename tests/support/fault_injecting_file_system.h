@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system_wrapper.h"
+#include "platform/host/file_system_wrapper.h"
 
 namespace korv {
 

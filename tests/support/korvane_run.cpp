@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace korv::test {
 

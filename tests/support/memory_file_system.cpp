@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 

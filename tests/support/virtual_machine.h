@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drive_map.h"
-#include "platform/host_drives.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/host_file_system.h"
 #include "platform/machine.h"
 
 namespace korv {

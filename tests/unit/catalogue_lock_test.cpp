@@ -14,8 +14,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/drive_map.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 
 namespace korv {
 namespace {

@@ -10,13 +10,13 @@
 #include <set>
 #include <utility>
 
-#include "common/file_steps.h"
-#include "common/update_journal.h"
+#include "store/file_steps.h"
+#include "store/update_journal.h"
 #include "index/catalogue_writers.h"
 #include "index/compress.h"
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/full_catalogue.h"
 #include "tests/support/memory_file_system.h"
@@ -490,18 +490,18 @@ std::vector<std::string> SeenIn(const std::map<std::string, std::string>& files)
 TEST(CatalogueSnapshot, AReaderBetweenAnyTwoWritesOfAnUpdateSeesItWholeOrNotAtAll) {
   struct Case {
     const char* name;
-    std::function<void(CatalogFiles&)> before;  // not watched
-    std::function<void(CatalogFiles&)> update;
+    std::function<void(CatalogueFiles&)> before;  // not watched
+    std::function<void(CatalogueFiles&)> update;
   };
   const Case cases[] = {
-      {"a disk added again", {}, [](CatalogFiles& files) {
+      {"a disk added again", {}, [](CatalogueFiles& files) {
          NewDisk again{3, "AGAIN", "  4096", std::string(64, '\xB0'),
                        {"  3NEW     TXT" + std::string(18, '\xB0')}};
          StoreDiskNow(files, again);
        }},
-      {"a delete", {}, [](CatalogFiles& files) { DeleteDisk(files, 1); }},
-      {"a compress", [](CatalogFiles& files) { DeleteDisk(files, 3); },
-       [](CatalogFiles& files) { CompressCatalogue(files); }},
+      {"a delete", {}, [](CatalogueFiles& files) { DeleteDisk(files, 1); }},
+      {"a compress", [](CatalogueFiles& files) { DeleteDisk(files, 3); },
+       [](CatalogueFiles& files) { CompressCatalogue(files); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -6,9 +6,9 @@
 
 #include <stdexcept>
 
-#include "common/file_steps.h"
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "store/file_steps.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 #include "index/catalogue_snapshot.h"
 #include "index/catalogue_update.h"
 #include "index/catalogue_writers.h"
@@ -74,7 +74,7 @@ void ExpectSound(MemoryFileSystem& fs) {
 TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
-  CatalogFiles& files = open.files();
+  CatalogueFiles& files = open.files();
   {
     CatalogueUpdate update(files);
     for (int n = 2; n <= 4; ++n) StoreDisk(files, Fresh(n, "BATCH" + std::to_string(n), {Entry(n, "F", "TXT")}));
@@ -97,7 +97,7 @@ TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemor
   MemoryCatalogue cat;
   const auto before = cat.fs.files;
   WritableCatalogue open(cat.steps);
-  CatalogFiles& files = open.files();
+  CatalogueFiles& files = open.files();
   const SettingsRecord settings = files.settings;
   try {
     CatalogueUpdate update(files);
@@ -119,7 +119,7 @@ TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemor
 TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
-  CatalogFiles& files = open.files();
+  CatalogueFiles& files = open.files();
   NewDisk again = Fresh(1, "ONE", {Entry(1, "KEEP", "TXT"), Entry(1, "NEW", "TXT"), Entry(1, "GONE", "EXE")});
   std::optional<Disk> old = DiskOnFile(files, 1);
   ASSERT_TRUE(old);
@@ -143,7 +143,7 @@ TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
 TEST(CatalogueWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
-  CatalogFiles& files = open.files();
+  CatalogueFiles& files = open.files();
   StoreDiskNow(files, Fresh(3, "THREE", {}));
   const int journals = cat.fs.journals;
   EXPECT_FALSE(DeleteDisk(files, 2));  // not there: nothing written

@@ -8,13 +8,13 @@
 #include <fstream>
 
 #include "catalog/add_disk.h"
-#include "cli/add_disks.h"
+#include "cli/add_command.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_snapshot.h"
 #include "index/integrity_check.h"
 #include "index/open_catalogue.h"
-#include "platform/drive_map.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
@@ -256,7 +256,7 @@ int DisksOnFile(const std::string& dir) {
   HostFileSystem files(map);
   // Opening carries out an update cut short, as the next program would.
   StepsOn steps(files);
-  CatalogFiles catalogue(steps);
+  CatalogueFiles catalogue(steps);
   CatalogueOpening opening;
   OpenCatalogue(catalogue, opening);
   catalogue.CloseRecordFile();

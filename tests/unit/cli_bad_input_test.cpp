@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/update_journal.h"
+#include "store/update_journal.h"
 #include "index/catalogue_lock.h"
-#include "platform/drive_map.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/korvane_run.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/korvane_run.h"
 

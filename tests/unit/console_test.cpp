@@ -1,5 +1,6 @@
 // The console's display rules and typed entries, on the virtual machine.
-#include "common/console.h"
+#include "store/text_rules.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The CP437 table at the edge of the terminal.
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The data files: exact written forms, lenient reading, records, and the
 // catalogue files' all-or-nothing updates.
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
-#include "common/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
-#include "common/update_journal.h"
-#include "platform/dos_error.h"
+#include "store/update_journal.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/fault_injecting_file_system.h"
 #include "tests/support/virtual_machine.h"
 #include "tests/support/memory_file_system.h"
@@ -178,11 +178,11 @@ TEST(DataFilesRecords, DiskNumberText) {
 }
 
 TEST(DataFilesRecords, FieldsArePaddedOrCut) {
-  CatalogRecord r{"  7", "COMMAND", ".COM", "Command processor"};
+  CatalogueRecord r{"  7", "COMMAND", ".COM", "Command processor"};
   EXPECT_EQ(r.Text(), "  7COMMAND .COMCommand processor");
-  CatalogRecord longer{"12345", "TOOLONGNAME", ".EXTRA", "a description that goes on"};
+  CatalogueRecord longer{"12345", "TOOLONGNAME", ".EXTRA", "a description that goes on"};
   EXPECT_EQ(longer.Text(), "123TOOLONGN.EXTa description tha");
-  CatalogRecord back = CatalogRecord::FromText("  7AB");
+  CatalogueRecord back = CatalogueRecord::FromText("  7AB");
   EXPECT_EQ(back.diskNumber, "  7");
   EXPECT_EQ(back.fileName, "AB      ");
   EXPECT_EQ(back.description, Blanks(17));
@@ -211,7 +211,7 @@ struct DataFilesInMemory : ::testing::Test {
 TEST_F(DataFilesInMemory, LoadsAndSaves) {
   memory["FIUSE.DAT"] = FormatSettings(SampleSettings(), SettingsWriter::Preparer);
   memory["DSKPRT.DAT"] = "1\r\n5\r\n0\r\n0\r\n";
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.LoadSettings();
   files.LoadDiskPointers();
   EXPECT_EQ(files.settings.recordCapacity, 4000);
@@ -230,7 +230,7 @@ TEST(DataFilesSave, SameBytesAreNotWrittenTwice) {
   FaultInjectingFileSystem* fs = counting.get();
   vm.SetFileSystem(std::move(counting));
   Console console(vm);
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.SaveSettingsAndPointers();
   EXPECT_EQ(fs->writes(), 2);
   files.SaveSettingsAndPointers();
@@ -249,7 +249,7 @@ TEST(DataFilesSave, SameBytesAreNotWrittenTwice) {
 }
 
 TEST_F(DataFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   EXPECT_FALSE(files.OpenRecordFile());
   EXPECT_TRUE(memory.Has("RFILE.DAT"));
   EXPECT_EQ(memory["RFILE.DAT"], "");
@@ -264,7 +264,7 @@ TEST(DataFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
     VirtualMachine vm;
     Console console(vm);
     vm.WriteFile("RFILE.DAT", std::string(32 * 20, 'a'));
-    CatalogFiles files(console);
+    CatalogueFiles files(console);
     files.PrepareRecordMemory();
     std::string now;
     for (std::size_t r = 0; r < records; ++r) now += std::string(32, static_cast<char>('A' + r % 26));
@@ -275,14 +275,14 @@ TEST(DataFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
   }
   VirtualMachine vm;
   Console console(vm);
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.PrepareRecordMemory();
   EXPECT_FALSE(vm.HasFile("RFILE.DAT"));
 }
 
 TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
   memory["RFILE.DAT"] = std::string(32 * 20, ' ');
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   ASSERT_TRUE(files.OpenRecordFile());
   EXPECT_EQ(files.RecordCount(), 20);
   files.WriteRecord(3, {"  1", "A", ".TXT", "x"});
@@ -300,7 +300,7 @@ TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
 
 TEST_F(DataFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
   memory["RFILE.DAT"] = std::string(32 * 2, ' ');
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.OpenRecordFile();
   files.WriteRecordText(5, std::string(32, 'z'));
   EXPECT_EQ(memory["RFILE.DAT"], std::string(32 * 4, ' ') + std::string(32, 'z'));
@@ -309,7 +309,7 @@ TEST_F(DataFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
 
 TEST_F(DataFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.OpenRecordFile();
   files.BeginUpdate();
   files.WriteRecordText(2, std::string(32, 'a'));
@@ -328,7 +328,7 @@ TEST_F(DataFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
 
 TEST_F(DataFilesInMemory, AbandonedUpdateWritesNothing) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.OpenRecordFile();
   files.BeginUpdate();
   files.WriteRecordText(2, std::string(32, 'a'));
@@ -341,7 +341,7 @@ TEST_F(DataFilesInMemory, AbandonedUpdateWritesNothing) {
 
 TEST_F(DataFilesInMemory, ReplacedRecordFileTakesThePlaceOfTheOld) {
   memory["RFILE.DAT"] = std::string(32 * 10, 'o');
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.OpenRecordFile();
   files.BeginUpdate();
   files.ReplaceRecordFile(std::string(32 * 3, 'n'));
@@ -367,7 +367,7 @@ TEST(DataFilesCrash, EveryCutLeavesOldOrNew) {
     FaultInjectingFileSystem* counter = fault.get();
     vm.SetFileSystem(std::move(fault));
     Console console(vm);
-    CatalogFiles files(console);
+    CatalogueFiles files(console);
     files.OpenRecordFile();
     files.settings = SampleSettings();
     counter->CutAfter(cutAfter);
@@ -403,7 +403,7 @@ TEST(DataFilesCrash, EveryCutLeavesOldOrNew) {
         VirtualMachine vm;
         vm.SetFileSystem(std::make_unique<FaultInjectingFileSystem>(memory));
         Console console(vm);
-        CatalogFiles files(console);
+        CatalogueFiles files(console);
         files.RecoverInterruptedUpdate();
         files.OpenRecordFile();
         files.LoadSettings();
@@ -465,7 +465,7 @@ TEST(DataFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   Console console(vm);
   AbandoningTrap trap;
   console.InstallTrap(&trap);
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.OpenRecordFile();
   files.BeginUpdate();
   files.WriteRecordText(1, std::string(32, 'a'));
@@ -490,7 +490,7 @@ TEST(DataFilesTrap, FailedStepIsRetriedFromItsStart) {
   AbandoningTrap trap;
   trap.abandonAt = 99;
   console.InstallTrap(&trap);
-  CatalogFiles files(console);
+  CatalogueFiles files(console);
   files.SaveSettingsAndPointers();
   EXPECT_EQ(trap.calls, 2);
   EXPECT_TRUE(memory.Has("FIUSE.DAT"));

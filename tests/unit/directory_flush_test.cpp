@@ -1,6 +1,6 @@
 // The directory flush made in the background: its failure is not lost but
 // reported when it is waited for, and tried again until it works.
-#include "platform/directory_flush.h"
+#include "platform/host/directory_flush.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/dos_error_code.h"
 
 namespace korv {

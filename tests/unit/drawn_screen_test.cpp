@@ -1,13 +1,13 @@
 // Redrawing only what changed: the row generations of the video buffer and
 // the cells a terminal backend hands on after a keystroke, a printed row,
 // a cleared screen.
-#include "platform/drawn_screen.h"
+#include "platform/terminal/drawn_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv {

@@ -1,11 +1,11 @@
 // The data files without a Console: a tool's plain steps let errors through
 // at once, and the settings carry the machine's date.
-#include "common/file_steps.h"
+#include "store/file_steps.h"
 
 #include <gtest/gtest.h>
 
-#include "common/data_files.h"
-#include "platform/dos_error.h"
+#include "store/catalogue_files.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv {
@@ -21,7 +21,7 @@ TEST(FileStepsDateText, IsDayMonthNameAndYearOfTheSystemDate) {
 TEST(FileStepsPlain, AFailingStepPropagatesAtOnce) {
   VirtualMachine vm;
   PlainFileSteps steps(vm);
-  CatalogFiles files(steps);
+  CatalogueFiles files(steps);
   try {
     files.LoadSettings();
     FAIL() << "no error";
@@ -34,7 +34,7 @@ TEST(FileStepsPlain, SavedSettingsCarryTheMachinesDate) {
   VirtualMachine vm;
   vm.SetDate(2026, 12, 25);
   PlainFileSteps steps(vm);
-  CatalogFiles files(steps);
+  CatalogueFiles files(steps);
   files.settings.lastDiskNumber = 1;
   files.SaveSettingsAndPointers();
   EXPECT_EQ(vm.ReadFile("FIUSE.DAT").substr(0, 9), "25DEC26\r\n");

@@ -1,6 +1,6 @@
 // Drive listings: the MS-DOS listing form, FAT images and directory drives,
 // the PC's error codes, and the two DIR command forms.
-#include "platform/host_drives.h"
+#include "platform/drives/host_drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/dos_error_code.h"
 #include "tests/support/fault_injecting_file_system.h"
-#include "platform/host_file_system.h"
+#include "platform/drives/host_file_system.h"
 #include "tests/support/virtual_machine.h"
 #include "tests/support/fat_images.h"
 

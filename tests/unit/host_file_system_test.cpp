@@ -1,6 +1,6 @@
 // The host file system on directory drives and the current directory:
 // letter-case lookup, atomic replacement, random access, errors.
-#include "platform/host_file_system.h"
+#include "platform/drives/host_file_system.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,8 +18,8 @@
 #include <vector>
 #include <sstream>
 
-#include "platform/dos_error.h"
-#include "platform/file_system_wrapper.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/file_system_wrapper.h"
 #include "tests/support/dos_error_code.h"
 
 namespace korv {

@@ -1,5 +1,5 @@
 // The printer port on files, devices and print commands, and its failures.
-#include "platform/host_printer.h"
+#include "platform/host/host_printer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/dos_error_code.h"
 #include "tests/support/fat_images.h"

@@ -3,7 +3,7 @@
 // images under names mtools would misread. Each reads exactly as the raw
 // image it came from; what cannot be read answers with the PC's codes;
 // nothing is written to a source; the private copies go at the end.
-#include "platform/drive_images.h"
+#include "platform/drives/drive_images.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/dos_error.h"
-#include "platform/drive_map.h"
-#include "platform/host_drives.h"
-#include "platform/host_file_system.h"
-#include "platform/image_formats.h"
-#include "platform/private_directory.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_drives.h"
+#include "platform/drives/host_file_system.h"
+#include "platform/drives/image_formats.h"
+#include "platform/host/private_directory.h"
 #include "tests/support/dos_error_code.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"

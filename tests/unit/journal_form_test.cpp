@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/catalogue_layout.h"
-#include "common/text_rules.h"
-#include "common/update_journal.h"
+#include "store/catalogue_layout.h"
+#include "store/text_rules.h"
+#include "store/update_journal.h"
 
 namespace korv {
 namespace {

@@ -4,7 +4,7 @@
 // then given the journal's drive.
 #include <gtest/gtest.h>
 
-#include "common/update_journal.h"
+#include "store/update_journal.h"
 
 namespace korv {
 namespace {

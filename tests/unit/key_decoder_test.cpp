@@ -1,7 +1,7 @@
 // Terminal input to PC key readings: escape sequences of xterm, tmux,
 // screen and the Linux console, ncurses key codes, ESC as the Alt prefix,
 // and typed Unicode characters.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The typed entry's line editor: scripts of keys, the entry they leave, its
 // echo on the screen and where the cursor stands; and through the console,
 // the beeps of keys that can do nothing and the rules of the entries kept.
-#include "common/line_editor.h"
+#include "console/line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv {

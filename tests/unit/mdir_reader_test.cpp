@@ -1,9 +1,9 @@
 // Reading mdir's own layout and messages.
-#include "platform/mdir_reader.h"
+#include "platform/drives/mdir_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 namespace {

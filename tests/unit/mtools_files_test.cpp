@@ -1,7 +1,7 @@
 // Files on FAT images through mtools: round trips through the FileSystem,
 // replacement by temporary name, the local copy of a random file, and the
 // table from mtools' messages to the PC's codes.
-#include "platform/mtools_files.h"
+#include "platform/drives/mtools_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/host_file_system.h"
+#include "platform/host/dos_error.h"
+#include "platform/drives/host_file_system.h"
 #include "tests/support/dos_error_code.h"
 #include "tests/support/fat_images.h"
 

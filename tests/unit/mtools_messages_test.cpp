@@ -1,10 +1,10 @@
 // The one table from mtools' failure messages (mdir, mcopy, mdel, mren) to
 // the PC's error codes, with messages as mtools prints them.
-#include "platform/mtools_messages.h"
+#include "platform/drives/mtools_messages.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 namespace {

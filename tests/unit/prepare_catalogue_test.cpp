@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/update_journal.h"
+#include "store/update_journal.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/console.h"
-#include "platform/host_printer.h"
+#include "console/console.h"
+#include "platform/host/host_printer.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/virtual_machine.h"
 #include "tests/support/fat_images.h"

@@ -1,5 +1,5 @@
 // The printer codes of the settings read into kinds and written back.
-#include "common/printer_kind.h"
+#include "store/printer_kind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Child processes by a bare name: the program is the first of that name on
 // PATH, as posix_spawnp finds it, also when PATH changes between two runs
 // and when the file found before has gone since.
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 // The search for the files that ship with the programs.
-#include "platform/program_files.h"
+#include "platform/host/program_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {

@@ -2,7 +2,7 @@
 // in memory: their entries, and that they never disagree with the bytes
 // over random runs of record writes, blank runs, updates committed and
 // abandoned, whole-file replacements (a compress) and reloads.
-#include "common/record_cache.h"
+#include "store/record_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "common/console.h"
-#include "common/data_files.h"
-#include "common/update_journal.h"
+#include "console/console.h"
+#include "store/catalogue_files.h"
+#include "store/update_journal.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv {
@@ -127,7 +127,7 @@ TEST(RecordColumns, NeverDisagreeWithTheRecordFile) {
     std::string start = randomFile(rng() % 60);
     if (rng() % 4 == 0) start += "  1PIECE";  // a damaged end: a piece of a record
     vm.WriteFile("RFILE.DAT", start);
-    CatalogFiles files(console);
+    CatalogueFiles files(console);
     files.OpenRecordFile();
     for (int step = 0; step < 60; ++step) {
       const int count = files.RecordCount();

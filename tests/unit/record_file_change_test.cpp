@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "common/catalogue_layout.h"
-#include "common/file_steps.h"
-#include "common/update_journal.h"
+#include "store/catalogue_layout.h"
+#include "store/file_steps.h"
+#include "store/update_journal.h"
 #include "index/compress.h"
 #include "index/open_catalogue.h"
 #include "tests/support/catalogue_fixture.h"

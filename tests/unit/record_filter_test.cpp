@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/catalogue_layout.h"
-#include "common/record_cache.h"
+#include "store/catalogue_layout.h"
+#include "store/record_cache.h"
 #include "index/search_rules.h"
 
 namespace korv {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/data_files.h"
+#include "store/catalogue_files.h"
 
-#include "common/console.h"
+#include "console/console.h"
 #include "tests/support/virtual_machine.h"
 
 namespace korv {
@@ -17,7 +17,7 @@ namespace {
 const std::string kBlank(32, ' ');
 
 // Records 0 to 5 as RecordView answers them.
-void ExpectRecords(CatalogFiles& files, const std::vector<std::string>& records, const char* when) {
+void ExpectRecords(CatalogueFiles& files, const std::vector<std::string>& records, const char* when) {
   for (int n = 0; n <= 5; ++n)
     EXPECT_EQ(files.RecordView(n), records[static_cast<std::size_t>(n)]) << when << " record " << n;
 }
@@ -27,7 +27,7 @@ TEST(RecordView, AnswersForEveryNumberInEveryState) {
   Console con(vm);
   const std::string a(32, 'a'), b(32, 'b'), z(32, 'z');
   vm.WriteFile("RFILE.DAT", a + b + "short");
-  CatalogFiles files(con);
+  CatalogueFiles files(con);
   ASSERT_TRUE(files.OpenRecordFile());
   const std::string shortRecord = "short" + std::string(27, ' ');
   ExpectRecords(files, {kBlank, a, b, shortRecord, kBlank, kBlank}, "as stored");

@@ -3,7 +3,7 @@
 // cursor place and visibility) on terminals with and without colours, with
 // and without repeats, with margins that scroll; a key sends only its cell;
 // the notice covers the terminal and the screen comes back whole.
-#include "platform/screen_writer.h"
+#include "platform/terminal/screen_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace korv {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/catalogue_layout.h"
-#include "common/record_cache.h"
-#include "common/text_rules.h"
+#include "store/catalogue_layout.h"
+#include "store/record_cache.h"
+#include "store/text_rules.h"
 #include "index/search_rules.h"
 
 namespace korv {

@@ -1,5 +1,5 @@
 // Short (8.3) names of host names, and UTF-8 to code page 437.
-#include "platform/short_names.h"
+#include "platform/drives/short_names.h"
 
 #include <gtest/gtest.h>
 

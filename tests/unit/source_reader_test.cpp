@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "index/content_hash.h"
-#include "platform/dos_error.h"
+#include "platform/host/dos_error.h"
 #include "tests/support/fat_images.h"
 
 namespace korv::cli {

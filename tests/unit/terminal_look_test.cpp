@@ -1,6 +1,6 @@
 // How the terminal shows the PC screen: colours, placement, cursor, and the
 // last screen left behind.
-#include "platform/terminal_look.h"
+#include "platform/terminal/terminal_look.h"
 
 #include <gtest/gtest.h>
 

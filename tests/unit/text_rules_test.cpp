@@ -1,6 +1,6 @@
 // The shared text rules: 1-based cuts, trimming, the lines of a DOS text,
 // numeric values, upper-casing and fitting.
-#include "common/text_rules.h"
+#include "store/text_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/video_buffer.h"
+#include "platform/terminal/video_buffer.h"
 
 namespace korv {
 namespace {

@@ -1,0 +1,60 @@
+// The work of `korvane add` below its command line: the sources read and
+// stored in a catalogue whose files `steps` reach, and what became of each.
+// The command (add_command.cpp) prints the outcome; tests run it on a file
+// system that cuts the power after any write.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/file_steps.h"
+
+namespace korv::cli {
+
+struct AddOptions {
+  std::vector<std::string> sources;
+  std::optional<int> first;
+  bool replace = false;
+  bool recursive = false;
+  bool descriptions = false;
+  bool dryRun = false;
+  bool json = false;
+  bool quiet = false;
+  bool onlyNew = false;
+  std::optional<std::string> comment;  // UTF-8, checked to fit CP437
+};
+
+struct Added {
+  int number;
+  std::string source;
+  std::string volume;  // 20 stored characters
+  int files;
+  int descriptions;    // filled from the floppy
+  std::vector<std::string> entries;
+};
+
+struct Skipped {
+  std::string source;
+  std::string reason;
+};
+
+struct Outcome {
+  std::vector<Added> added;
+  std::vector<Skipped> skipped;
+  std::string stopped;  // why the run ended early, or empty
+  int left = 0;         // sources not tried after a stop
+};
+
+// The catalogue could not be opened (missing, damaged, never prepared).
+struct CatalogueNotOpened : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Holds the catalogue lock for the run: CatalogueInUse (index/catalogue_lock.h)
+// when another program holds it, CatalogueNotOpened when the catalogue
+// cannot be opened.
+Outcome AddDisks(const AddOptions& options, FileSteps& steps);
+
+}  // namespace korv::cli
