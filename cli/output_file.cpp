@@ -1,15 +1,20 @@
-// The output file through a temporary file and a rename.
+// The output file: through a temporary file and a rename, or straight into
+// a FIFO or a device.
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/tool.h"
+#include "index/catalogue_file_list.h"
+#include "platform/host/kept_off_files.h"
 
 namespace korv::cli {
 
@@ -112,17 +117,58 @@ std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::
   Fail(nameOf(stem, 0), EEXIST);
 }
 
-void WriteOutputFile(const std::string& path, std::string_view bytes) {
-  OutputFile file(path);
+void RefuseCatalogueFile(const std::string& path) {
+  std::string kept = KeptOffFileAt(path, ".", CatalogueFileNames());
+  if (kept.empty()) return;
+  throw ToolFailure(kExitUsage, "refused to write " + path + ": it is the catalogue's file " + kept +
+                                    ", never written over (nothing was written)");
+}
+
+void WriteOutputFile(const std::string& path, std::string_view bytes, std::ostream* notices) {
+  OutputFile file(path, notices);
   file.Write(bytes);
   file.Commit();
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, std::ostream* notices) : path_(path), target_(path) {
   if (path.empty()) Fail(path, ENOENT);
-  fd_ = OpenTemporary(path, temporary_);
+  RefuseCatalogueFile(path);
+  struct stat named {};
+  const bool isLink = lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO, a device, a terminal: the bytes go into it, as with `>`.
+      // Opening a FIFO waits for its reader, as the shell does.
+      fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd_ < 0) Fail(path, errno);
+      straight_ = true;
+      if (KeptOffFileAt(path, ".", CatalogueFileNames(), fd_).empty()) return;
+      close(fd_);
+      fd_ = -1;
+      RefuseCatalogueFile(path);
+      Fail(path, EPERM);
+    }
+    if (isLink) {
+      // The file the link reaches is replaced; the link stays.
+      char* real = realpath(path.c_str(), nullptr);
+      if (!real) Fail(path, errno);
+      target_ = real;
+      std::free(real);
+    }
+  } else if (errno != ENOENT) {
+    Fail(path, errno);
+  } else if (isLink) {
+    target_ = PathLinksFollowed(path);  // a dangling link: its target is made
+    struct stat end {};
+    if (lstat(target_.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) Fail(path, ELOOP);
+  }
+  if (isLink && notices) {
+    *notices << "korvane: " << path << " is a symbolic link: writing the file it points to, " << target_ << "\n";
+  }
+  fd_ = OpenTemporary(target_, temporary_);
 }
-
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
@@ -139,7 +185,8 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Commit() {
   if (fd_ < 0) Fail(path_, EBADF);
-  bool flushed = fsync(fd_) == 0;
+  // A pipe or a terminal has nothing to flush.
+  bool flushed = fsync(fd_) == 0 || (straight_ && (errno == EINVAL || errno == EROFS));
   int err = errno;
   if (close(fd_) != 0 && flushed) {
     flushed = false;
@@ -147,7 +194,8 @@ void OutputFile::Commit() {
   }
   fd_ = -1;
   if (!flushed) Fail(path_, err);
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(path_, errno);
+  if (straight_) return;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(path_, errno);
   temporary_.clear();
 }
 

@@ -3,6 +3,7 @@
 
 #include "cli/output_file.h"
 #include "index/integrity_check.h"
+#include "index/load_repair.h"
 #include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_file_system.h"
@@ -24,11 +25,19 @@ CatalogueSnapshot Tool::ReadCatalogue(bool damagedToo) const {
     throw ToolFailure(kExitUnreadable,
                       "cannot read the catalogue in " + catalogueDir + ": " + why + " (korvane check tells more)");
   }
+  // A last disk number below a disk of the table would hide that disk; it
+  // is read as KORVANE3's load repair raises it, and said.
+  if (!damagedToo) {
+    if (std::string raised = RaiseLastDiskNumber(catalogue.settings, catalogue.pointers); !raised.empty()) {
+      err << "korvane: " << raised << ": read as " << catalogue.settings.lastDiskNumber
+          << " (KORVANE3 raises it at its next start; nothing was written)\n";
+    }
+  }
   return catalogue;
 }
 
 void Tool::Emit(std::string_view bytes, const std::string& path) const {
-  if (!path.empty() && path != "-") return WriteOutputFile(path, bytes);
+  if (!path.empty() && path != "-") return WriteOutputFile(path, bytes, &err);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   if (!out) throw ToolFailure(kExitNothingOrProblem, "cannot write the standard output");
@@ -36,7 +45,7 @@ void Tool::Emit(std::string_view bytes, const std::string& path) const {
 
 void Tool::EmitInParts(const std::function<void(const PartWriter&)>& produce, const std::string& path) const {
   if (!path.empty() && path != "-") {
-    OutputFile file(path);
+    OutputFile file(path, &err);
     produce([&file](std::string_view part) { file.Write(part); });
     file.Commit();
     return;

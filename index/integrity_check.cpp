@@ -81,8 +81,9 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
 }
 
 std::string IndexMissesDisks(const CatalogueSnapshot& catalogue) {
-  return IndexMissesDisks(catalogue.settingsGroups, catalogue.pointerPairs, catalogue.settings.lastDiskNumber,
-                          !AllBlanks(catalogue.recordFile));
+  return IndexMissesDisks({catalogue.settingsGroups, catalogue.pointerPairs, catalogue.settings.lastDiskNumber,
+                           &catalogue.pointers, catalogue.RecordCount(),
+                           [&catalogue](int n) { return catalogue.Record(n); }});
 }
 
 std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue) {
