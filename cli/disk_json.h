@@ -1,4 +1,4 @@
-// The JSON forms of the catalogue (the schema is in the README): a disk
+// The JSON forms of the catalogue (the schema is in docs/korvane.md): a disk
 // with or without its files, a file, the catalogue as a whole. Texts are
 // UTF-8 and meant (no 176 shading, no 255 padding, blanks trimmed).
 #pragma once
