@@ -13,21 +13,26 @@
 // A name that reaches one of the catalogue's own files (by identity: another
 // spelling, a link, a hard link; or by name, when it would be made in the
 // catalogue's directory) is refused before anything is written. Every
-// failure raises ToolFailure naming the file.
+// failure raises ToolFailure naming the file. Every step goes through the
+// host's files (HostFiles), so a test can fail any of them.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/host_files.h"
+
 namespace korv::cli {
 
 // Raises ToolFailure when writing to `path` would reach one of the files of
 // the catalogue in the current directory.
-void RefuseCatalogueFile(const std::string& path);
+void RefuseCatalogueFile(HostFiles& files, const std::string& path);
 
-void WriteOutputFile(const std::string& path, std::string_view bytes, std::ostream* notices = nullptr);
+void WriteOutputFile(HostFiles& files, const std::string& path, std::string_view bytes,
+                     std::ostream* notices = nullptr);
 
 // The same for bytes that come in parts: each Write goes on into the
 // temporary file (or straight into the FIFO or device); Commit flushes it
@@ -35,7 +40,7 @@ void WriteOutputFile(const std::string& path, std::string_view bytes, std::ostre
 // temporary file is removed.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path, std::ostream* notices = nullptr);
+  OutputFile(HostFiles& files, const std::string& path, std::ostream* notices = nullptr);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -44,11 +49,12 @@ class OutputFile {
   void Commit();
 
  private:
-  std::string path_;     // as the user named it, for messages
-  std::string target_;   // the name the temporary file is renamed to
+  HostFiles& files_;
+  std::string path_;    // as the user named it, for messages
+  std::string target_;  // the name the temporary file is renamed to
   std::string temporary_;
-  bool straight_ = false;  // a FIFO, device or terminal written in place
-  int fd_ = -1;
+  bool stream_ = false;  // a FIFO, device or terminal written in place
+  std::unique_ptr<HostOutput> output_;
 };
 
 // New files in `dir` that never replace one already there: `stem.extension`
@@ -56,7 +62,7 @@ class OutputFile {
 // name is taken, the stem gets "_2", "_3"... Each file appears whole (a
 // temporary file linked to its name); a failure leaves none of the set and
 // raises ToolFailure. Returns the paths written.
-std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::string& stem,
-                                             const std::string& extension, const std::vector<std::string>& files);
+std::vector<std::string> WriteNewOutputFiles(HostFiles& files, const std::string& dir, const std::string& stem,
+                                             const std::string& extension, const std::vector<std::string>& contents);
 
 }  // namespace korv::cli
