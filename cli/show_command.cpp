@@ -40,7 +40,12 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
   AppendLine(out, "Disk " + std::to_string(disk.number) + ": " + MeantText(disk.volume));
   std::string freeBytes = MeantText(disk.freeBytes);
   AppendLine(out, "Free bytes: " + (freeBytes.empty() ? std::string("unknown") : freeBytes));
-  AppendLine(out, "Files: " + std::to_string(disk.files.size()));
+  std::string files = std::to_string(disk.files.size());
+  if (disk.blockCut) {
+    files += " (the block is longer than " + std::to_string(kBufferEntries) + " records: the files past record " +
+             std::to_string(disk.firstRecord + kBufferEntries - 1) + " are not read)";
+  }
+  AppendLine(out, "Files: " + files);
   AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
   AppendLine(out, "Comment: " + MeantText(disk.comment));
   if (source) out += "Source: " + *source + "\n";

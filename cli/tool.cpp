@@ -20,9 +20,15 @@ CatalogueSnapshot Tool::ReadCatalogue(bool damagedToo) const {
   } catch (const DosError& e) {
     throw ToolFailure(kExitUnreadable, "cannot read the catalogue in " + catalogueDir + ": " + e.what());
   }
-  if (std::string why = IndexMissesDisks(catalogue); !why.empty() && !damagedToo) {
+  if (damagedToo) return catalogue;
+  if (std::string why = IndexMissesDisks(catalogue); !why.empty()) {
     throw ToolFailure(kExitUnreadable,
                       "cannot read the catalogue in " + catalogueDir + ": " + why + " (korvane check tells more)");
+  }
+  // What can be shown is shown; that the catalogue is damaged is said.
+  if (const int faults = FaultCount(CheckCatalogue(catalogue)); faults > 0) {
+    err << "korvane: the catalogue has " << faults << (faults == 1 ? " problem" : " problems")
+        << "; `korvane check` lists them\n";
   }
   return catalogue;
 }

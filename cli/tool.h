@@ -30,7 +30,10 @@ struct Tool {
   // line naming the directory and the file; so does an index that has lost
   // disks the records still hold (an empty or cut settings or pointer file),
   // which a reader would otherwise leave out without a word, unless
-  // `damagedToo` (the check, which reports it).
+  // `damagedToo` (the check, which reports it). A catalogue with other
+  // problems is read as far as it can be, and one line on the error stream
+  // says how many problems the integrity check finds (the check itself,
+  // with `damagedToo`, lists them instead).
   CatalogueSnapshot ReadCatalogue(bool damagedToo = false) const;
 
   // Writes a command's whole output: to the standard output when `path` is

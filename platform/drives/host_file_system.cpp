@@ -308,18 +308,6 @@ std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vec
   return entries ? StaleAmong(*entries, names) : std::vector<std::string>{};
 }
 
-// The entry of `entries` that FindEntry finds for `file`: the name itself,
-// else the first (in name order) that differs only in letter case; empty
-// when there is none.
-std::string EntryAmong(const std::vector<std::string>& entries, const std::string& file) {
-  std::string found;
-  for (const std::string& entry : entries) {
-    if (entry == file) return entry;
-    if (SameLetters(entry, file) && (found.empty() || entry < found)) found = entry;
-  }
-  return found;
-}
-
 std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
 
 void RemoveStaleTemporaries(const std::string& dir, const std::vector<std::string>& stale) {
@@ -622,48 +610,33 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
-// Files of one directory drive: every new file is written (its writing
-// back started), then every one flushed, then each put in place in order
-// with its directory flushed, so that the data flushes wait together. A
-// failure on the way puts in place the files before the one that failed
-// (each was flushed), as replacing them one by one would have, and leaves
-// nothing else behind.
-void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
-                                         const std::function<void(std::size_t)>& landed) {
+namespace {
+
+// A replacement on a directory drive staged: its temporary file written
+// and its writing back started; flushed, then renamed into place.
+class StagedReplacement : public StagedFile {
+ public:
+  StagedReplacement(const HostPlace& place, const std::string& what) : replacement_(place, what) {}
+  void Write(std::string_view bytes) {
+    replacement_.Write(bytes);
+    replacement_.StartFlush();
+  }
+  void Flush() override { replacement_.Finish(true); }
+  void Land() override { replacement_.Land(true); }
+
+ private:
+  Replacement replacement_;
+};
+
+}  // namespace
+
+std::unique_ptr<StagedFile> HostFileSystem::StageWhole(const std::string& dosName, std::string_view bytes) {
   FinishEntryFlush();
-  std::vector<Where> places;
-  for (const WholeFile& file : files) {
-    places.push_back(Locate(file.dosName));
-    if (places.back().target.kind != DriveKind::Directory) return FileSystem::ReplaceWholeInOrder(files, landed);
-  }
-  std::vector<Replacement> replacements;
-  replacements.reserve(files.size());
-  std::exception_ptr failure;
-  std::size_t written = 0;
-  try {
-    for (; written < files.size(); ++written) {
-      const std::string& name = files[written].dosName;
-      replacements.emplace_back(PlaceInDirectory(places[written].target.path, places[written].file, name), name);
-      replacements.back().Write(files[written].bytes);
-      replacements.back().StartFlush();
-    }
-  } catch (const DosError&) {
-    failure = std::current_exception();
-  }
-  std::size_t flushed = 0;
-  for (; flushed < written; ++flushed) {
-    try {
-      replacements[flushed].Finish(true);
-    } catch (const DosError&) {
-      failure = std::current_exception();  // the first step that fails one by one
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < flushed; ++i) {
-    replacements[i].Land(true);
-    landed(i);
-  }
-  if (failure) std::rethrow_exception(failure);
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::StageWhole(dosName, bytes);
+  auto staged = std::make_unique<StagedReplacement>(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
+  staged->Write(bytes);
+  return staged;
 }
 
 void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
@@ -679,8 +652,6 @@ void HostFileSystem::OverwriteKeepingLength(const std::string& dosName, std::str
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Replace(where.file, bytes);
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName, true);
 }
-
-bool HostFileSystem::MakeEmptyFile(const std::string& dosName) { return MakeFileWithRoom(dosName, 0); }
 
 namespace {
 
@@ -706,7 +677,7 @@ bool WriteRoom(int fd, std::uint64_t room) {
 
 bool HostFileSystem::MakeFileWithRoom(const std::string& dosName, std::uint64_t room) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeFileWithRoom(dosName, 0);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (IsFile(place)) return false;
   if (place.exists) {
@@ -858,59 +829,6 @@ void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames)
   }
   for (const auto& [dir, names] : namesByDirectory) {
     std::vector<std::string> stale = StaleTemporaries(dir, names);
-    if (stale.empty()) continue;
-    FinishEntryFlush();
-    RemoveStaleTemporaries(dir, stale);
-  }
-}
-
-// The strays and the temporaries found in one reading of each directory; a
-// directory that cannot be read is asked as the default does, so that the
-// error (or the silence) is the same.
-void HostFileSystem::RemoveCrashLeftovers(const std::vector<std::string>& strays,
-                                          const std::vector<std::string>& replaced) {
-  struct Asked {
-    std::vector<std::pair<std::string, std::string>> strays;  // DOS name, file name
-    std::vector<std::string> replaced;
-  };
-  std::map<std::string, Asked> byDirectory;
-  std::vector<std::string> elsewhere;  // strays on images and mtools drives
-  for (const std::string& dosName : strays) {
-    Where where = Locate(dosName);
-    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].strays.emplace_back(dosName, where.file);
-    else elsewhere.push_back(dosName);
-  }
-  for (const std::string& dosName : replaced) {
-    Where where = Locate(dosName);
-    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].replaced.push_back(where.file);
-  }
-  for (const std::string& dosName : elsewhere) {
-    if (Exists(dosName)) Remove(dosName);
-  }
-  for (const auto& [dir, asked] : byDirectory) {
-    std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
-    if (!entries) {
-      for (const auto& stray : asked.strays) {
-        if (Exists(stray.first)) Remove(stray.first);
-      }
-      continue;  // no temporaries can be found either
-    }
-    for (const auto& [dosName, file] : asked.strays) {
-      std::string found = EntryAmong(*entries, file);
-      if (found.empty()) continue;
-      HostPlace place;
-      place.dir = dir;
-      place.name = found;
-      struct stat st {};
-      if (lstat(place.path().c_str(), &st) != 0) continue;  // gone meanwhile
-      place.exists = true;
-      place.mode = st.st_mode;
-      if (!IsFile(place)) continue;
-      FinishEntryFlush();
-      if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
-      SyncDirectory(place.dir, dosName);
-    }
-    std::vector<std::string> stale = StaleAmong(*entries, asked.replaced);
     if (stale.empty()) continue;
     FinishEntryFlush();
     RemoveStaleTemporaries(dir, stale);
