@@ -276,7 +276,7 @@ bool SideStore::Migrate() {
   return true;
 }
 
-std::optional<DiskFacts> SideStore::ReadRow(int number, bool withFiles, const std::string& namesHash) {
+std::optional<DiskRow> SideStore::ReadRow(int number, bool withFiles, const std::string& namesHash) {
   Statement s(db_,
               "SELECT d.names_hash, d.source_path, d.source_size, d.source_mtime, d.image_size, d.image_crc32, "
               "d.image_md5, d.image_sha1, d.image_xxh3, d.added_at, d.files_total, "
@@ -293,7 +293,7 @@ std::optional<DiskFacts> SideStore::ReadRow(int number, bool withFiles, const st
     if (rc != SQLITE_DONE) Fail(ReasonOf(rc, db_));
     return std::nullopt;
   }
-  DiskFacts f;
+  DiskRow f;
   f.number = number;
   f.namesHash = s.Text(0);
   if (!namesHash.empty()) {
@@ -322,7 +322,7 @@ std::optional<DiskFacts> SideStore::ReadRow(int number, bool withFiles, const st
   }
   files.Bind(1, number);
   while ((rc = files.Step()) == SQLITE_ROW) {
-    FileFacts file;
+    FileRow file;
     file.seq = static_cast<int>(files.Int(0));
     file.path = files.Text(1);
     file.name = files.Text(2);
@@ -344,13 +344,13 @@ std::optional<DiskFacts> SideStore::ReadRow(int number, bool withFiles, const st
   return f;
 }
 
-std::optional<DiskFacts> SideStore::FactsOf(const Disk& onFile, bool withFiles) {
+std::optional<DiskRow> SideStore::FactsOf(const Disk& onFile, bool withFiles) {
   if (!db_) return std::nullopt;
   return ReadRow(onFile.number, withFiles, NamesHash(onFile));
 }
 
-std::vector<DiskFacts> SideStore::AllDiskRows() {
-  std::vector<DiskFacts> rows;
+std::vector<DiskRow> SideStore::AllDiskRows() {
+  std::vector<DiskRow> rows;
   if (!db_) return rows;
   Statement s(db_, "SELECT number FROM disk ORDER BY number");
   if (!s.ok()) return rows;
@@ -436,7 +436,7 @@ bool SideStore::Stage(const std::vector<StagedFacts>& disks) {
                    "sha1, record) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     if (!pending.ok() || !removeFiles.ok() || !disk.ok() || !file.ok()) return fail(sqlite3_errcode(db_));
     for (const StagedFacts& staged : disks) {
-      const DiskFacts& f = staged.facts;
+      const DiskRow& f = staged.facts;
       pending.Bind(1, f.number);
       pending.Bind(2, staged.oldNamesHash);
       if (int rc = pending.Step(); rc != SQLITE_DONE) return fail(rc);
@@ -458,7 +458,7 @@ bool SideStore::Stage(const std::vector<StagedFacts>& disks) {
       disk.Bind(12, f.filesTotal);
       if (int rc = disk.Step(); rc != SQLITE_DONE) return fail(rc);
       disk.Reset();
-      for (const FileFacts& x : f.files) {
+      for (const FileRow& x : f.files) {
         file.Bind(1, f.number);
         file.Bind(2, x.seq);
         file.Bind(3, x.path);

@@ -44,8 +44,10 @@ inline constexpr int kSideStoreSchema = 1;
 // PRAGMA application_id: 'KORV'.
 inline constexpr std::int32_t kSideStoreApplicationId = 0x4B4F5256;
 
-// One file (or folder) on the floppy.
-struct FileFacts {
+// One file (or folder) on the floppy: a row of the table `file`, as the
+// writers store it (the questions read them as FileFacts,
+// side_store_queries.h).
+struct FileRow {
   int seq = 0;               // 1.. in listing order: the root first, then folders depth first
   std::string path;          // the folder, "" for the root, "INCLUDE/SYS" (UTF-8, '/')
   std::string name;          // the 8.3 name part (UTF-8 of the CP437 bytes, no trailing blanks)
@@ -58,8 +60,8 @@ struct FileFacts {
   std::optional<int> record;  // the file's place among the disk's file records (1..), when it has one
 };
 
-// One disk's facts.
-struct DiskFacts {
+// One disk's facts: a row of the table `disk`.
+struct DiskRow {
   int number = 0;
   std::string namesHash;                   // NamesHash of the disk's file records when stored
   std::optional<std::string> sourcePath;   // absolute host path; none when read from a drive
@@ -69,7 +71,7 @@ struct DiskFacts {
   std::optional<std::string> imageCrc32, imageMd5, imageSha1, imageXxh3;
   std::int64_t addedAt = 0;                // seconds since the epoch
   int filesTotal = 0;
-  std::vector<FileFacts> files;            // filled when asked for
+  std::vector<FileRow> files;            // filled when asked for
 };
 
 // The fingerprint of a block's file names: of the file entries as the
@@ -82,7 +84,7 @@ std::string NamesHash(const Disk& disk);
 // A disk about to be stored: its new facts, and the fingerprint of the disk
 // on file under its number before the update (none when there is none).
 struct StagedFacts {
-  DiskFacts facts;
+  DiskRow facts;
   std::optional<std::string> oldNamesHash;
 };
 
@@ -113,9 +115,9 @@ class SideStore {
 
   // The facts of `onFile` when they still describe it (the fingerprint
   // rule); with its files when `withFiles`. Nothing when unavailable.
-  std::optional<DiskFacts> FactsOf(const Disk& onFile, bool withFiles = true);
+  std::optional<DiskRow> FactsOf(const Disk& onFile, bool withFiles = true);
   // Every disk number with facts stored, counted or not (for the check).
-  std::vector<DiskFacts> AllDiskRows();
+  std::vector<DiskRow> AllDiskRows();
 
   // For queries in SQL: the temporary tables current_disk(number) and the
   // views current_facts (the disk rows that count) and current_file (their
@@ -140,7 +142,7 @@ class SideStore {
  private:
   SideStore() = default;
   bool Migrate();
-  std::optional<DiskFacts> ReadRow(int number, bool withFiles, const std::string& namesHash);
+  std::optional<DiskRow> ReadRow(int number, bool withFiles, const std::string& namesHash);
   void Fail(const std::string& why);
 
   sqlite3* db_ = nullptr;

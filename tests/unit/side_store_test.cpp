@@ -32,8 +32,8 @@ Disk DiskWithNames(int number, const std::vector<std::pair<std::string, std::str
   return disk;
 }
 
-DiskFacts FactsFor(const Disk& disk, const std::string& source) {
-  DiskFacts f;
+DiskRow RowFor(const Disk& disk, const std::string& source) {
+  DiskRow f;
   f.number = disk.number;
   f.namesHash = NamesHash(disk);
   f.sourcePath = source;
@@ -44,7 +44,7 @@ DiskFacts FactsFor(const Disk& disk, const std::string& source) {
   f.filesTotal = static_cast<int>(disk.files.size());
   int seq = 0;
   for (const DiskFileEntry& e : disk.files) {
-    FileFacts file;
+    FileRow file;
     file.seq = ++seq;
     file.name = e.name;
     file.ext = e.extension;
@@ -87,12 +87,12 @@ TEST(SideStore, FactsCountWhileTheDiskOnFileHoldsTheSameNames) {
   Disk disk = DiskWithNames(6, {{"GAME    ", "EXE"}, {"README  ", "TXT"}});
   {
     auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
-    ASSERT_TRUE(store->Stage({{FactsFor(disk, "/shelf/a'b\"; DROP TABLE disk; --.img"), std::nullopt}}));
+    ASSERT_TRUE(store->Stage({{RowFor(disk, "/shelf/a'b\"; DROP TABLE disk; --.img"), std::nullopt}}));
     ASSERT_TRUE(store->Confirm());
   }
   auto store = SideStore::Open(dir.path(), SideStore::Access::Read);
   ASSERT_TRUE(store->available()) << store->reason();
-  std::optional<DiskFacts> facts = store->FactsOf(disk);
+  std::optional<DiskRow> facts = store->FactsOf(disk);
   ASSERT_TRUE(facts);
   EXPECT_EQ(facts->sourcePath, "/shelf/a'b\"; DROP TABLE disk; --.img");
   ASSERT_EQ(facts->files.size(), 2u);
@@ -119,7 +119,7 @@ TEST(SideStore, TheViewsForQueriesApplyTheFingerprintRule) {
   Disk one = DiskWithNames(1, {{"A       ", "COM"}});
   Disk two = DiskWithNames(2, {{"B       ", "COM"}});
   auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
-  ASSERT_TRUE(store->Stage({{FactsFor(one, "/a"), std::nullopt}, {FactsFor(two, "/b"), std::nullopt}}));
+  ASSERT_TRUE(store->Stage({{RowFor(one, "/a"), std::nullopt}, {RowFor(two, "/b"), std::nullopt}}));
   ASSERT_TRUE(store->Confirm());
   // Disk 2 now holds another floppy.
   ASSERT_TRUE(store->MarkDisksOnFile({one, DiskWithNames(2, {{"C       ", "COM"}})}));
@@ -157,7 +157,7 @@ TEST(SideStore, StagedFactsCountOnlyWhereTheUpdateShowsItLanded) {
     auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
     std::optional<std::string> oldHash;
     if (c.oldDisk) oldHash = NamesHash(oldDisk);
-    ASSERT_TRUE(store->Stage({{FactsFor(newDisk, "/new"), oldHash}}));
+    ASSERT_TRUE(store->Stage({{RowFor(newDisk, "/new"), oldHash}}));
     // no Confirm: the cut
     std::vector<Disk> onFile;
     if (c.landed) onFile.push_back(newDisk);
@@ -218,7 +218,7 @@ TEST(SideStore, AStoreLockedByAnotherProgramRefusesTheWriteAndChangesNothing) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
   if (store->available()) {
-    EXPECT_FALSE(store->Stage({{FactsFor(disk, "/a"), std::nullopt}}));
+    EXPECT_FALSE(store->Stage({{RowFor(disk, "/a"), std::nullopt}}));
   }
   EXPECT_EQ(store->reason(), "KORVANE.DB is locked by another program");
   auto reader = SideStore::Open(dir.path(), SideStore::Access::Read);
@@ -236,7 +236,7 @@ TEST(SideStore, AnEmptyDatabaseFileIsMadeAStoreAndAStoreOpenedAgainStaysAsItWas)
   {
     auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
     ASSERT_TRUE(store->available()) << store->reason();
-    ASSERT_TRUE(store->Stage({{FactsFor(disk, "/a"), std::nullopt}}));
+    ASSERT_TRUE(store->Stage({{RowFor(disk, "/a"), std::nullopt}}));
     ASSERT_TRUE(store->Confirm());
   }
   std::string schema = Shell(dir.path(), ".schema");
