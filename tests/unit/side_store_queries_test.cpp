@@ -18,13 +18,7 @@ using test::kContentP;
 using test::kContentR;
 using test::kContentX;
 
-CatalogueSnapshot SnapshotOf(const test::CatalogueData& data) {
-  MemoryFileSystem files;
-  files["FIUSE.DAT"] = data.SettingsBytes();
-  files["DSKPRT.DAT"] = data.PointerBytes();
-  files["RFILE.DAT"] = data.RecordFileBytes();
-  return ReadCatalogue(files);
-}
+using test::SnapshotOf;
 
 struct SideStoreQueriesOnAShelf : ::testing::Test {
   test::ScratchDirectory dir;
