@@ -9,8 +9,7 @@ SideStoreQueries OpenFacts(const Tool& tool, const CatalogueSnapshot& catalogue,
   SideStoreQueries store = SideStoreQueries::Open(catalogue);
   if (store.available()) return store;
   if (required) throw ToolFailure(kExitUnreadable, store.UnavailableLine());
-  if (store.unavailableReason().find("is missing") == std::string::npos)
-    tool.err << "korvane: " << store.UnavailableLine() << '\n';
+  if (!store.missing()) tool.err << "korvane: " << store.UnavailableLine() << '\n';
   return store;
 }
 
@@ -34,7 +33,7 @@ CatalogueFacts::CatalogueFacts(const SideStoreQueries& store, const std::vector<
     DiskWithFacts& facts = it->second;
     facts.records = FactsOfRecords(disk, facts.files);
     for (const FileFacts& f : facts.files)
-      if (!f.hasRecord) facts.others.push_back(&f);
+      if (!f.hasRecord()) facts.others.push_back(&f);
   }
 }
 

@@ -10,32 +10,17 @@
 #include <stdexcept>
 
 #include "index/catalogue_snapshot.h"
-#include "index/disk_sources.h"
+#include <map>
+
+#include "index/side_store.h"
 #include "platform/host/cp437.h"
 #include "store/text_rules.h"
-#include <map>
 #include "tests/support/memory_file_system.h"
 
 namespace korv::test {
 
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE disk (
-  number INTEGER PRIMARY KEY, names_hash TEXT NOT NULL, source_path TEXT, source_size INTEGER,
-  source_mtime INTEGER, image_size INTEGER, image_crc32 TEXT, image_md5 TEXT, image_sha1 TEXT,
-  image_xxh3 TEXT, added_at INTEGER NOT NULL, files_total INTEGER NOT NULL);
-CREATE TABLE file (
-  disk INTEGER NOT NULL REFERENCES disk(number) ON DELETE CASCADE, seq INTEGER NOT NULL,
-  path TEXT NOT NULL, name TEXT NOT NULL, ext TEXT NOT NULL, is_dir INTEGER NOT NULL, size INTEGER,
-  mtime TEXT, attributes INTEGER NOT NULL, crc32 TEXT, md5 TEXT, sha1 TEXT, record INTEGER,
-  PRIMARY KEY (disk, seq));
-CREATE INDEX file_sha1 ON file(sha1);
-CREATE INDEX file_crc32 ON file(crc32);
-CREATE INDEX file_md5 ON file(md5);
-CREATE INDEX file_size ON file(size);
-CREATE INDEX disk_sha1 ON disk(image_sha1);
-)";
 
 void Exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -91,11 +76,15 @@ std::string NamesHashOf(const CatalogueData& data, int number) {
 void WriteSideStore(const std::string& path, const CatalogueData& data, const std::vector<StoredDisk>& disks,
                     int userVersion, std::int64_t applicationId) {
   std::filesystem::remove(path);
+  // The schema made by the store itself, the rows by the schema's columns.
+  std::unique_ptr<SideStore> made =
+      SideStore::Open(std::filesystem::path(path).parent_path().string(), SideStore::Access::Write);
+  if (!made->available()) throw std::runtime_error("fixture store: " + made->reason());
+  made.reset();
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("fixture store: cannot open " + path);
   Exec(db, "PRAGMA user_version = " + std::to_string(userVersion) + "; PRAGMA application_id = " +
                std::to_string(applicationId) + ";");
-  Exec(db, kSchema);
   Exec(db, "BEGIN");
   // The fingerprints of the catalogue's disks, read once.
   std::map<int, std::string> hashes;
@@ -119,7 +108,7 @@ void WriteSideStore(const std::string& path, const CatalogueData& data, const st
     sqlite3_bind_int(disk, 12, static_cast<int>(d.files.size()));
     if (sqlite3_step(disk) != SQLITE_DONE) throw std::runtime_error(std::string("fixture store: ") + sqlite3_errmsg(db));
     sqlite3_reset(disk);
-    int seq = 0, record = data.pointers.firstRecord(d.number) + 3;
+    int seq = 0, record = 1;
     for (const StoredFile& f : d.files) {
       sqlite3_bind_int(file, 1, d.number);
       sqlite3_bind_int(file, 2, ++seq);

@@ -207,11 +207,11 @@ TEST_F(CliStoreQuestions, AStoreThatCannotBeReadIsOneLineAndTheCatalogueStillWor
   };
   const std::string db = dir / "KORVANE.DB";
   const Case cases[] = {
-      {"missing", [&] { std::filesystem::remove(db); }, "korvane: facts unavailable: KORVANE.DB is missing\n"},
+      {"missing", [&] { std::filesystem::remove(db); }, "korvane: facts unavailable: there is no side store (KORVANE.DB) yet\n"},
       {"newer", [&] { test::WriteSideStore(db, shelf.data, shelf.disks, 7); },
-       "korvane: facts unavailable: KORVANE.DB is of a newer schema (version 7; this korvane reads version 1)\n"},
+       "korvane: facts unavailable: KORVANE.DB has schema 7 of a newer KORVANE (this one knows 1)\n"},
       {"foreign", [&] { test::WriteSideStore(db, shelf.data, shelf.disks, 1, 1); },
-       "korvane: facts unavailable: KORVANE.DB is not a KORVANE side store\n"},
+       "korvane: facts unavailable: KORVANE.DB is not a side store of this catalogue (a database of another program)\n"},
   };
   for (const Case& c : cases) {
     c.make();
