@@ -369,7 +369,8 @@ std::vector<CopyCase> CopyCases() {
          e.usedRecords = 6;
          e.capacity = 50;
        },
-       "50", "C", 50},
+       // The stale block is a disk the destination's records hold: asked, Y.
+       "50", "CY", 50},
       // An absent disk (first record 0) whose last record lies far beyond the
       // source file stretches nothing: the blank tail ends with the source file.
       {"AbsentDiskWithAHugeLastRecord",
