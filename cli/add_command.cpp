@@ -322,7 +322,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
         groupStart = std::chrono::steady_clock::now();
       }
       StoreDisk(files, read.disk);
-      lines.push_back({number, read.contentHash, NamesHash(read.disk.files), AbsolutePath(source.path)});
+      lines.push_back({number, read.contentHash, SourceLineNamesHash(read.disk.files), AbsolutePath(source.path)});
       if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
         commitGroup();
     }
@@ -397,9 +397,7 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
   if (options.first && !DiskNumberInRange(*options.first))
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
-  DriveMap catalogueDrives;
-  HostFileSystem catalogueFiles(catalogueDrives);
-  PlainFileSteps steps(catalogueFiles, SystemDate);
+  PlainFileSteps steps(tool.host.catalogue, SystemDate);
   StopSignals stopSignals;
   Outcome outcome;
   try {

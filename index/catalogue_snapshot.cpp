@@ -166,6 +166,7 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
   if (last == 0) return std::nullopt;  // the range does not start at the disk's header
   Disk disk = DiskFromBlock(number, catalogue.pointers.firstRecord(number), last, recordAt);
   disk.lastRecord = catalogue.pointers.lastRecord(number);
+  disk.blockCut = disk.lastRecord - disk.firstRecord + 1 > kBufferEntries;
   return disk;
 }
 
@@ -194,13 +195,12 @@ std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
     disk.volume = HeaderVolume(header);
     disk.freeBytes = HeaderFreeBytes(header);
     if (last > first) disk.comment = run(first + 1, std::min(last, first + 2));
-    int files = 0;
-    for (int r = first + 3; r <= last; ++r, ++files) {
-      std::string_view name = run(r, r).substr(3, 8);
-      if (name.find_first_not_of(' ') == std::string_view::npos) break;
-    }
     disk.firstFileRecord = first + 3;
-    if (files > 0) disk.fileRecords = run(first + 3, first + 2 + files);
+    if (last >= first + 3) disk.fileRecords = run(first + 3, last);
+    for (int r = first + 3; r <= last; ++r) {
+      if (NamesAFile(run(r, r))) ++disk.fileCount;
+    }
+    disk.blockCut = catalogue.pointers.lastRecord(d) - first + 1 > kBufferEntries;
     disks.push_back(disk);
   }
   return disks;

@@ -53,7 +53,8 @@ Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt
   for (int r = first + 1; r <= last && r <= first + 2; ++r) disk.comment.append(recordAt(r));
   for (int r = first + 3; r <= last; ++r) {
     std::string_view record = recordAt(r);
-    if (BlankName(record)) break;
+    // A record with a blank name field is no file; the files after it are.
+    if (BlankName(record)) continue;
     disk.files.push_back(DiskFileEntry{r, std::string(Field(record, 3, 8)), std::string(Field(record, 12, 3)),
                                        std::string(Field(record, 15, 17))});
   }

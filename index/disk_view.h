@@ -25,15 +25,41 @@ struct DiskView {
   std::string_view volume;     // 20 bytes as stored
   std::string_view freeBytes;  // as stored
   std::string_view comment;    // 64 bytes as stored, or fewer for a header alone
-  // The file records, one after the other as the record file holds them.
+  // The records from the fourth of the block on, one after the other as the
+  // record file holds them: the file records, and any record among them
+  // whose name field is blank (no file).
   std::string_view fileRecords;
   int firstFileRecord = 0;
+  int fileCount = 0;       // the records of fileRecords that name a file
+  bool blockCut = false;   // the pointer range is longer than a buffer's worth
 
-  int FileCount() const { return static_cast<int>(fileRecords.size() / kRecordSize); }
-  // File k, from 0.
+  int FileCount() const { return fileCount; }
+  // File k, from 0, of those that name a file.
   DiskFileView File(int k) const {
-    std::string_view record = fileRecords.substr(static_cast<std::size_t>(k) * kRecordSize, kRecordSize);
-    return {firstFileRecord + k, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)};
+    const int records = static_cast<int>(fileRecords.size() / kRecordSize);
+    int at = k;
+    if (records != fileCount) {  // blank-named records among them: passed over
+      for (at = 0; at < records; ++at) {
+        if (RecordAt(at).substr(3, 8) != std::string_view("        ") && k-- == 0) break;
+      }
+    }
+    std::string_view record = RecordAt(at);
+    return {firstFileRecord + at, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)};
+  }
+  // Every file in order, handed to `visit` as a DiskFileView.
+  template <class Visit>
+  void ForEachFile(Visit visit) const {
+    const int records = static_cast<int>(fileRecords.size() / kRecordSize);
+    for (int at = 0; at < records; ++at) {
+      std::string_view record = RecordAt(at);
+      if (record.substr(3, 8) == std::string_view("        ")) continue;
+      visit(DiskFileView{firstFileRecord + at, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)});
+    }
+  }
+
+ private:
+  std::string_view RecordAt(int at) const {
+    return fileRecords.substr(static_cast<std::size_t>(at) * kRecordSize, kRecordSize);
   }
 };
 
