@@ -280,11 +280,17 @@ def keys(text):
     return [("key", c.encode()) for c in text]
 
 
-# The tour: status, menu, review, comment mode with cursor keys and both
-# cursor shapes, a search and its results, the configuration, the floppy
-# missing and its retry, the small-terminal notice, a larger terminal, a
-# colour reset between two frames, and the end.
-TOUR = ([("key", b"n"), ("key", F[3])] + keys("1\r") + [("key", b"n"), ("key", b"c"), ("key", b"\r"), ("key", b"\r"),
+# The tour: status, menu, the whole configuration, the floppy missing, its
+# retry and giving up, review, comment mode with cursor keys and both
+# cursor shapes, a colour reset written between two frames, a search and
+# its results, the small-terminal notice, a larger terminal and back.
+TOUR = ([("key", b"n"),
+         # the whole configuration (c is no drive: refused), back at the menu
+         ("key", F[9]), ("key", b"y"), ("keys", b"c"), ("key", b"d"), ("key", b"3"), ("key", b"s"), ("key", b"c"),
+         ("key", b"n"),
+         # no floppy in drive A: the error screen, a retry, given up
+         ("key", F[1]), ("key", b" "), ("key", b"a"),
+         ("key", F[3])] + keys("1\r") + [("key", b"n"), ("key", b"c"), ("key", b"\r"), ("key", b"\r"),
         ("key", b"W"), ("key", INS), ("key", b"x"), ("key", LEFT), ("key", INS), ("key", b"\r"), ("key", DOWN),
         ("key", END), ("key", b"m"),
         ("inject", b"\x1b[0m"),
