@@ -193,14 +193,14 @@ std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
     std::string_view header = run(first, first);
     disk.volume = HeaderVolume(header);
     disk.freeBytes = HeaderFreeBytes(header);
-    if (last > first) disk.comment = run(first + 1, std::min(last, first + 2));
+    if (last > first) disk.comment = run(first + 1, std::min(last, first + kCommentRecords));
+    const int firstFile = first + kBlockHeadRecords;
     int files = 0;
-    for (int r = first + 3; r <= last; ++r, ++files) {
-      std::string_view name = run(r, r).substr(3, 8);
-      if (name.find_first_not_of(' ') == std::string_view::npos) break;
+    for (int r = firstFile; r <= last; ++r, ++files) {
+      if (BlankNameField(run(r, r))) break;
     }
-    disk.firstFileRecord = first + 3;
-    if (files > 0) disk.fileRecords = run(first + 3, first + 2 + files);
+    disk.firstFileRecord = firstFile;
+    if (files > 0) disk.fileRecords = run(firstFile, firstFile + files - 1);
     disks.push_back(disk);
   }
   return disks;

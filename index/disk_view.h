@@ -33,7 +33,7 @@ struct DiskView {
   // File k, from 0.
   DiskFileView File(int k) const {
     std::string_view record = fileRecords.substr(static_cast<std::size_t>(k) * kRecordSize, kRecordSize);
-    return {firstFileRecord + k, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)};
+    return {firstFileRecord + k, kNameField.In(record), kExtensionField.In(record), kDescriptionField.In(record)};
   }
 };
 

@@ -50,12 +50,12 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
     const int first = pointers.firstRecord(d);
     const int last = pointers.lastRecord(d);
     const std::string range = "pointer range " + RangeText(first, last);
-    if (first > last || last - first < 2) problems.push_back({d, first, range + " does not hold the comment records"});
+    if (first > last || last - first < kCommentRecords) problems.push_back({d, first, range + " does not hold the comment records"});
     if (last > settings.usedRecords) {
       problems.push_back({d, last, range + " runs beyond usedRecords " + std::to_string(settings.usedRecords)});
     }
     if (last > fileRecords) problems.push_back({d, last, range + " runs past the end of the record file"});
-    if (RecordIn(recordFile, first).substr(0, 3) != DiskNumberText(d)) {
+    if (kDiskNumberField.In(RecordIn(recordFile, first)) != DiskNumberText(d)) {
       problems.push_back({d, first, range + " does not start at the disk's header record"});
     }
     ranges.push_back({first, last, d});
