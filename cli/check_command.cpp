@@ -16,13 +16,17 @@ struct CheckOptions {
 std::string ProblemLine(const CatalogueProblem& problem) {
   std::string where = problem.disk != 0 ? "disk " + std::to_string(problem.disk) : "catalogue";
   if (problem.record != 0) where += ", record " + std::to_string(problem.record);
-  return where + ": " + problem.text + "\n";
+  return where + ": " + (problem.note ? "note: " : "") + problem.text + "\n";
 }
 
+// The faults first, then the notes (states of normal use).
 std::string TextReport(const CatalogueSnapshot& catalogue, const std::vector<CatalogueProblem>& problems) {
   std::string out;
-  for (const CatalogueProblem& problem : problems) out += ProblemLine(problem);
-  if (problems.empty()) {
+  for (const CatalogueProblem& problem : problems)
+    if (!problem.note) out += ProblemLine(problem);
+  for (const CatalogueProblem& problem : problems)
+    if (problem.note) out += ProblemLine(problem);
+  if (FaultCount(problems) == 0) {
     out += "sound: " + std::to_string(DisksOf(catalogue).size()) + " disks, " +
            std::to_string(catalogue.settings.usedRecords) + " of " +
            std::to_string(catalogue.settings.recordCapacity) + " records in use\n";
@@ -31,17 +35,22 @@ std::string TextReport(const CatalogueSnapshot& catalogue, const std::vector<Cat
 }
 
 std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const CatalogueProblem& problem : problems)
-    list.push_back({{"disk", problem.disk}, {"record", problem.record}, {"text", problem.text}});
-  return JsonText({{"sound", problems.empty()}, {"problems", std::move(list)}});
+  nlohmann::json faults = nlohmann::json::array();
+  nlohmann::json notes = nlohmann::json::array();
+  for (const CatalogueProblem& problem : problems) {
+    (problem.note ? notes : faults)
+        .push_back({{"disk", problem.disk}, {"record", problem.record}, {"text", problem.text}});
+  }
+  nlohmann::json report = {{"sound", faults.empty()}, {"problems", std::move(faults)}};
+  if (!notes.empty()) report["notes"] = std::move(notes);
+  return JsonText(report);
 }
 
 int RunCheck(const CheckOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue(true);
   std::vector<CatalogueProblem> problems = CheckCatalogue(catalogue);
   tool.Emit(options.flags.json ? JsonReport(problems) : TextReport(catalogue, problems));
-  return problems.empty() ? kExitOk : kExitNothingOrProblem;
+  return FaultCount(problems) == 0 ? kExitOk : kExitNothingOrProblem;
 }
 
 }  // namespace

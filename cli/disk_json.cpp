@@ -2,6 +2,7 @@
 #include "cli/disk_json.h"
 
 #include "cli/shown_text.h"
+#include "index/integrity_check.h"
 
 namespace korv::cli {
 
@@ -21,6 +22,7 @@ nlohmann::json DiskJson(const Disk& disk, bool withFiles) {
                          {"fileCount", disk.files.size()},
                          {"firstRecord", disk.firstRecord},
                          {"lastRecord", disk.lastRecord}};
+  if (disk.blockCut) json["blockCut"] = true;  // only the block's first records were read
   if (!withFiles) return json;
   nlohmann::json files = nlohmann::json::array();
   for (const DiskFileEntry& file : disk.files) files.push_back(FileJson(file));
@@ -35,6 +37,7 @@ nlohmann::json CatalogueJson(const CatalogueSnapshot& catalogue, const std::vect
           {"lastDiskNumber", catalogue.settings.lastDiskNumber},
           {"recordsUsed", catalogue.settings.usedRecords},
           {"recordCapacity", catalogue.settings.recordCapacity},
+          {"problems", FaultCount(CheckCatalogue(catalogue))},
           {"disks", std::move(list)}};
 }
 

@@ -1,4 +1,4 @@
-// The JSON forms of the catalogue (the schema is in the README): a disk
+// The JSON forms of the catalogue (the schema is in docs/korvane.md): a disk
 // with or without its files, a file, the catalogue as a whole. Texts are
 // UTF-8 and meant (no 176 shading, no 255 padding, blanks trimmed).
 #pragma once
@@ -13,9 +13,11 @@ namespace korv::cli {
 
 nlohmann::json FileJson(const DiskFileEntry& file);
 // number, volume, freeBytes (a number, or null when the disk has none),
-// comment, fileCount, firstRecord, lastRecord; with `withFiles` the files.
+// comment, fileCount, firstRecord, lastRecord; blockCut (true) when the
+// pointer range is longer than the records read; with `withFiles` the files.
 nlohmann::json DiskJson(const Disk& disk, bool withFiles);
-// {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed", "disks": [...]}.
+// {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed",
+// "problems" (the integrity check's count), "disks": [...]}.
 nlohmann::json CatalogueJson(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks);
 
 // JSON text as the tool prints it: indented by two, one line end after it.

@@ -125,11 +125,11 @@ std::vector<ExtensionCount> CommonExtensions(const std::vector<DiskView>& disks,
   // Counted by the three stored bytes first, then trimmed.
   std::unordered_map<std::uint32_t, int> counts;
   for (const DiskView& disk : disks) {
-    for (int k = 0; k < disk.FileCount(); ++k) {
-      std::string_view e = disk.File(k).extension;
+    disk.ForEachFile([&counts](const DiskFileView& file) {
+      std::string_view e = file.extension;
       ++counts[static_cast<std::uint8_t>(e[0]) | static_cast<std::uint8_t>(e[1]) << 8 |
                static_cast<std::uint32_t>(static_cast<std::uint8_t>(e[2])) << 16];
-    }
+    });
   }
   std::map<std::string, int, std::less<>> trimmed;
   for (const auto& [key, files] : counts) {
@@ -207,7 +207,7 @@ void PutDisk(HtmlWriter& out, const DiskView& disk) {
   out.Put("\"><h2><span class=\"n\">");
   out.PutNumber(disk.number);
   out.Put("</span> <span class=\"v\">");
-  out.PutText(MeantPart(disk.volume));
+  out.PutMeantText(MeantPart(disk.volume));
   out.Put("</span> <small>");
   std::string_view freeBytes = MeantPart(disk.freeBytes);
   if (!freeBytes.empty()) {
@@ -218,16 +218,15 @@ void PutDisk(HtmlWriter& out, const DiskView& disk) {
   out.PutNumber(files);
   out.Put(files == 1 ? " file" : " files");
   out.Put("</small></h2><p class=\"c\">");
-  out.PutText(MeantPart(disk.comment));
+  out.PutMeantText(MeantPart(disk.comment));
   out.Put("</p><table>\n");
-  for (int k = 0; k < files; ++k) {
-    DiskFileView file = disk.File(k);
+  disk.ForEachFile([&out](const DiskFileView& file) {
     out.Put("<tr><td>");
     PutFileName(out, file);
     out.Put("<td>");
-    out.PutText(MeantPart(file.description));
+    out.PutMeantText(MeantPart(file.description));
     out.Put("\n");
-  }
+  });
   out.Put("</table></section>\n");
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "index/disk.h"
 #include "platform/host/cp437.h"
 
 namespace korv::cli {
@@ -71,6 +72,18 @@ void HtmlWriter::PutText(std::string_view cp437) {
   // A whole glyph is copied at a time, so the last one needs its full width.
   char* start = Room(cp437.size() * kLongestGlyph + kLongestGlyph);
   used_ += static_cast<std::size_t>(EscapeInto(start, cp437) - start);
+}
+
+void HtmlWriter::PutMeantText(std::string_view cp437) {
+  for (std::size_t from = 0; from < cp437.size();) {
+    std::size_t at = from;
+    while (at < cp437.size() && MeantChar(cp437[at]) == cp437[at]) ++at;
+    PutText(cp437.substr(from, at - from));
+    if (at == cp437.size()) break;
+    const char shown = MeantChar(cp437[at]);
+    PutText(std::string_view(&shown, 1));
+    from = at + 1;
+  }
 }
 
 void HtmlWriter::PutNumber(long value) {

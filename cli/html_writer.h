@@ -28,6 +28,8 @@ class HtmlWriter {
   // CP437 text as HTML text and attribute values: UTF-8 of each glyph, the
   // four characters HTML gives a meaning as their entities.
   void PutText(std::string_view cp437);
+  // The same for a meant text (index/disk.h): each byte as MeantChar shows it.
+  void PutMeantText(std::string_view cp437);
   void PutNumber(long value);
   // Hands on what the buffer holds.
   void Flush();

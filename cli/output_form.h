@@ -16,7 +16,7 @@ struct FormFlags {
 };
 
 inline void AddFormFlags(CLI::App* command, FormFlags& flags, bool withCsv = true) {
-  CLI::Option* json = command->add_flag("--json", flags.json, "JSON for programs (schema in the README)");
+  CLI::Option* json = command->add_flag("--json", flags.json, "JSON for programs (schema in docs/korvane.md)");
   if (withCsv) command->add_flag("--csv", flags.csv, "CSV (RFC 4180) with a header row")->excludes(json);
 }
 

@@ -26,9 +26,7 @@ std::optional<std::string> SourceOf(const std::vector<DiskSource>& sources, cons
   return source->path;
 }
 
-std::vector<DiskSource> ReadSources() {
-  DriveMap drives;
-  HostFileSystem files(drives);
+std::vector<DiskSource> ReadSources(FileSystem& files) {
   try {
     return ReadDiskSources(files);
   } catch (const DosError&) {
@@ -40,7 +38,12 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
   AppendLine(out, "Disk " + std::to_string(disk.number) + ": " + MeantText(disk.volume));
   std::string freeBytes = MeantText(disk.freeBytes);
   AppendLine(out, "Free bytes: " + (freeBytes.empty() ? std::string("unknown") : freeBytes));
-  AppendLine(out, "Files: " + std::to_string(disk.files.size()));
+  std::string files = std::to_string(disk.files.size());
+  if (disk.blockCut) {
+    files += " (the block is longer than " + std::to_string(kBufferEntries) + " records: the files past record " +
+             std::to_string(disk.firstRecord + kBufferEntries - 1) + " are not read)";
+  }
+  AppendLine(out, "Files: " + files);
   AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
   AppendLine(out, "Comment: " + MeantText(disk.comment));
   if (source) out += "Source: " + *source + "\n";
@@ -51,7 +54,7 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<DiskSource> sources = ReadSources();
+  std::vector<DiskSource> sources = ReadSources(tool.host.catalogue);
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;

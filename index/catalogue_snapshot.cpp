@@ -166,6 +166,7 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
   if (last == 0) return std::nullopt;  // the range does not start at the disk's header
   Disk disk = DiskFromBlock(number, catalogue.pointers.firstRecord(number), last, recordAt);
   disk.lastRecord = catalogue.pointers.lastRecord(number);
+  disk.blockCut = disk.lastRecord - disk.firstRecord + 1 > kBufferEntries;
   return disk;
 }
 
@@ -195,12 +196,12 @@ std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
     disk.freeBytes = HeaderFreeBytes(header);
     if (last > first) disk.comment = run(first + 1, std::min(last, first + kCommentRecords));
     const int firstFile = first + kBlockHeadRecords;
-    int files = 0;
-    for (int r = firstFile; r <= last; ++r, ++files) {
-      if (BlankNameField(run(r, r))) break;
-    }
     disk.firstFileRecord = firstFile;
-    if (files > 0) disk.fileRecords = run(firstFile, firstFile + files - 1);
+    if (last >= firstFile) disk.fileRecords = run(firstFile, last);
+    for (int r = firstFile; r <= last; ++r) {
+      if (NamesAFile(run(r, r))) ++disk.fileCount;
+    }
+    disk.blockCut = catalogue.pointers.lastRecord(d) - first + 1 > kBufferEntries;
     disks.push_back(disk);
   }
   return disks;

@@ -41,8 +41,8 @@ CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefi
 
 // The disks in the index (a pointer range whose first record is the disk's
 // header), in number order, each read as readers of a block read it: at
-// most a buffer's worth of records, the scan of file records ending at the
-// first record with a blank name field.
+// most a buffer's worth of records, the file records those of its records
+// from the fourth on whose name field is not blank.
 std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue);
 std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number);
 

@@ -30,7 +30,11 @@ bool AllFill(std::uint64_t word) {
 
 }  // namespace
 
-std::string MeantText(std::string_view stored) { return std::string(MeantPart(stored)); }
+std::string MeantText(std::string_view stored) {
+  std::string text(MeantPart(stored));
+  for (char& ch : text) ch = MeantChar(ch);
+  return text;
+}
 
 std::string_view MeantPart(std::string_view stored) {
   // The shading and the padding only ever fill a field from the end of what
@@ -44,7 +48,7 @@ std::string_view MeantPart(std::string_view stored) {
   }
   while (end > 0 && IsFill(stored[end - 1])) --end;
   std::size_t begin = 0;
-  while (begin < end && stored[begin] == ' ') ++begin;
+  while (begin < end && MeantChar(stored[begin]) == ' ') ++begin;
   return stored.substr(begin, end - begin);
 }
 

@@ -39,7 +39,8 @@ Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt
   for (int r = first + 1; r <= last && r <= first + kCommentRecords; ++r) disk.comment.append(recordAt(r));
   for (int r = first + kBlockHeadRecords; r <= last; ++r) {
     std::string_view record = recordAt(r);
-    if (BlankNameField(record)) break;
+    // A record with a blank name field is no file; the files after it are.
+    if (BlankNameField(record)) continue;
     disk.files.push_back(DiskFileEntry{r, std::string(kNameField.In(record)), std::string(kExtensionField.In(record)),
                                        std::string(kDescriptionField.In(record))});
   }

@@ -29,7 +29,8 @@ int TrustedBlockEnd(const DiskPointerTable& pointers, int disk, int recordCount,
 
 // Disk `number`'s block, records first..last (at most a buffer's worth), as
 // a value: the header's fields, the comment records the block holds, and the
-// file records up to the first record with a blank name field.
+// file records, each record from the fourth on whose name field is not
+// blank (one that is is passed over, as the review counts the files).
 Disk DiskFromBlock(int number, int first, int last, const RecordReader& recordAt);
 
 // The same rules on the catalogue files of a writer.

@@ -39,18 +39,36 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
                             " bytes)"});
   }
   if (settings.usedRecords > settings.recordCapacity) {
+    // Adding and XFERDISK both let a catalogue grow past its capacity (the
+    // record file grows as records are written past its end).
     problems.push_back({0, 0,
                         "usedRecords " + std::to_string(settings.usedRecords) + " is above the capacity " +
-                            std::to_string(settings.recordCapacity)});
+                            std::to_string(settings.recordCapacity) + " (the record file grows; nothing is lost)",
+                        true});
   }
   const int lastDisk = std::min(settings.lastDiskNumber, kMaxDiskNumber);
   std::vector<Range> ranges;
   for (int d = 1; d <= lastDisk; ++d) {
-    if (!pointers.InIndex(d)) continue;
     const int first = pointers.firstRecord(d);
     const int last = pointers.lastRecord(d);
+    if ((first == 0) != (last == 0)) {
+      // The review and the search take such a disk as not on file, the
+      // volume lists (which look at the first record only) list it.
+      problems.push_back({d, first != 0 ? first : last,
+                          "pointer pair " + std::to_string(first) + "," + std::to_string(last) +
+                              " has one zero: the disk is neither in the index nor out of it"});
+      continue;
+    }
+    if (!pointers.InIndex(d)) continue;
     const std::string range = "pointer range " + RangeText(first, last);
-    if (first > last || last - first < kCommentRecords) problems.push_back({d, first, range + " does not hold the comment records"});
+    if (first > last) problems.push_back({d, first, range + " ends before it begins"});
+    // A header alone is a disk without files and without comment records.
+    else if (last - first == 1) problems.push_back({d, first, range + " does not hold the comment records"});
+    if (last - first + 1 > kBufferEntries) {
+      problems.push_back({d, last,
+                          range + " is longer than " + std::to_string(kBufferEntries) + " records: its records past " +
+                              std::to_string(first + kBufferEntries - 1) + " are not read"});
+    }
     if (last > settings.usedRecords) {
       problems.push_back({d, last, range + " runs beyond usedRecords " + std::to_string(settings.usedRecords)});
     }
@@ -78,6 +96,11 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
     }
   }
   return problems;
+}
+
+int FaultCount(const std::vector<CatalogueProblem>& problems) {
+  return static_cast<int>(std::count_if(problems.begin(), problems.end(),
+                                        [](const CatalogueProblem& problem) { return !problem.note; }));
 }
 
 std::string IndexMissesDisks(const CatalogueSnapshot& catalogue) {

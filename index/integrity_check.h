@@ -1,8 +1,11 @@
 // The integrity check of a catalogue: the invariants that every writer keeps
-// (each pointer range starts at its disk's header record and holds its two
-// comment records, no two ranges overlap, usedRecords covers every block,
-// no disk above lastDiskNumber, the record file a whole number of records
-// and within the capacity), as a list of the problems found.
+// (a disk's pointers both 0 or both set, each pointer range starts at its
+// disk's header record and is that header alone or holds its two comment
+// records, at most a buffer's worth of records, no two ranges overlap,
+// usedRecords covers every block, no disk above lastDiskNumber, the record
+// file a whole number of records), as a list of the problems found, and
+// the notes on states that arise in normal use (usedRecords above the
+// capacity: the old programs let a catalogue grow past it).
 #pragma once
 
 #include <string>
@@ -19,7 +22,11 @@ struct CatalogueProblem {
   int disk = 0;    // the disk concerned, 0 for the catalogue as a whole
   int record = 0;  // the record concerned, 0 when none
   std::string text;  // one line in English, e.g. "pointer range 61-81 overlaps disk 3"
+  bool note = false; // a state that arises in normal use, not a fault
 };
+
+// The problems of a check that are faults (its notes left out).
+int FaultCount(const std::vector<CatalogueProblem>& problems);
 
 std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, const DiskPointerTable& pointers,
                                              std::string_view recordFile);

@@ -42,7 +42,7 @@ void WritePreparedCatalogue(FileSystem& files, const std::vector<PreparedFile>& 
                             std::vector<std::string>& written) {
   std::vector<WholeFile> whole;
   for (const PreparedFile& file : prepared) whole.push_back({file.name, file.bytes});
-  files.ReplaceWholeInOrder(whole, [&](std::size_t i) { written.push_back(prepared[i].name); });
+  ReplaceWholeInOrder(files, whole, [&](std::size_t i) { written.push_back(prepared[i].name); });
 }
 
 }  // namespace korv

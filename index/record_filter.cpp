@@ -230,9 +230,13 @@ RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideS
   }
   if (kind == SearchKind::DescriptionKeyword && keyLength_ > kDescriptionLength) return;
   if (keyLength_ > kDiskTextLength) return;
-  firstFold_ = IsCapital(s.front()) ? 0x20 : 0;
+  // A letter's case is folded away; a blank (which a stored 255 also is to
+  // a keyword) is looked for as any byte with bit 5 set, so 32 and 255 both
+  // stop the look-ahead and the rules decide.
+  auto fold = [](char ch) -> unsigned char { return ch == ' ' ? 0xDF : IsCapital(ch) ? 0x20 : 0; };
+  firstFold_ = fold(s.front());
   firstChar_ = static_cast<unsigned char>(s.front() | firstFold_);
-  lastFold_ = IsCapital(s.back()) ? 0x20 : 0;
+  lastFold_ = fold(s.back());
   lastChar_ = static_cast<unsigned char>(s.back() | lastFold_);
   test_ = Test::Keyword;
   if (kind != SearchKind::VolumeComment) return;

@@ -14,9 +14,18 @@ namespace korv {
 
 namespace {
 
-// Copies `text` upper-cased to `out`, which has room for it; returns the end.
+// A character of a keyword or of the text it is looked for in, as the two
+// are compared: upper-cased, and 255 taken as the blank it stands for (the
+// review stores every blank of an edited comment as 255, so a comment is
+// found by the words as the user typed them).
+inline char KeywordChar(char ch) {
+  return static_cast<unsigned char>(ch) == kHardBlank ? ' ' : UpperCaseLetter(ch);
+}
+
+// Copies `text` as KeywordChar compares it to `out`, which has room for it;
+// returns the end.
 char* UpperInto(std::string_view text, char* out) {
-  for (char ch : text) *out++ = UpperCaseLetter(ch);
+  for (char ch : text) *out++ = KeywordChar(ch);
   return out;
 }
 
@@ -303,6 +312,7 @@ bool ScanFiles(int d, int first, int last, RecordReader& reader, const RecordFil
 
 
 KeywordFinder::KeywordFinder(std::string_view upper) : key_(upper) {
+  for (char& ch : key_) ch = KeywordChar(ch);
   shift_.fill(key_.size());
   for (std::size_t j = 0; j + 1 < key_.size(); ++j) shift_[static_cast<unsigned char>(key_[j])] = key_.size() - 1 - j;
 }
@@ -312,10 +322,10 @@ bool KeywordFinder::In(std::string_view text) const {
   if (m == 0) return true;
   if (m > text.size()) return false;
   for (std::size_t i = 0; i + m <= text.size();) {
-    char last = UpperCaseLetter(text[i + m - 1]);
+    char last = KeywordChar(text[i + m - 1]);
     if (last == key_[m - 1]) {
       std::size_t j = 0;
-      while (j + 1 < m && UpperCaseLetter(text[i + j]) == key_[j]) ++j;
+      while (j + 1 < m && KeywordChar(text[i + j]) == key_[j]) ++j;
       if (j + 1 == m) return true;
     }
     i += shift_[static_cast<unsigned char>(last)];
@@ -347,7 +357,7 @@ SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
   search.wildcard = !s.empty() && s.back() == '*';  // 3.
   std::size_t width = static_cast<std::size_t>(SearchFieldWidth(kind));
   if (!keyword && s.size() > width) s.resize(width);  // 4. the asterisk counts
-  for (char& ch : s) ch = UpperCaseLetter(ch);            // 5.
+  for (char& ch : s) ch = keyword ? KeywordChar(ch) : UpperCaseLetter(ch);  // 5. (a keyword's 255 a blank)
   if (search.wildcard) {
     s.pop_back();  // 6. the asterisk, or whatever step 4 left last
   } else {

@@ -53,7 +53,8 @@ bool EndsDiskScan(std::string_view record);
 bool IsFileRecord(std::string_view record);
 
 // Whether a keyword (already upper case) occurs in a text upper-cased; an
-// empty keyword occurs everywhere. Compared in place, without a copy; the
+// empty keyword occurs everywhere. Byte 255 and the blank are the same
+// character to a keyword, in the text and in the keyword. Compared in place, without a copy; the
 // keyword's shift table (Horspool) is made once for a whole scan, so most
 // texts are passed over in a few steps.
 class KeywordFinder {

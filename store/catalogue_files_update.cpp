@@ -296,8 +296,8 @@ bool CatalogueFiles::RecoverInterruptedUpdate() {
     }
     // A compressed record file that never made it into a journal is an
     // update that never began; so are the temporary files of a replacement
-    // cut short. (One look at the directory finds both.)
-    fs.RemoveCrashLeftovers({NewRecordFileName(prefix_)}, {NewRecordFileName(prefix_), RecordFileName(prefix_),
+    // cut short.
+    RemoveCrashLeftovers(fs, {NewRecordFileName(prefix_)}, {NewRecordFileName(prefix_), RecordFileName(prefix_),
                                                         SettingsFileName(prefix_), PointerFileName(prefix_),
                                                         JournalName(prefix_)});
   });

@@ -10,6 +10,10 @@
 // written, replaced or made through a name of the catalogue. A file this
 // user may not write (write-protected, another user's) is refused with 70
 // by every writer, and a replaced file keeps its permissions.
+//
+// Its jobs have files of their own: finding a name (host_names), the
+// random-access file (host_random_file) and the replacement protocol with
+// its leftovers (host_replacement); this file puts them together per step.
 #include "platform/drives/host_file_system.h"
 
 #include <dirent.h>
@@ -31,469 +35,59 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/ascii_case.h"
+#include "platform/drives/host_names.h"
+#include "platform/drives/host_random_file.h"
+#include "platform/drives/host_replacement.h"
 #include "platform/host/directory_flush.h"
 #include "platform/host/dos_error.h"
-#include "platform/host/host_write.h"
+#include "platform/host/host_io.h"
 
 namespace korv {
 
 namespace {
 
-// A DOS name taken apart: the drive letter (0 for a bare name) and the file
-// name on that drive.
-struct DosName {
-  char drive = 0;
-  std::string file;
-};
-
-DosName SplitDosName(const std::string& dosName, bool driveOnly) {
-  DosName name;
-  std::string rest = dosName;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    name.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    rest.erase(0, 2);
-  }
-  // The root of the drive is where its files are: "A:\RFILE.DAT" is "A:RFILE.DAT".
-  while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
-  // Only plain file names: a separator or a dot name would reach outside
-  // the drive's directory.
-  if (driveOnly && rest.empty()) return name;
-  if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string::npos ||
-      rest.find('\\') != std::string::npos || rest.find('\0') != std::string::npos) {
-    throw DosError(kPathNotFound, dosName);
-  }
-  name.file = rest;
-  return name;
-}
-
-std::string JoinPath(const std::string& dir, const std::string& file) {
-  if (dir.empty()) return file;
-  if (dir.back() == '/') return dir + file;
-  return dir + "/" + file;
-}
-
-// The first entry of `dir` (in name order) whose name differs from `file`
-// only in letter case, for a name that is not there as given; empty when
-// there is none. `mode` receives its type and permissions (lstat).
-std::string FindOtherCase(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
-  struct stat st {};
-  DIR* d = opendir(dir.c_str());
-  if (!d) ThrowErrno(errno, what);
-  std::vector<std::string> matches;
-  while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name;
-    if (SameLetters(entry, file)) matches.push_back(entry);
-  }
-  closedir(d);
-  if (matches.empty()) return {};
-  std::string found = *std::min_element(matches.begin(), matches.end());
-  if (lstat(JoinPath(dir, found).c_str(), &st) != 0) return {};  // gone meanwhile
-  mode = st.st_mode;
-  return found;
-}
-
-// The name under which `file` exists in `dir`: the name itself when it is
-// there, else the first entry (in name order) that differs only in letter
-// case; empty when there is none. `mode` receives the entry's type and
-// permissions (lstat: a link is a link).
-std::string FindEntry(const std::string& dir, const std::string& file, const std::string& what, mode_t& mode) {
-  struct stat st {};
-  if (lstat(JoinPath(dir, file).c_str(), &st) == 0) {
-    mode = st.st_mode;
-    return file;
-  }
-  return FindOtherCase(dir, file, what, mode);
-}
-
-// The directory and name of a file that is there now, or that would be made.
-struct HostPlace {
-  std::string dir;
-  std::string name;       // as found (any case), or as given when missing
-  bool exists = false;
-  mode_t mode = 0;        // when it exists: its type and permissions, as lstat tells them
-  std::string path() const { return JoinPath(dir, name); }
-};
-
-// A random-access file on the host: pread and pwrite on one descriptor.
-class HostRandomFile : public RandomFile {
- public:
-  HostRandomFile(int fd, bool writable, std::string what)
-      : fd_(fd), writable_(writable), what_(std::move(what)) {}
-  ~HostRandomFile() override {
-    if (fd_ >= 0) {
-      if (dirty_) fdatasync(fd_);
-      close(fd_);
-    }
-  }
-
-  bool OpenedForWriting() const override { return writable_; }
-
-  std::uint64_t Size() override {
-    CheckOpen();
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) ThrowErrno(errno, what_);
-    return static_cast<std::uint64_t>(st.st_size);
-  }
-
-  std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) override {
-    CheckOpen();
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t got = pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what_);
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  }
-
-  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    CheckOpen();
-    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what_);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    dirty_ = true;
-  }
-
-  void CutTo(std::uint64_t size) override {
-    CheckOpen();
-    if (size >= Size()) return;
-    if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
-    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
-    dirty_ = true;
-  }
-
-  void StartSync() override {
-    if (fd_ >= 0 && dirty_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-
-  // fdatasync: the data and the size needed to read it back; the times
-  // that fsync would write as well are not needed.
-  void Sync() override {
-    CheckOpen();
-    Flush();
-  }
-
-  // The file stays open while its flush fails, so the step can be retried
-  // (a transient I/O error must not leave a file that can never be closed).
-  // Once the descriptor is released, closing again has nothing left to do.
-  void Close() override {
-    if (fd_ < 0) return;
-    Flush();
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what_);
-  }
-
- private:
-  void CheckOpen() const {
-    if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
-  }
-  // Once a flush through this descriptor has succeeded, another with
-  // nothing written since is not made; the first one always is (what it
-  // finds may have been written before the file was opened).
-  void Flush() {
-    if (!writable_ || (flushed_ && !dirty_)) return;
-    if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
-    dirty_ = false;
-    flushed_ = true;
-  }
-  int fd_;
-  bool writable_;
-  bool dirty_ = false;
-  bool flushed_ = false;
-  std::string what_;
-};
-
-// The operations on a directory drive, on the place a name was found.
-
-HostPlace PlaceInDirectory(const std::string& dir, const std::string& file, const std::string& what) {
-  HostPlace place;
-  place.dir = dir;
-  std::string found = FindEntry(dir, file, what, place.mode);
-  place.exists = !found.empty();
-  place.name = place.exists ? found : file;
-  return place;
-}
-
-[[noreturn]] void ThrowLink(const std::string& what) {
-  throw DosError(kPermissionDenied, what + " (a symbolic link: data files are not reached through links)");
-}
-
-bool IsLink(const HostPlace& place) { return place.exists && S_ISLNK(place.mode); }
-
-// Refuses, before anything is written, a file that must not be replaced:
-// a link, a file this user may not write, or a missing file in a directory
-// where none can be made.
-void CheckReplaceable(const HostPlace& place, const std::string& what) {
-  if (IsLink(place)) ThrowLink(what);
-  const std::string& target = place.exists ? place.path() : place.dir;
-  int access = place.exists ? W_OK : W_OK | X_OK;
-  if (faccessat(AT_FDCWD, target.c_str(), access, AT_EACCESS) == 0) return;
-  int err = errno;
-  if (err == EACCES || err == EPERM || err == EROFS) {
-    throw DosError(kPermissionDenied, what + (place.exists ? " (write-protected)" : " (directory write-protected)"));
-  }
-  ThrowErrno(err, what);
-}
-
-// A replacement takes over the permissions of the file it replaces (and,
-// where the user may give it, the owner). A new file gets the usual
-// permissions under the umask (mkstemp makes it private).
-void KeepPermissions(int fd, const HostPlace& place, const std::string& what) {
-  struct stat st {};
-  mode_t mode;
-  bool old = place.exists && lstat(place.path().c_str(), &st) == 0;
-  if (old) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) ThrowErrno(errno, what);
-  if (old && (st.st_uid != geteuid() || st.st_gid != getegid())) {
-    // Only a privileged user may give a file away; for anyone else this
-    // fails and the replacement is the user's own.
-    if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
-  }
-}
-
-// Temporary files are named ".NAME.korv-XXXXXX" beside the file they replace.
-std::string TemporaryPrefix(const std::string& name) { return "." + name + ".korv-"; }
-
-// The names in `dir`, in the order the directory gives them; nullopt when it
-// cannot be read.
-std::optional<std::vector<std::string>> DirectoryEntries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::vector<std::string> entries;
-  while (dirent* e = readdir(d)) entries.emplace_back(e->d_name);
-  closedir(d);
-  return entries;
-}
-
-// Which of `entries` replacements of files named `names`, cut short by a
-// crash, left behind (whatever the letter case of the names they were made
-// for).
-std::vector<std::string> StaleAmong(const std::vector<std::string>& entries, const std::vector<std::string>& names) {
-  std::vector<std::string> stale;
-  std::vector<std::string> prefixes;
-  for (const std::string& name : names) prefixes.push_back(TemporaryPrefix(name));
-  for (std::string_view entry : entries) {
-    for (const std::string& prefix : prefixes) {
-      if (entry.size() == prefix.size() + 6 && SameLetters(entry.substr(0, prefix.size()), prefix)) {
-        stale.emplace_back(entry);
-        break;
-      }
-    }
-  }
-  return stale;
-}
-
-// The same in `dir` read now (nothing when it cannot be read).
-std::vector<std::string> StaleTemporaries(const std::string& dir, const std::vector<std::string>& names) {
-  std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
-  return entries ? StaleAmong(*entries, names) : std::vector<std::string>{};
-}
-
-// The entry of `entries` that FindEntry finds for `file`: the name itself,
-// else the first (in name order) that differs only in letter case; empty
-// when there is none.
-std::string EntryAmong(const std::vector<std::string>& entries, const std::string& file) {
-  std::string found;
-  for (const std::string& entry : entries) {
-    if (entry == file) return entry;
-    if (SameLetters(entry, file) && (found.empty() || entry < found)) found = entry;
-  }
-  return found;
-}
-
-std::vector<std::string> StaleTemporaries(const HostPlace& place) { return StaleTemporaries(place.dir, {place.name}); }
-
-void RemoveStaleTemporaries(const std::string& dir, const std::vector<std::string>& stale) {
-  for (const auto& entry : stale) unlink(JoinPath(dir, entry).c_str());
-}
-
-// A replacement on its way: the temporary file written beside the file it
-// replaces, open until it is flushed.
-class Replacement {
- public:
-  Replacement(const HostPlace& place, std::string what) : place_(place), what_(std::move(what)) {}
-  Replacement(Replacement&& other) noexcept
-      : place_(std::move(other.place_)), what_(std::move(other.what_)), temp_(std::move(other.temp_)),
-        fd_(std::exchange(other.fd_, -1)) {
-    other.temp_.clear();
-  }
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-  // A replacement not put in place leaves nothing behind.
-  ~Replacement() {
-    if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
-  }
-
-  void Write(std::string_view bytes) {
-    CheckReplaceable(place_, what_);
-    RemoveStaleTemporaries(place_.dir, StaleTemporaries(place_));
-    temp_ = JoinPath(place_.dir, TemporaryPrefix(place_.name) + "XXXXXX");
-    fd_ = mkstemp(temp_.data());
-    if (fd_ < 0) {
-      temp_.clear();
-      ThrowErrno(errno, what_);
-    }
-    KeepPermissions(fd_, place_, what_);
-    WriteAll(fd_, bytes, what_);
-  }
-  // Starts writing the new contents to the disk without waiting (a hint).
-  void StartFlush() { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
-  // Makes the new contents durable (`durable`), and closes them.
-  void Finish(bool durable) {
-    if (durable && fsync(fd_) != 0) ThrowErrno(errno, what_);
-    int rc = close(fd_);
-    fd_ = -1;
-    if (rc != 0) ThrowErrno(errno, what_);
-  }
-  // Puts the new contents in the file's place: a crash leaves the old or the
-  // new contents; with `durable` the new stay.
-  void Land(bool durable) {
-    if (rename(temp_.c_str(), place_.path().c_str()) != 0) ThrowErrno(errno, what_);
-    temp_.clear();
-    if (durable) SyncDirectory(place_.dir, what_);
-  }
-
- private:
-  HostPlace place_;
-  std::string what_;
-  std::string temp_;
-  int fd_ = -1;
-};
-
-// `durable` false: the same atomic replacement without the flushes, for a
-// scratch file that is made again whenever it is needed.
-void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what, bool durable = true) {
-  Replacement replacement(place, what);
-  replacement.Write(bytes);
-  replacement.Finish(durable);
-  replacement.Land(durable);
-}
+using namespace host_directory;
 
 // Overwrites a file in place: no temporary file, no rename, and with
 // `flush` one fdatasync. With `keepLength` a longer file is not cut.
 void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what,
                           bool keepLength = false) {
-  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (!keepLength && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
-    if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
-    // Not flushed now: the writing back is started (a hint, no promise).
-    if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will
+  WriteAllAt(fd.get(), 0, bytes, what);
+  if (!keepLength && ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
+  if (flush && fdatasync(fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+  // Not flushed now: the writing back is started (a hint, no promise).
+  if (!flush && !bytes.empty()) sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  fd.Close(what);
 }
 
 // Writes over the start of a file that is there, its length kept; no flush.
 void OverwriteStartInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
-  int fd = open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    WriteAll(fd, bytes, what);  // from the start: the descriptor was just opened
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
-}
-
-std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
-  std::string path = place.path();
-  if (IsLink(place)) ThrowLink(what);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  bool writable = true;
-  if (fd < 0 && place.exists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    // A read-only file can still be read; writing it then reports 70.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    writable = false;
-  }
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    close(fd);
-    ThrowErrno(err, what);
-  }
-  if (!place.exists) {
-    // The new directory entry must survive a crash as the file's data will.
-    try {
-      SyncDirectory(place.dir, what);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-  }
-  return std::make_unique<HostRandomFile>(fd, writable, what);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  WriteAll(fd.get(), bytes, what);  // from the start: the descriptor was just opened
+  fd.Close(what);
 }
 
 // The whole of a file opened for reading; closes it.
-std::string ReadOpenFile(int fd, const std::string& what) {
+std::string ReadOpenFile(UniqueFd fd, const std::string& what) {
   // Reads into `out` until it is full or the file ends; the bytes read.
-  auto readInto = [&](char* out, std::size_t room) {
-    std::size_t filled = 0;
-    while (filled < room) {
-      ssize_t n = read(fd, out + filled, room - filled);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        close(fd);
-        ThrowErrno(err, what);
-      }
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
-    return filled;
-  };
+  auto readInto = [&](char* out, std::size_t room) { return ReadAll(fd.get(), out, room, what); };
   // A small file (the settings, the pointers) ends within this buffer: it
   // is read whole without asking its size.
   char start[16384];
   std::size_t filled = readInto(start, sizeof start);
-  if (filled < sizeof start) {
-    close(fd);
-    return std::string(start, filled);
-  }
+  if (filled < sizeof start) return std::string(start, filled);
   // A larger one goes straight into a string of the file's size (one more
   // byte shows the end), so a large record file is neither copied again
   // nor grown in steps.
   struct stat st {};
-  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t expected = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   std::string bytes(std::max(expected, filled) + 1, '\0');
   std::copy(start, start + filled, bytes.data());
   for (;;) {
@@ -503,7 +97,6 @@ std::string ReadOpenFile(int fd, const std::string& what) {
     filled += got;
     if (got < room) break;  // the end was read
   }
-  close(fd);
   bytes.resize(filled);
   return bytes;
 }
@@ -511,27 +104,10 @@ std::string ReadOpenFile(int fd, const std::string& what) {
 std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
   if (IsLink(place)) ThrowLink(what);
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  return ReadOpenFile(fd, what);
-}
-
-// A file is mostly asked for under the name it has: opened so at once (a
-// link is not followed), it needs no look at the directory first. Any
-// failure (no such name, a link, no permission) is left to the lookup
-// through the directory, which finds another letter case and tells the
-// failure as it always does. -1 when the name did not open.
-int OpenAsNamed(const std::string& dir, const std::string& file, int flags) {
-  return open(JoinPath(dir, file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
-}
-
-// Anything but a directory, a link counting as what it names.
-bool IsFile(const HostPlace& place) {
-  if (!place.exists) return false;
-  if (!S_ISLNK(place.mode)) return !S_ISDIR(place.mode);
-  struct stat st {};
-  return stat(place.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  UniqueFd fd(open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  return ReadOpenFile(std::move(fd), what);
 }
 
 }  // namespace
@@ -559,7 +135,8 @@ bool HostFileSystem::Exists(const std::string& dosName) {
 std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
-  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd >= 0) return ReadOpenFile(fd, dosName);
+  if (UniqueFd fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd.valid())
+    return ReadOpenFile(std::move(fd), dosName);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
@@ -622,48 +199,11 @@ void HostFileSystem::ReplaceWhole(const std::string& dosName, std::string_view b
   ReplaceInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
-// Files of one directory drive: every new file is written (its writing
-// back started), then every one flushed, then each put in place in order
-// with its directory flushed, so that the data flushes wait together. A
-// failure on the way puts in place the files before the one that failed
-// (each was flushed), as replacing them one by one would have, and leaves
-// nothing else behind.
-void HostFileSystem::ReplaceWholeInOrder(const std::vector<WholeFile>& files,
-                                         const std::function<void(std::size_t)>& landed) {
+std::unique_ptr<StagedFile> HostFileSystem::StageWhole(const std::string& dosName, std::string_view bytes) {
   FinishEntryFlush();
-  std::vector<Where> places;
-  for (const WholeFile& file : files) {
-    places.push_back(Locate(file.dosName));
-    if (places.back().target.kind != DriveKind::Directory) return FileSystem::ReplaceWholeInOrder(files, landed);
-  }
-  std::vector<Replacement> replacements;
-  replacements.reserve(files.size());
-  std::exception_ptr failure;
-  std::size_t written = 0;
-  try {
-    for (; written < files.size(); ++written) {
-      const std::string& name = files[written].dosName;
-      replacements.emplace_back(PlaceInDirectory(places[written].target.path, places[written].file, name), name);
-      replacements.back().Write(files[written].bytes);
-      replacements.back().StartFlush();
-    }
-  } catch (const DosError&) {
-    failure = std::current_exception();
-  }
-  std::size_t flushed = 0;
-  for (; flushed < written; ++flushed) {
-    try {
-      replacements[flushed].Finish(true);
-    } catch (const DosError&) {
-      failure = std::current_exception();  // the first step that fails one by one
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < flushed; ++i) {
-    replacements[i].Land(true);
-    landed(i);
-  }
-  if (failure) std::rethrow_exception(failure);
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::StageWhole(dosName, bytes);
+  return StageInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, dosName);
 }
 
 void HostFileSystem::OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) {
@@ -680,8 +220,6 @@ void HostFileSystem::OverwriteKeepingLength(const std::string& dosName, std::str
   OverwriteInDirectory(PlaceInDirectory(where.target.path, where.file, dosName), bytes, flush, dosName, true);
 }
 
-bool HostFileSystem::MakeEmptyFile(const std::string& dosName) { return MakeFileWithRoom(dosName, 0); }
-
 namespace {
 
 // `room` zero bytes written into a new file; false when they could not all
@@ -691,13 +229,11 @@ bool WriteRoom(int fd, std::uint64_t room) {
   std::uint64_t done = 0;
   while (done < room) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(room - done, kZeros.size()));
-    ssize_t n = pwrite(fd, kZeros.data(), piece, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (TryWriteAllAt(fd, done, std::string_view(kZeros.data(), piece)) != 0) {
       (void)!ftruncate(fd, 0);
       return false;
     }
-    done += static_cast<std::uint64_t>(n);
+    done += piece;
   }
   return true;
 }
@@ -706,7 +242,7 @@ bool WriteRoom(int fd, std::uint64_t room) {
 
 bool HostFileSystem::MakeFileWithRoom(const std::string& dosName, std::uint64_t room) {
   Where where = Locate(dosName);
-  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeEmptyFile(dosName);
+  if (where.target.kind != DriveKind::Directory) return FileSystem::MakeFileWithRoom(dosName, 0);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (IsFile(place)) return false;
   if (place.exists) {
@@ -716,11 +252,11 @@ bool HostFileSystem::MakeFileWithRoom(const std::string& dosName, std::uint64_t 
     return true;
   }
   FinishEntryFlush();
-  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == EEXIST) return false;  // made meanwhile by another
-  if (fd < 0) ThrowErrno(errno, dosName);
-  const bool roomMade = room > 0 && WriteRoom(fd, room);
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid() && errno == EEXIST) return false;  // made meanwhile by another
+  if (!fd.valid()) ThrowErrno(errno, dosName);
+  const bool roomMade = room > 0 && WriteRoom(fd.get(), room);
+  fd.Close(dosName);
   // The room's blocks are flushed before the directory, both in the background.
   entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName, roomMade ? place.path() : std::string());
   return true;
@@ -739,12 +275,9 @@ void HostFileSystem::Flush(const std::string& dosName) {
   if (where.target.kind != DriveKind::Directory) return;  // an image's files are copied in whole
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) return;
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) ThrowErrno(errno, dosName);
-  int rc = fdatasync(fd);
-  int err = errno;
-  close(fd);
-  if (rc != 0 && err != EINVAL) ThrowErrno(err, dosName);
+  UniqueFd fd(open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) ThrowErrno(errno, dosName);
+  if (fdatasync(fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, dosName);
 }
 
 void HostFileSystem::Discard(const std::string& dosName) {
@@ -770,8 +303,8 @@ std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosNam
     return OnImage(where).OpenRandom(where.file);
   }
   // Opened for writing (so not a directory) under its name: nothing is made.
-  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd >= 0)
-    return std::make_unique<HostRandomFile>(fd, true, dosName);
+  if (UniqueFd fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd.valid())
+    return HostRandomFileOn(std::move(fd), true, dosName);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) FinishEntryFlush();  // a file is made
   return OpenInDirectory(place, dosName);
@@ -806,15 +339,9 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
   CheckReplaceable(dest, toDosName);
   if (dest.exists) {
     // The file put in the other's place takes over its permissions.
-    int fd = open(source.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) ThrowErrno(errno, fromDosName);
-    try {
-      KeepPermissions(fd, dest, what);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-    close(fd);
+    UniqueFd fd(open(source.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) ThrowErrno(errno, fromDosName);
+    KeepPermissions(fd.get(), dest, what);
   }
   if (rename(source.path().c_str(), dest.path().c_str()) != 0) {
     // Two directories on different host file systems: copy, then remove.
@@ -858,59 +385,6 @@ void HostFileSystem::RemoveLeftoversOf(const std::vector<std::string>& dosNames)
   }
   for (const auto& [dir, names] : namesByDirectory) {
     std::vector<std::string> stale = StaleTemporaries(dir, names);
-    if (stale.empty()) continue;
-    FinishEntryFlush();
-    RemoveStaleTemporaries(dir, stale);
-  }
-}
-
-// The strays and the temporaries found in one reading of each directory; a
-// directory that cannot be read is asked as the default does, so that the
-// error (or the silence) is the same.
-void HostFileSystem::RemoveCrashLeftovers(const std::vector<std::string>& strays,
-                                          const std::vector<std::string>& replaced) {
-  struct Asked {
-    std::vector<std::pair<std::string, std::string>> strays;  // DOS name, file name
-    std::vector<std::string> replaced;
-  };
-  std::map<std::string, Asked> byDirectory;
-  std::vector<std::string> elsewhere;  // strays on images and mtools drives
-  for (const std::string& dosName : strays) {
-    Where where = Locate(dosName);
-    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].strays.emplace_back(dosName, where.file);
-    else elsewhere.push_back(dosName);
-  }
-  for (const std::string& dosName : replaced) {
-    Where where = Locate(dosName);
-    if (where.target.kind == DriveKind::Directory) byDirectory[where.target.path].replaced.push_back(where.file);
-  }
-  for (const std::string& dosName : elsewhere) {
-    if (Exists(dosName)) Remove(dosName);
-  }
-  for (const auto& [dir, asked] : byDirectory) {
-    std::optional<std::vector<std::string>> entries = DirectoryEntries(dir);
-    if (!entries) {
-      for (const auto& stray : asked.strays) {
-        if (Exists(stray.first)) Remove(stray.first);
-      }
-      continue;  // no temporaries can be found either
-    }
-    for (const auto& [dosName, file] : asked.strays) {
-      std::string found = EntryAmong(*entries, file);
-      if (found.empty()) continue;
-      HostPlace place;
-      place.dir = dir;
-      place.name = found;
-      struct stat st {};
-      if (lstat(place.path().c_str(), &st) != 0) continue;  // gone meanwhile
-      place.exists = true;
-      place.mode = st.st_mode;
-      if (!IsFile(place)) continue;
-      FinishEntryFlush();
-      if (unlink(place.path().c_str()) != 0) ThrowErrno(errno, dosName);
-      SyncDirectory(place.dir, dosName);
-    }
-    std::vector<std::string> stale = StaleAmong(*entries, asked.replaced);
     if (stale.empty()) continue;
     FinishEntryFlush();
     RemoveStaleTemporaries(dir, stale);

@@ -14,7 +14,7 @@ namespace korv {
 
 class DirectoryFlush;
 
-// A new file made by MakeEmptyFile or MakeFileWithRoom has its directory
+// A new file made by MakeFileWithRoom has its directory
 // (and its room) flushed in the background; every later change of a name
 // or of a file's bytes through this file system (a RandomFile's own writes
 // aside) first waits for that flush, so nothing is ever written through an
@@ -29,10 +29,12 @@ class HostFileSystem : public FileSystem {
   bool Exists(const std::string& dosName) override;
   std::string ReadWhole(const std::string& dosName) override;
   void ReplaceWhole(const std::string& dosName, std::string_view bytes) override;
-  void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) override;
+  // On a directory drive: the temporary file written, its writing back
+  // started (ReplaceWholeInOrder then flushes them all before it renames
+  // any into place, so that their data flushes wait together).
+  std::unique_ptr<StagedFile> StageWhole(const std::string& dosName, std::string_view bytes) override;
   void WriteScratch(const std::string& dosName, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool flush) override;
-  bool MakeEmptyFile(const std::string& dosName) override;
   bool MakeFileWithRoom(const std::string& dosName, std::uint64_t room) override;
   void OverwriteKeepingLength(const std::string& dosName, std::string_view bytes, bool flush) override;
   void OverwriteStart(const std::string& dosName, std::string_view bytes) override;
@@ -48,8 +50,6 @@ class HostFileSystem : public FileSystem {
   void RemoveLeftovers(const std::string& dosName) override;
   // One reading of each directory for all of the names.
   void RemoveLeftoversOf(const std::vector<std::string>& dosNames) override;
-  // One reading of each directory for the strays and the replaced names.
-  void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) override;
   std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;

@@ -71,6 +71,22 @@ class RandomFile {
   virtual bool OpenedForWriting() const { return false; }
 };
 
+// The new contents of a file written beside it by StageWhole, not yet in
+// its place. Flush makes them durable; Land puts them in the file's place
+// as ReplaceWhole does (a crash leaves the old or the new contents, and
+// the new stay). One dropped before it landed leaves nothing behind.
+class StagedFile {
+ public:
+  virtual ~StagedFile() = default;
+  virtual void Flush() = 0;
+  virtual void Land() = 0;
+};
+
+// Every operation of a file system is one of these virtual functions, each
+// a step a wrapper (FileSystemWrapper) passes on. What is made of several
+// steps is a free function over them (below the class), so that a wrapper
+// that watches, fails or cuts steps sees every step of it, and the
+// wrapped file system's own steps (the host's) are the ones that run.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -81,19 +97,12 @@ class FileSystem {
   // Replaces the file with `bytes` so that a crash leaves either the old or
   // the new contents: temporary file, fsync, rename, fsync of the directory.
   virtual void ReplaceWhole(const std::string& dosName, std::string_view bytes) = 0;
-  // Replaces each of `files` whole, in their order, each as ReplaceWhole
-  // does: a cut leaves every file old or new, and none new while one before
-  // it is old. `landed` is told the index of each file once it is in place;
-  // a DosError ends the replacing at the file that failed, the ones before
-  // it in place. The default replaces them one by one; the host writes and
-  // flushes them all before it puts them in place, so that their data
-  // flushes wait together.
-  virtual void ReplaceWholeInOrder(const std::vector<WholeFile>& files, const std::function<void(std::size_t)>& landed) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      ReplaceWhole(files[i].dosName, files[i].bytes);
-      landed(i);
-    }
-  }
+  // Writes `bytes` as the new contents of `dosName` beside it (the host:
+  // a temporary file, its writing back started) without putting them in
+  // its place yet: the first step of ReplaceWholeInOrder (below), which
+  // lets the data flushes of several files wait together. The default
+  // keeps the bytes and replaces the file whole when it lands.
+  virtual std::unique_ptr<StagedFile> StageWhole(const std::string& dosName, std::string_view bytes);
   // Replaces a scratch file (FILEDAT, made again for every capture): whole
   // or old as ReplaceWhole, but not flushed to the disk, as a crash loses
   // nothing that matters.
@@ -110,26 +119,25 @@ class FileSystem {
   virtual void OverwriteInPlace(const std::string& dosName, std::string_view bytes, bool /*flush*/) {
     ReplaceWhole(dosName, bytes);
   }
-  // Makes an empty file for OverwriteInPlace to write over later and
-  // returns true; a file that is there already is left as it is (false).
-  // The new file's directory entry is durable before anything is written
-  // through it, but the caller need not wait for the disk: a file system
-  // may flush the directory in the background and wait for that flush at
-  // its next change of a file. The default makes it at once, through
+  // Makes a new file for OverwriteInPlace or OverwriteKeepingLength to
+  // write over later and returns true; a file that is there already is
+  // left as it is (false). The new file's directory entry is durable
+  // before anything is written through it, but the caller need not wait
+  // for the disk: a file system may flush the directory in the background
+  // and wait for that flush at its next change of a file. Where it pays (a
+  // host directory) the file holds `room` zero bytes, flushed as its
+  // directory entry is (the host in the background): a later
+  // OverwriteKeepingLength within them writes over blocks the file has, so
+  // its flush records no new blocks or length. The room is a saving, not a
+  // promise: the file may hold any part of it (none, the default; or a
+  // part, after a crash), so it is only for a file whose contents say
+  // where they end. The default makes an empty file at once, through
   // OverwriteInPlace.
-  virtual bool MakeEmptyFile(const std::string& dosName) {
+  virtual bool MakeFileWithRoom(const std::string& dosName, std::uint64_t /*room*/) {
     if (Exists(dosName)) return false;
     OverwriteInPlace(dosName, "", false);
     return true;
   }
-  // Makes a new file as MakeEmptyFile does, but where it pays (a host
-  // directory) holding `room` zero bytes, flushed as its directory entry is
-  // (the host in the background): a later OverwriteKeepingLength within
-  // them writes over blocks the file has, so its flush records no new
-  // blocks or length. The room is a saving, not a promise: the file may
-  // hold any part of it (none, the default; or a part, after a crash), so
-  // it is only for a file whose contents say where they end.
-  virtual bool MakeFileWithRoom(const std::string& dosName, std::uint64_t /*room*/) { return MakeEmptyFile(dosName); }
   // Writes `bytes` over the start of the file in place as OverwriteInPlace
   // does, but a longer file keeps its length (its bytes after them stay as
   // they were). Only for a file whose contents say where they end. The
@@ -170,7 +178,8 @@ class FileSystem {
   // CheckWritable of a name known not to be there (in any letter case):
   // raises DosError 70 when `dosName` could not be made, its directory
   // taking no new files. A file system may answer without looking for the
-  // name; the default asks CheckWritable.
+  // name (the host asks the directory's permissions alone); the default
+  // asks CheckWritable. A wrapper that refuses a name overrides both.
   virtual void CheckCanMake(const std::string& dosName) { CheckWritable(dosName); }
   // Removes what a replacement of `dosName` cut short by a crash left behind
   // (its temporary files).
@@ -179,17 +188,6 @@ class FileSystem {
   // all at once.
   virtual void RemoveLeftoversOf(const std::vector<std::string>& dosNames) {
     for (const std::string& name : dosNames) RemoveLeftovers(name);
-  }
-  // Removes what an update or a replacement cut short by a crash left
-  // behind: each of `strays` that is there as a file (one written whole
-  // before it was to take another's place), as Remove removes it, then
-  // RemoveLeftoversOf(`replaced`). A file system may answer both from one
-  // reading of each directory.
-  virtual void RemoveCrashLeftovers(const std::vector<std::string>& strays, const std::vector<std::string>& replaced) {
-    for (const std::string& name : strays) {
-      if (Exists(name)) Remove(name);
-    }
-    RemoveLeftoversOf(replaced);
   }
   // The stamp of `dosName` (one with `exists` false when it is not there),
   // or nullopt when this file system cannot tell one: then a reader
@@ -206,6 +204,26 @@ class FileSystem {
   // that no other process sees (one in memory) grants every lock.
   virtual std::unique_ptr<HeldLock> TryLock(const std::string& dosName, LockHolder& holder);
 };
+
+// Replaces each of `files` whole, in their order, each as ReplaceWhole
+// does: a cut leaves every file old or new, and none new while one before
+// it is old. `landed` is told the index of each file once it is in place;
+// a DosError ends the replacing at the file that failed, the ones before
+// it in place. Every file is staged first, then every one flushed, then
+// each landed in order, so that their data flushes wait together.
+void ReplaceWholeInOrder(FileSystem& files, const std::vector<WholeFile>& wholeFiles,
+                         const std::function<void(std::size_t)>& landed);
+
+// MakeFileWithRoom without room: an empty file for OverwriteInPlace to
+// write over later; false when one is there already.
+bool MakeEmptyFile(FileSystem& files, const std::string& dosName);
+
+// Removes what an update or a replacement cut short by a crash left
+// behind: each of `strays` that is there as a file (one written whole
+// before it was to take another's place), as Remove removes it, then
+// RemoveLeftoversOf(`replaced`).
+void RemoveCrashLeftovers(FileSystem& files, const std::vector<std::string>& strays,
+                          const std::vector<std::string>& replaced);
 
 inline std::unique_ptr<HeldLock> FileSystem::TryLock(const std::string&, LockHolder& holder) {
   holder = LockHolder{};

@@ -1,8 +1,14 @@
-// A FileSystem that forwards every call to another one (but for one made
-// of others, below). A wrapper that
-// changes a few operations (fault injection, failures on one file, counting)
-// derives from it and overrides only those, so an operation added to
-// FileSystem later reaches the wrapped file system without being forgotten.
+// A FileSystem that forwards every call to another one, as LevelDB's
+// EnvWrapper does. A wrapper that changes a few operations (fault
+// injection, failures on one file, counting) derives from it and overrides
+// only those, so an operation added to FileSystem later reaches the
+// wrapped file system without being forgotten. What is made of several
+// operations (ReplaceWholeInOrder, MakeEmptyFile, RemoveCrashLeftovers) is
+// a free function over them, so a wrapper sees each of its steps, and the
+// wrapped file system's own steps are the ones that run. A wrapper that
+// watches or fails the writes of a file overrides every operation that
+// writes one (ReplaceWhole and StageWhole, the overwrites, MakeFileWithRoom),
+// and one that refuses a name both CheckWritable and CheckCanMake.
 #pragma once
 
 #include <memory>
@@ -27,19 +33,13 @@ class FileSystemWrapper : public FileSystem {
   bool Exists(const std::string& name) override { return target_.Exists(name); }
   std::string ReadWhole(const std::string& name) override { return target_.ReadWhole(name); }
   void ReplaceWhole(const std::string& name, std::string_view bytes) override { target_.ReplaceWhole(name, bytes); }
-  // ReplaceWholeInOrder is not passed on: it stays the replacements one
-  // by one through this wrapper's ReplaceWhole, so a wrapper that watches
-  // (or cuts) ReplaceWhole sees every file of it.
+  std::unique_ptr<StagedFile> StageWhole(const std::string& name, std::string_view bytes) override {
+    return target_.StageWhole(name, bytes);
+  }
   void WriteScratch(const std::string& name, std::string_view bytes) override { target_.WriteScratch(name, bytes); }
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
     target_.OverwriteInPlace(name, bytes, flush);
   }
-  // MakeEmptyFile is not forwarded: its default goes through this
-  // wrapper's OverwriteInPlace, so a wrapper that watches or fails writes
-  // sees the file made as it sees any other write. The journal file's room
-  // and the journals written over it are forwarded (so a power cut below
-  // sees them as the host makes them): a wrapper that watches or fails the
-  // journal's writes overrides OverwriteKeepingLength too.
   bool MakeFileWithRoom(const std::string& name, std::uint64_t room) override {
     return target_.MakeFileWithRoom(name, room);
   }
@@ -55,13 +55,9 @@ class FileSystemWrapper : public FileSystem {
   void Discard(const std::string& name) override { target_.Discard(name); }
   void Rename(const std::string& from, const std::string& to) override { target_.Rename(from, to); }
   void CheckWritable(const std::string& name) override { target_.CheckWritable(name); }
-  // CheckCanMake is not forwarded: its default asks this wrapper's
-  // CheckWritable, so a wrapper that refuses a name refuses it there too.
+  void CheckCanMake(const std::string& name) override { target_.CheckCanMake(name); }
   void RemoveLeftovers(const std::string& name) override { target_.RemoveLeftovers(name); }
   void RemoveLeftoversOf(const std::vector<std::string>& names) override { target_.RemoveLeftoversOf(names); }
-  // RemoveCrashLeftovers is not forwarded: its default goes through this
-  // wrapper's Exists, Remove and RemoveLeftoversOf, so a wrapper that
-  // watches (or cuts) removals sees a stray file's.
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }

@@ -55,6 +55,11 @@ class SpyFiles : public FileSystemWrapper {
     if (onReplace) onReplace(n);
     FileSystemWrapper::ReplaceWhole(n, b);
   }
+  // The preparers write their files staged, all before any is put in place.
+  std::unique_ptr<StagedFile> StageWhole(const std::string& n, std::string_view b) override {
+    if (onReplace) onReplace(n);
+    return FileSystemWrapper::StageWhole(n, b);
+  }
   std::uint64_t FreeBytes(const std::string& n) override {
     return freeBytes ? freeBytes : FileSystemWrapper::FreeBytes(n);
   }

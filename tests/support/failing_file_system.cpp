@@ -62,6 +62,11 @@ void FailingFileSystem::ReplaceWhole(const std::string& name, std::string_view b
   target().ReplaceWhole(name, bytes);
 }
 
+std::unique_ptr<StagedFile> FailingFileSystem::StageWhole(const std::string& name, std::string_view bytes) {
+  Step(name);
+  return target().StageWhole(name, bytes);
+}
+
 void FailingFileSystem::WriteScratch(const std::string& name, std::string_view bytes) {
   Step(name);
   target().WriteScratch(name, bytes);
@@ -79,7 +84,7 @@ void FailingFileSystem::OverwriteKeepingLength(const std::string& name, std::str
   target().OverwriteKeepingLength(name, bytes, flush);
 }
 
-// As MakeEmptyFile's default: only a file that is missing is made, and the
+// As MakeFileWithRoom's default: only a file that is missing is made, and the
 // making is a step on it.
 bool FailingFileSystem::MakeFileWithRoom(const std::string& name, std::uint64_t room) {
   if (Exists(name)) return false;

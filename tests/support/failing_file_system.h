@@ -27,6 +27,8 @@ class FailingFileSystem : public FileSystemWrapper {
   bool Exists(const std::string& name) override;
   std::string ReadWhole(const std::string& name) override;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
+  // The staging is the step on the file.
+  std::unique_ptr<StagedFile> StageWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
   void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override;

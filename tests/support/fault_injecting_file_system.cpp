@@ -65,6 +65,30 @@ class CuttableFile : public RandomFile {
   std::string key_;
 };
 
+class CuttableStage : public StagedFile {
+ public:
+  CuttableStage(std::unique_ptr<StagedFile> target, FaultInjectingFileSystem& owner, std::string name,
+                std::string_view bytes)
+      : target_(std::move(target)), owner_(owner), name_(std::move(name)), bytes_(bytes) {}
+  void Flush() override {
+    owner_.Check();
+    target_->Flush();
+    owner_.NoteStagedFlushed();
+  }
+  void Land() override {
+    owner_.BeforeWrite();
+    target_->Land();
+    owner_.NoteLanded(name_, bytes_);
+    owner_.AfterWrite();
+  }
+
+ private:
+  std::unique_ptr<StagedFile> target_;
+  FaultInjectingFileSystem& owner_;
+  std::string name_;
+  std::string bytes_;
+};
+
 // The directory a key's file is in: its drive ("" for the current one).
 std::string DirectoryOf(const std::string& key) {
   return key.size() >= 2 && key[1] == ':' ? key.substr(0, 1) : "";
@@ -175,6 +199,17 @@ void FaultInjectingFileSystem::ReplaceWhole(const std::string& name, std::string
   ++flushes_;  // the new file's data, then its directory
   NoteDirectoryFlushed(Key(name));
   AfterWrite();
+}
+
+std::unique_ptr<StagedFile> FaultInjectingFileSystem::StageWhole(const std::string& name, std::string_view bytes) {
+  Check();
+  Track(name);
+  return std::make_unique<CuttableStage>(target().StageWhole(name, bytes), *this, name, bytes);
+}
+
+void FaultInjectingFileSystem::NoteLanded(const std::string& dosName, std::string_view bytes) {
+  NoteReplaced(dosName, std::string(bytes));
+  NoteDirectoryFlushed(Key(dosName));
 }
 
 void FaultInjectingFileSystem::WriteScratch(const std::string& name, std::string_view bytes) {

@@ -57,6 +57,9 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   bool Exists(const std::string& name) override;
   std::string ReadWhole(const std::string& name) override;
   void ReplaceWhole(const std::string& name, std::string_view bytes) override;
+  // Staging writes nothing the disk states see (a temporary file); its
+  // flush is one flush, and its landing one write, durable as ReplaceWhole.
+  std::unique_ptr<StagedFile> StageWhole(const std::string& name, std::string_view bytes) override;
   void WriteScratch(const std::string& name, std::string_view bytes) override;
   // Counted as one write, which the cut may find issued but not flushed.
   void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override;
@@ -86,6 +89,9 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   void NoteWriteAt(const std::string& key, std::uint64_t offset, std::string_view bytes);
   void NoteCut(const std::string& key, std::uint64_t size);
   void NoteFileFlushed(const std::string& key);
+  // A staged file flushed, and landed as `bytes` (used by its wrapper).
+  void NoteStagedFlushed() { ++flushes_; }
+  void NoteLanded(const std::string& dosName, std::string_view bytes);
   void Check() const {
     if (cut_) throw PowerCut{};
   }

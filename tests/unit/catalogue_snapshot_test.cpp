@@ -15,6 +15,7 @@
 #include "index/catalogue_writers.h"
 #include "index/compress.h"
 #include "index/open_catalogue.h"
+#include "index/search_rules.h"
 #include "index/store_disk.h"
 #include "platform/host/dos_error.h"
 #include "tests/support/catalogue_fixture.h"
@@ -313,12 +314,27 @@ TEST(CatalogueSnapshot, ADiskIsReadAsFarAsItsRecordsBearItOut) {
   EXPECT_FALSE(DiskOf(c, 4));
 }
 
-TEST(CatalogueSnapshot, TheFileScanEndsAtABlankName) {
+void ExpectViewsAgreeWithValues(const CatalogueSnapshot& c, const std::string& what);
+
+// A record with a blank name inside a block is no file, and the files after
+// it are the disk's as much as those before (the review counts them so);
+// only the search's scan stops there.
+TEST(CatalogueSnapshot, ARecordWithABlankNameIsPassedOver) {
   CatalogueData data;
   data.AddDisk({.number = 1, .volume = "V", .files = {{"A", "TXT"}, {"", ""}, {"B", "TXT"}}});
+  data.AddDisk({.number = 2, .volume = "W", .files = {{"", ""}, {"C", "COM"}, {"", ""}}});
   MemoryFileSystem fs;
   Put(fs, data);
-  EXPECT_EQ(DiskOf(ReadCatalogue(fs), 1)->files.size(), 1u);
+  CatalogueSnapshot c = ReadCatalogue(fs);
+  std::optional<Disk> one = DiskOf(c, 1);
+  ASSERT_EQ(one->files.size(), 2u);
+  EXPECT_EQ(one->files[0].name, "A       ");
+  EXPECT_EQ(one->files[1].name, "B       ");
+  EXPECT_EQ(one->files[1].record, 6);
+  ASSERT_EQ(DiskOf(c, 2)->files.size(), 1u);
+  EXPECT_EQ(DiskOf(c, 2)->files[0].record, 11);
+  ExpectViewsAgreeWithValues(c, "blank names inside blocks");
+  EXPECT_TRUE(SearchCatalogue(c, SearchKind::FileName, PrepareSearchText(SearchKind::FileName, "B")).empty());
 }
 
 
@@ -347,6 +363,14 @@ void ExpectViewsAgreeWithValues(const CatalogueSnapshot& c, const std::string& w
       EXPECT_EQ(file.extension, entry.extension);
       EXPECT_EQ(file.description, entry.description);
     }
+    std::size_t visited = 0;
+    view.ForEachFile([&](const DiskFileView& file) {
+      if (visited < value.files.size()) {
+        EXPECT_EQ(file.record, value.files[visited].record);
+      }
+      ++visited;
+    });
+    EXPECT_EQ(visited, value.files.size());
   }
 }
 
@@ -410,7 +434,7 @@ TEST(CatalogueSnapshot, TheMeantPartOfAFieldIsItsTextWithoutTheFill) {
     std::size_t end = s.size();
     while (end > 0 && fill(s[end - 1])) --end;
     std::size_t begin = 0;
-    while (begin < end && s[begin] == ' ') ++begin;
+    while (begin < end && (s[begin] == ' ' || s[begin] == '\xFF')) ++begin;
     return s.substr(begin, end - begin);
   };
   const char alphabet[] = {' ', '\xB0', '\xFF', 'a'};

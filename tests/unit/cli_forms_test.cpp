@@ -61,7 +61,8 @@ TEST(CliForms, GlobOverNameAndExtension) {
 TEST(CliForms, StoredFieldsAsShownText) {
   EXPECT_EQ(Shown(std::string(17, '\xB0')), "");
   EXPECT_EQ(Shown("typed\xFF\xFF\xFF"), "typed");
-  EXPECT_EQ(Shown("a\xFF" "b\xB0"), "a\xC2\xA0" "b");
+  EXPECT_EQ(Shown("a\xFF" "b\xB0"), "a b");  // a 255 the review stored for a typed blank
+  EXPECT_EQ(Shown("\xFF\xFFtwo\xFFwords\xFF\xFF"), "two words");
   EXPECT_EQ(Shown("  volume   "), "volume");
   EXPECT_EQ(Shown("\x01\x1B"), "\xE2\x98\xBA\xE2\x86\x90");  // control codes as their PC pictures
   DiskFileEntry noExtension{4, "README  ", "   ", ""};

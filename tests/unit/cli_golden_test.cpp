@@ -19,8 +19,10 @@ using test::ScratchDirectory;
 
 const std::string kShade17(17, '\xB0');
 // UTF-8 of the CP437 characters used below.
-const std::string kEAcute = "\xC3\xA9", kEGrave = "\xC3\xA8", kUCirc = "\xC3\xBB", kECapAcute = "\xC3\x89",
-                  kNbsp = "\xC2\xA0";
+const std::string kEAcute = "\xC3\xA9", kEGrave = "\xC3\xA8", kUCirc = "\xC3\xBB", kECapAcute = "\xC3\x89";
+// Disk 5's comment holds a 255 between its words (the review stores every
+// blank of an edited comment so): shown as the plain blank it stands for.
+const std::string kTypedBlank = " ";
 
 CatalogueData SmallCatalogue() {
   CatalogueData data;
@@ -51,7 +53,7 @@ TEST_F(CliGolden, ListShowsEveryDiskInTheIndexOnce) {
             "  1  UTILITIES DISK NUMB1  123456    4  backup \"tools\", and a fine editor\n"
             "  2  GAMES                           3\n"
             "  4  EMPTY DISK              1024    0  nothing here\n"
-            "  5  D" + kECapAcute + "MO                       0    1  x" + kNbsp + "y\n");
+            "  5  D" + kECapAcute + "MO                       0    1  x" + kTypedBlank + "y\n");
 }
 
 TEST_F(CliGolden, ListSortsByVolume) {
@@ -69,7 +71,7 @@ TEST_F(CliGolden, ListAsCsvAndJson) {
             "1,UTILITIES DISK NUMB1,123456,4,\"backup \"\"tools\"\", and a fine editor\"\r\n"
             "2,GAMES,,3,\r\n"
             "4,EMPTY DISK,1024,0,nothing here\r\n"
-            "5,D" + kECapAcute + "MO,0,1,x" + kNbsp + "y\r\n");
+            "5,D" + kECapAcute + "MO,0,1,x" + kTypedBlank + "y\r\n");
   nlohmann::json json = nlohmann::json::parse(Run({"list", "--json"}).out);
   ASSERT_EQ(json.size(), 4u);
   EXPECT_EQ(json[0]["number"], 1);
@@ -182,7 +184,7 @@ TEST_F(CliGolden, CsvExportHasARowPerFileAndOneForADiskWithoutFiles) {
             "2,GAMES,,,PACMAN,COM,Eats dots\r\n"
             "2,GAMES,,,AB,COM,\r\n"
             "4,EMPTY DISK,1024,nothing here,,,\r\n"
-            "5,D" + kECapAcute + "MO,0,x" + kNbsp + "y,NOTE,TXT,caf" + kEAcute + " au lait\r\n");
+            "5,D" + kECapAcute + "MO,0,x" + kTypedBlank + "y,NOTE,TXT,caf" + kEAcute + " au lait\r\n");
 }
 
 TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {
@@ -210,7 +212,7 @@ TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {
         {"CAF" + kEAcute, "TXT", "Cr" + kEGrave + "me br" + kUCirc + "l" + kEAcute + "e"}}},
       {2, "GAMES", nullptr, "", {{"ab", "txt", ""}, {"PACMAN", "COM", "Eats dots"}, {"AB", "COM", ""}}},
       {4, "EMPTY DISK", 1024, "nothing here", {}},
-      {5, "D" + kECapAcute + "MO", 0, "x" + kNbsp + "y", {{"NOTE", "TXT", "caf" + kEAcute + " au lait"}}},
+      {5, "D" + kECapAcute + "MO", 0, "x" + kTypedBlank + "y", {{"NOTE", "TXT", "caf" + kEAcute + " au lait"}}},
   };
   ASSERT_EQ(json["disks"].size(), std::size(disks));
   for (std::size_t i = 0; i < std::size(disks); ++i) {

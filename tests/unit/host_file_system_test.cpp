@@ -289,12 +289,12 @@ TEST_F(HostFileSystemInTempDirectories, LeftoversOfSeveralFilesAreRemovedAtOnce)
 }
 
 // The leftovers of a crash (a stray compressed record file, and the
-// temporaries of replacements cut short) are found in one reading of each
-// directory, with the result of asking the separate questions one by one
-// (Exists and Remove of each stray, then RemoveLeftoversOf, as a wrapper
-// asks them): the same files go, whatever their letter case, the same
-// stay, and a directory that cannot be read gives the same error.
-TEST_F(HostFileSystemInTempDirectories, CrashLeftoversInOneReadingAsByTheSeparateQuestions) {
+// temporaries of replacements cut short) are removed by the separate
+// questions (Exists and Remove of each stray, then RemoveLeftoversOf),
+// with the same result on the host as through a wrapper: the same files
+// go, whatever their letter case, the same stay, and a directory that
+// cannot be read gives the same error.
+TEST_F(HostFileSystemInTempDirectories, CrashLeftoversGoByTheSeparateQuestions) {
   struct Case {
     const char* what;
     std::function<void()> leave;
@@ -367,7 +367,7 @@ TEST_F(HostFileSystemInTempDirectories, CrashLeftoversInOneReadingAsByTheSeparat
     c.leave();
     if (c.unreadable) chmod(current_.path().c_str(), 0300);
     Outcome outcome;
-    outcome.code = CodeOf([&] { files.RemoveCrashLeftovers(strays, replaced); });
+    outcome.code = CodeOf([&] { RemoveCrashLeftovers(files, strays, replaced); });
     chmod(current_.path().c_str(), 0700);
     outcome.current = current_.Names();
     outcome.onB = driveB_.Names();
@@ -471,7 +471,7 @@ TEST_F(HostFileSystemInTempDirectories, MakeEmptyFileMakesOnlyAMissingFile) {
       drives.SetCurrentDirectory(dir.path());
       HostFileSystem files(drives);
       Outcome o;
-      o.code = CodeOf([&] { o.made = plain ? files.FileSystem::MakeEmptyFile("KORVANE.JNL") : files.MakeEmptyFile("KORVANE.JNL"); });
+      o.code = CodeOf([&] { o.made = plain ? files.FileSystem::MakeFileWithRoom("KORVANE.JNL", 0) : MakeEmptyFile(files, "KORVANE.JNL"); });
       o.names = dir.Names();
       for (const std::string& name : o.names)
         if (!fs::is_symlink(dir / name)) o.bytes += name + "=" + dir.Read(name) + ";";
@@ -487,17 +487,17 @@ TEST_F(HostFileSystemInTempDirectories, MakeEmptyFileMakesOnlyAMissingFile) {
 
   // Written through at once, and removed or thrown away while the flush
   // may still be running.
-  EXPECT_TRUE(files_.MakeEmptyFile("KORVANE.JNL"));
-  EXPECT_FALSE(files_.MakeEmptyFile("korvane.jnl"));
+  EXPECT_TRUE(MakeEmptyFile(files_, "KORVANE.JNL"));
+  EXPECT_FALSE(MakeEmptyFile(files_, "korvane.jnl"));
   files_.OverwriteInPlace("KORVANE.JNL", "journal", true);
   EXPECT_EQ(current_.Read("KORVANE.JNL"), "journal");
   files_.Remove("KORVANE.JNL");
-  EXPECT_TRUE(files_.MakeEmptyFile("KORVANE.JNL"));
+  EXPECT_TRUE(MakeEmptyFile(files_, "KORVANE.JNL"));
   files_.Discard("KORVANE.JNL");
   EXPECT_TRUE(current_.Names().empty());
   {
     HostFileSystem ending(drives_);
-    EXPECT_TRUE(ending.MakeEmptyFile("KORVANE.JNL"));
+    EXPECT_TRUE(MakeEmptyFile(ending, "KORVANE.JNL"));
   }  // goes with its flush running
   EXPECT_EQ(current_.Names(), std::set<std::string>{"KORVANE.JNL"});
 }
@@ -524,7 +524,7 @@ TEST_F(HostFileSystemInTempDirectories, FileMadeWithRoomIsWrittenOverKeepingItsL
     HostFileSystem roomFiles(roomDrives), emptyFiles(emptyDrives);
     bool roomMade = false, emptyMade = false;
     EXPECT_EQ(CodeOf([&] { roomMade = roomFiles.MakeFileWithRoom("KORVANE.JNL", 5000); }),
-              CodeOf([&] { emptyMade = emptyFiles.MakeEmptyFile("KORVANE.JNL"); }));
+              CodeOf([&] { emptyMade = MakeEmptyFile(emptyFiles, "KORVANE.JNL"); }));
     EXPECT_EQ(roomMade, emptyMade);
     EXPECT_EQ(withRoom.Names(), empty.Names());
   }

@@ -139,6 +139,10 @@ TEST(SearchRulesMatch, KeywordAnywhereInTheDescription) {
       {"0123456789abcdefg", "efh", false},
       {"\x81" "ber           ", "\x81" "BER", true},  // not a letter: compared as it is
       {"dollar$sign      ", "R$S", true},
+      // 255 and the blank are one character to a keyword, either way round.
+      {"night\xFFowl\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "night owl", true},
+      {"night owl        ", "night\xFFowl", true},
+      {"nightowl         ", "night owl", false},
   };
   for (const Case& c : cases) {
     std::string record = FileRecord("  1", "X", "TXT", c.description);
@@ -166,6 +170,15 @@ TEST(SearchRulesMatch, DiskOnVolumeNameAndCommentAsOneText) {
   for (const Case& c : cases) {
     SearchText s = PrepareSearchText(SearchKind::VolumeComment, c.keyword);
     EXPECT_EQ(MatchesDisk(s, header, comment1, comment2), c.matches) << c.keyword;
+  }
+  // A comment edited in the review holds 255 for every blank typed; it is
+  // found by the words as they were typed.
+  std::string edited = "Shareware from Night Owl BBS";
+  edited.resize(64, ' ');
+  for (char& ch : edited) ch = ch == ' ' ? '\xFF' : ch;
+  for (const char* keyword : {"night owl", "SHAREWARE FROM", "bbs "}) {
+    SearchText s = PrepareSearchText(SearchKind::VolumeComment, keyword);
+    EXPECT_TRUE(MatchesDisk(s, header, edited.substr(0, 32), edited.substr(32))) << keyword;
   }
 }
 
