@@ -42,7 +42,7 @@ namespace korv {
 namespace {
 
 // A run that ends on an error: the report is already made.
-struct TransferFailure {};
+struct TransferFailure : ControlFlow {};
 
 class Transfer {
  public:
