@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/catalogue_files.h"
+#include "store/catalogue_layout.h"
 #include "index/disk.h"
 
 namespace korv {
@@ -53,12 +55,19 @@ void WriteDiskBlock(CatalogueFiles& files, const RecordBuffer& block, int first,
 // file, is read, shown and written back as its first kBufferEntries records).
 int HeldBlockLength(int firstRecord, int lastRecord);
 
-// Characters first..last (counted from 1) of a record text, cut to what the
-// text has: the cuts the review and comment mode take of block entries.
-std::string EntryPart(std::string_view text, int first, int last);
+// One field of a block entry (store/catalogue_layout.h), cut to what the
+// entry has: the cuts the review and comment mode take of block entries.
+std::string EntryField(std::string_view text, RecordField field);
 
-// Whether a file entry's name part (characters 4 to 11) names a file: eight
-// blanks mark a record that is not one.
+// The names of a disk's files as one text, name and extension fields and a
+// line end for each file: what the fingerprints of a disk's file names (the
+// side file's, the side store's) are made of. Of the file entries as the
+// listing parser builds them, and of a disk read from the catalogue.
+std::string FileNamesText(const std::vector<std::string>& fileEntries);
+std::string FileNamesText(const Disk& disk);
+
+// Whether a file entry's name field names a file: eight blanks mark a
+// record that is not one.
 bool NamesAFile(std::string_view entry);
 
 // The fields of a header record: volume (20), free bytes (6).

@@ -6,6 +6,7 @@
 
 #include "store/text_rules.h"
 #include "index/content_hash.h"
+#include "index/disk_block.h"
 #include "platform/host/dos_error.h"
 
 namespace korv {
@@ -87,16 +88,10 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
 }
 
 std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries) {
-  std::string names;
-  for (const std::string& entry : fileEntries) names += Mid(entry, 4, 8) + Mid(entry, 13, 3) + "\n";
-  return ContentHash(names).substr(0, 16);
+  return ContentHash(FileNamesText(fileEntries)).substr(0, 16);
 }
 
-std::string SourceLineNamesHash(const Disk& disk) {
-  std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
-  return ContentHash(names).substr(0, 16);
-}
+std::string SourceLineNamesHash(const Disk& disk) { return ContentHash(FileNamesText(disk)).substr(0, 16); }
 
 std::optional<DiskSource> SourceOfDisk(const std::vector<DiskSource>& sources, const std::optional<Disk>& onFile) {
   if (!onFile) return std::nullopt;
