@@ -6,10 +6,15 @@
 
 namespace korv::cli {
 
-std::string CatalogueCsv(const std::vector<Disk>& disks) {
+namespace {
+constexpr std::size_t kPart = 64 * 1024;
+}  // namespace
+
+void WriteCatalogueCsv(const CatalogueSnapshot& catalogue, const std::function<void(std::string_view)>& write) {
   std::string out;
+  out.reserve(kPart + 4096);
   AppendCsvRow(out, {"disk", "volume", "free_bytes", "comment", "name", "extension", "description"});
-  for (const Disk& disk : disks) {
+  ForEachDisk(catalogue, [&](const Disk& disk) {
     std::string number = std::to_string(disk.number);
     std::string volume = Shown(disk.volume);
     std::string freeBytes = Shown(disk.freeBytes);
@@ -19,8 +24,12 @@ std::string CatalogueCsv(const std::vector<Disk>& disks) {
       AppendCsvRow(out, {number, volume, freeBytes, comment, Shown(NamePart(file)), Shown(ExtensionPart(file)),
                          Shown(file.description)});
     }
-  }
-  return out;
+    if (out.size() >= kPart) {
+      write(out);
+      out.clear();
+    }
+  });
+  if (!out.empty()) write(out);
 }
 
 }  // namespace korv::cli

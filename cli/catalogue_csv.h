@@ -3,13 +3,14 @@
 // with empty file fields.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <functional>
+#include <string_view>
 
-#include "index/disk.h"
+#include "index/catalogue_snapshot.h"
 
 namespace korv::cli {
 
-std::string CatalogueCsv(const std::vector<Disk>& disks);
+// Written out in parts of about 64 KiB, one disk held at a time.
+void WriteCatalogueCsv(const CatalogueSnapshot& catalogue, const std::function<void(std::string_view)>& write);
 
 }  // namespace korv::cli

@@ -35,9 +35,13 @@ int RunExport(const ExportOptions& options, Tool& tool) {
                      options.output);
     return kExitOk;
   }
-  std::vector<Disk> disks = DisksOf(catalogue);
-  if (format == "csv") tool.Emit(CatalogueCsv(disks), options.output);
-  if (format == "json") tool.Emit(JsonText(CatalogueJson(catalogue, disks)), options.output);
+  // CSV and JSON likewise, one disk at a time.
+  tool.EmitInParts(
+      [&catalogue, &format](const Tool::PartWriter& write) {
+        if (format == "csv") WriteCatalogueCsv(catalogue, write);
+        else WriteCatalogueJson(catalogue, write);
+      },
+      options.output);
   return kExitOk;
 }
 
