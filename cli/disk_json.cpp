@@ -30,7 +30,9 @@ nlohmann::json DiskJson(const Disk& disk, bool withFiles) {
   return json;
 }
 
-void WriteCatalogueJson(const CatalogueSnapshot& catalogue, const std::function<void(std::string_view)>& write) {
+void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
+                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(std::string_view)>& write) {
   // The object's members in the order JsonText prints them (by name):
   // "disks" first, each disk's value printed alone and indented as the
   // array's element; the rest after it.
@@ -47,7 +49,9 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue, const std::function<
     out += first ? "\n    " : ",\n    ";
     first = false;
     // Raw line ends come only from the layout (strings escape theirs).
-    const std::string text = DiskJson(disk, true).dump(2);
+    nlohmann::json json = DiskJson(disk, true);
+    complete(json, disk);
+    const std::string text = json.dump(2);
     std::size_t from = 0;
     for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
       out.append(text, from, at + 1 - from);

@@ -21,8 +21,11 @@ nlohmann::json DiskJson(const Disk& disk, bool withFiles);
 // {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed",
 // "problems" (the integrity check's count), "disks": [...]} as JsonText
 // would print it, written out in parts of about 64 KiB with one disk's
-// value held at a time.
-void WriteCatalogueJson(const CatalogueSnapshot& catalogue, const std::function<void(std::string_view)>& write);
+// value held at a time; `complete` adds to each disk's value what the
+// catalogue files do not hold (the side store's facts).
+void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
+                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(std::string_view)>& write);
 
 // JSON text as the tool prints it: indented by two, one line end after it.
 std::string JsonText(const nlohmann::json& value);

@@ -1,9 +1,12 @@
 // korvane export: the whole catalogue as CSV, JSON or a self-contained HTML
 // page, to the standard output or, whole or not at all, to a file.
+#include <optional>
+
 #include "cli/catalogue_csv.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
 #include "cli/html_page.h"
+#include "cli/store_facts.h"
 
 namespace korv::cli {
 
@@ -28,18 +31,25 @@ std::string FormatOf(const ExportOptions& options) {
 int RunExport(const ExportOptions& options, Tool& tool) {
   std::string format = FormatOf(options);
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  SideStoreQueries store = OpenFacts(tool, catalogue, false);
   // The page reads the disks in place in the catalogue's bytes and goes
   // out as it is made.
   if (format == "html") {
-    tool.EmitInParts([&catalogue](const Tool::PartWriter& write) { WriteHtmlPage(catalogue, write); },
+    tool.EmitInParts([&](const Tool::PartWriter& write) { WriteHtmlPage(catalogue, store, write); },
                      options.output);
     return kExitOk;
   }
-  // CSV and JSON likewise, one disk at a time.
+  // CSV and JSON likewise, one disk at a time; the store's facts, where
+  // there are some, read in one pass before.
+  std::optional<CatalogueFacts> facts;
+  if (store.available()) facts.emplace(store, DisksOf(catalogue));
+  else facts.emplace();
   tool.EmitInParts(
-      [&catalogue, &format](const Tool::PartWriter& write) {
-        if (format == "csv") WriteCatalogueCsv(catalogue, write);
-        else WriteCatalogueJson(catalogue, write);
+      [&](const Tool::PartWriter& write) {
+        if (format == "csv") return WriteCatalogueCsv(catalogue, *facts, write);
+        WriteCatalogueJson(
+            catalogue, [&](nlohmann::json& json, const Disk& disk) { AddFactsJson(json, facts->Of(disk.number)); },
+            write);
       },
       options.output);
   return kExitOk;
