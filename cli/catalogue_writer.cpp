@@ -39,12 +39,12 @@ CatalogueWriter::CatalogueWriter(Tool& tool, const std::string& verb)
 
 std::string FieldTextArgument(std::string_view utf8, std::size_t limit, const std::string& verb,
                               const std::string& what) {
-  std::optional<std::string> cp437 = Cp437FromUtf8(utf8);
-  if (!cp437) throw ToolFailure(kExitUsage, verb + ": the " + what + " holds a character the catalogue cannot hold (CP437)");
-  for (char ch : *cp437) {
+  for (char ch : utf8) {
     if (static_cast<unsigned char>(ch) < 32 || ch == 127)
       throw ToolFailure(kExitUsage, verb + ": the " + what + " is one line of printable characters");
   }
+  std::optional<std::string> cp437 = Cp437FromUtf8(utf8);
+  if (!cp437) throw ToolFailure(kExitUsage, verb + ": the " + what + " holds a character the catalogue cannot hold (CP437)");
   if (cp437->size() > limit) {
     throw ToolFailure(kExitUsage, verb + ": the " + what + " is " + std::to_string(cp437->size()) +
                                       " characters long; it holds at most " + std::to_string(limit) +
