@@ -14,6 +14,7 @@
   COMMAND(Find)                                                                                                 \
   COMMAND(Export)                                                                                               \
   COMMAND(Dupes)                                                                                                \
+  COMMAND(Diff)                                                                                                 \
   COMMAND(Check)                                                                                                \
   COMMAND(Init)                                                                                                 \
   COMMAND(Comment)                                                                                              \

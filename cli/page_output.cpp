@@ -43,7 +43,10 @@ void Deliver(const PageOptions& o, Tool& tool, const std::vector<std::string>& f
     return;
   }
   if (!o.output.empty() && o.output != "-") {
-    for (std::size_t k = 0; k < files.size(); ++k) WriteOutputFile(tool.host.files, PagePath(o.output, k, files.size()), files[k]);
+    // No page is written when one of them would land on a catalogue file.
+    for (std::size_t k = 0; k < files.size(); ++k) RefuseCatalogueFile(tool.host.files, PagePath(o.output, k, files.size()));
+    for (std::size_t k = 0; k < files.size(); ++k)
+      WriteOutputFile(tool.host.files, PagePath(o.output, k, files.size()), files[k], &tool.err);
     return;
   }
   if (files.size() > 1)
@@ -71,6 +74,7 @@ void AddPageOptions(CLI::App* command, PageOptions& o) {
 void RefusePagesToTerminal(const PageOptions& o, Tool& tool, const std::string& verb) {
   if (o.outDir.empty() && (o.output.empty() || o.output == "-") && &tool.out == &std::cout && isatty(STDOUT_FILENO))
     throw ToolFailure(kExitUsage, verb + ": the pages would go to the terminal; give -o FILE or --out-dir DIR, or a pipe (| lp)");
+  if (!o.output.empty() && o.output != "-") RefuseCatalogueFile(tool.host.files, o.output);
 }
 
 int RenderStream(const std::string& stream, const std::string& streamName, render::PrinterModel model,
