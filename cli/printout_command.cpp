@@ -2,6 +2,7 @@
 #include "cli/printout_command.h"
 
 #include "cli/catalogue_writer.h"
+#include "cli/output_file.h"
 #include "store/file_steps.h"
 
 namespace korv::cli {
@@ -40,6 +41,7 @@ void AddPrintoutOptions(CLI::App* command, PrintoutOptions& o, bool withDriveSiz
 int RunPrintout(const PrintoutOptions& o, Tool& tool, const std::string& verb,
                 const std::function<void(PrinterOutput&, const PrintoutSettings&, const CatalogueSnapshot&)>& make) {
   if (!o.raw) RefusePagesToTerminal(o.pages, tool, verb);
+  else if (!o.pages.output.empty() && o.pages.output != "-") RefuseCatalogueFile(tool.host.files, o.pages.output);
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
   PrintoutSettings settings;
   settings.printer = o.printer.empty() ? ParsePrinterKind(catalogue.settings.printerCode) : KindOfOption(o.printer);
