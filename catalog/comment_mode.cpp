@@ -26,7 +26,7 @@ void SchemeColours(Catalogue& c) { c.console.SetMonitorColours(c.files.settings.
 void DrawFileRow(Catalogue& c, int row, const std::string& entry) {
   Console& con = c.console;
   con.Locate(row, 1, 0);
-  con.PrintText(EntryPart(entry, 4, 15), false);
+  con.PrintText(EntryField(entry, kNameAndExtensionField), false);
   con.PrintText("   ", false);
   ReverseVideo(con, false);
   con.PrintText(LastCharacters(entry, kDescriptionLength), true);

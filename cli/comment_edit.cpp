@@ -24,8 +24,8 @@ int EntryOfFile(const HeldDisk& disk, const std::string& nameCp437) {
   for (int k = 4; k <= disk.length; ++k) {
     const std::string& entry = disk.block[k];
     if (!NamesAFile(entry)) continue;
-    const std::string name = Trim(EntryPart(entry, 4, 11));
-    const std::string extension = Trim(EntryPart(entry, 13, 15));
+    const std::string name = Trim(EntryField(entry, kNameField));
+    const std::string extension = Trim(EntryField(entry, kExtensionField));
     const std::string full = extension.empty() ? name : name + "." + extension;
     if (UpperCase(full) == wanted) return k;
   }

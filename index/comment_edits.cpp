@@ -19,9 +19,9 @@ std::optional<HeldRange> HeldRangeOf(CatalogueFiles& files, int disk) {
 
 HeldTexts TextsOfHeldBlock(const RecordBuffer& block, int length) {
   HeldTexts t;
-  t.diskNumber = EntryPart(block[1], 1, 3);
-  t.volume = EntryPart(block[1], 4, 23);
-  t.freeBytes = EntryPart(block[1], 24, 29);
+  t.diskNumber = EntryField(block[1], kDiskNumberField);
+  t.volume = EntryField(block[1], kVolumeField);
+  t.freeBytes = EntryField(block[1], kFreeBytesField);
   if (length >= 2) t.comment += block[2];
   if (length >= 3) t.comment += block[3];
   return t;
@@ -48,16 +48,16 @@ std::string CommentAsEdited(std::string text) {
 
 void CommitComment(RecordBuffer& block, const std::string& edited) {
   if (edited.size() <= 1) return;
-  block[2] = EntryPart(edited, 1, 32);
-  block[3] = EntryPart(edited, 33, 64);
+  block[2] = std::string(CommentRecordPart(edited, 0));
+  block[3] = std::string(CommentRecordPart(edited, 1));
 }
 
 void CommitHeader(RecordBuffer& block, const std::string& volume, const std::string& freeBytes) {
-  block[1] = EntryPart(block[1], 1, 3) + volume + freeBytes;
+  block[1] = EntryField(block[1], kDiskNumberField) + volume + freeBytes;
 }
 
 void CommitDescription(RecordBuffer& block, int entry, const std::string& description) {
-  block[entry] = EntryPart(block[entry], 1, 15) + description;
+  block[entry] = EntryField(block[entry], kFileIdentityField) + description;
 }
 
 std::optional<HeldDisk> LoadHeldDisk(CatalogueFiles& files, int disk) {

@@ -13,13 +13,14 @@
 #include <string_view>
 
 #include "store/catalogue_files.h"
+#include "store/catalogue_layout.h"
 
 namespace korv {
 
-// The widths of the fields comment mode edits.
-constexpr std::size_t kVolumeLength = 20;
-constexpr std::size_t kCommentLength = 64;
-// (a description is kDescriptionLength, 17, as the record layout has it)
+// The widths of the fields comment mode edits: the volume name, the
+// comment (kCommentLength) and a description (kDescriptionLength), as the
+// record layout has them.
+constexpr std::size_t kVolumeLength = kVolumeField.length;
 
 // The last entry comment mode lets the user describe: descriptions of the
 // files after it (a disk of more than 112 files) cannot be edited there.
