@@ -84,7 +84,7 @@ VolumeEntry ReadVolumeEntry(std::string_view entry) {
   VolumeEntry e;
   e.number = ValueOfText(kDiskNumberField.In(entry));
   if (e.number == 0) return e;
-  e.volume = Fit(HeaderVolume(entry), 20);
+  e.volume = Fit(HeaderVolume(entry), kVolumeField.length);
   e.freeBytes = ValueOfText(HeaderFreeBytes(entry));
   return e;
 }
