@@ -25,6 +25,8 @@
   HELPER(Add, "add",                                                                                            \
          "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, one " \
          "disk each, with the records F2 stores")                                                               \
+  HELPER(Identify, "identify",                                                                                  \
+         "each disk against DAT files (Logiqx XML): matched, near match (another dump) or unknown")           \
   HELPER(Print, "print",                                                                                        \
          "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")  \
   HELPER(Labels, "labels", "the disk labels F6 prints for DISKS (3-9,12), as PDF or PNG pages or raw")          \
