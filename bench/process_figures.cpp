@@ -8,8 +8,9 @@
 //   taken off, against exec to the first screen of a minimal ncurses program;
 // - wakeups per second at every kind of prompt (context switches of the
 //   idle process);
-// - bytes and write calls per key typed into an entry, against the minimal
-//   ncurses program changing one cell;
+// - bytes and write calls per key typed into an entry, against the least a
+//   frame that assumes nothing of the terminal sends: the glyph with the
+//   attributes reset and the entry's colours set (from terminfo), one write;
 // - CPU during a timed wait, bytes to draw the main menu against its
 //   visible characters (counted from the virtual machine's screen), floppy
 //   reads per captured disk, and peak memory during a compress.
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "bench/figure_rows.h"
+#include "bench/terminfo_floor.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/fat_images.h"
 
@@ -281,7 +283,7 @@ void StartUpFigure(const std::string& program, const std::string& minimal, const
 }
 
 // Prompts, typed entry, key to screen: one session walking through them.
-void PromptFigures(const std::string& program, const std::string& echoProgram, const std::string& minimal,
+void PromptFigures(const std::string& program, const std::string& echoProgram,
                    const fs::path& scratch) {
   WriteCatalogue(FullestCatalogue(), scratch / "prompts");
   Session s(program, scratch / "prompts", {});
@@ -310,23 +312,15 @@ void PromptFigures(const std::string& program, const std::string& echoProgram, c
     bytes.push_back(static_cast<double>(s.Drain(150).size()));
     writes.push_back(static_cast<double>(s.WriteCalls() - before));
   }
-  std::vector<double> floorBytes, floorWrites;
-  {
-    Session m(minimal, scratch / "prompts", {});
-    m.Drain(300);
-    for (char ch : std::string("FILE1")) {
-      long before = m.WriteCalls();
-      m.Send(std::string(1, ch));
-      floorBytes.push_back(static_cast<double>(m.Drain(150).size()));
-      floorWrites.push_back(static_cast<double>(m.WriteCalls() - before));
-    }
-    m.Send("q");
-    m.Wait();
-  }
-  RatioRow("bytes sent per key typed into an entry", Summarise(bytes), Summarise(floorBytes), "bytes", 2,
-           "a minimal ncurses program echoing one cell in the entry's colours");
-  RatioRow("write calls per key typed into an entry", Summarise(writes), Summarise(floorWrites), "calls", 1,
-           "the same minimal ncurses program");
+  // The floor: the glyph, sent with the look a frame sets when it assumes
+  // nothing of the terminal's attributes (another program may have written
+  // its own): the attributes reset, the entry's colours (bright yellow on
+  // blue), as the terminal's own terminfo entry spells them, in one write.
+  const double floorBytes = korv::bench::GlyphWithLookBytes("xterm-256color", 11, 4);
+  RatioRow("bytes sent per key typed into an entry", Summarise(bytes), Summarise({floorBytes}), "bytes", 1,
+           "the glyph with the look a frame that assumes nothing sets: sgr0, setaf, setab of the entry's colours");
+  RatioRow("write calls per key typed into an entry", Summarise(writes), Summarise({1}), "calls", 1,
+           "one write");
 
   s.Send("*\r");  // every FILE1* of every disk: pages of results
   s.WaitFor("CONTINUE");
@@ -445,7 +439,7 @@ int main(int argc, char** argv) {
   korv::test::ScratchDirectory scratch;
   std::fprintf(stderr, "whole-process figures: KORVANE3 in a pseudo-terminal (about two minutes)\n");
   StartUpFigure(bin("KORVANE3"), bin("bench_minimal_curses"), scratch.path());
-  PromptFigures(bin("KORVANE3"), bin("bench_key_echo"), bin("bench_minimal_curses"), scratch.path());
+  PromptFigures(bin("KORVANE3"), bin("bench_key_echo"), scratch.path());
   FloppyReadsFigure(bin("KORVANE3"), scratch.path());
   PeakMemoryFigure(bin("KORVANE3"), scratch.path());
   return 0;
