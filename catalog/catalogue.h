@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "store/catalogue_files.h"
@@ -60,7 +61,7 @@ struct Catalogue {
   std::unique_ptr<CatalogueTrap> trap;
 
   RecordBuffer buffer;                             // the shared RecordBuffer
-  std::array<std::string, kMaxDiskNumber + 1> volumeTable;  // volume lists
+  std::vector<std::string> volumeTable;            // volume lists (index/volume_table.h)
   std::string printerDescription;
   CaptureResults capture;
   ReviewState review;

@@ -438,9 +438,7 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
   if (options.first && !DiskNumberInRange(*options.first))
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
-  DriveMap catalogueDrives;
-  HostFileSystem catalogueFiles(catalogueDrives);
-  PlainFileSteps steps(catalogueFiles, SystemDate);
+  PlainFileSteps steps(tool.host.catalogue, SystemDate);
   StopSignals stopSignals;
   Outcome outcome;
   try {

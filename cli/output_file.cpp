@@ -1,13 +1,11 @@
 // The output file through a temporary file and a rename.
 #include "cli/output_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "cli/tool.h"
 
@@ -15,80 +13,72 @@ namespace korv::cli {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int err) {
-  throw ToolFailure(kExitNothingOrProblem, "cannot write " + path + ": " + std::strerror(err));
+[[noreturn]] void Fail(const std::string& path, const std::error_code& error) {
+  throw ToolFailure(kExitNothingOrProblem, "cannot write " + path + ": " + error.message());
 }
+
+[[noreturn]] void Fail(const std::string& path, int err) { Fail(path, std::error_code(err, std::generic_category())); }
 
 // A new file beside `path`, made exclusively so that nothing already there
 // is followed or truncated. The mode is 0666 less the umask, as for a file
 // the shell makes with `>`.
-int OpenTemporary(const std::string& path, std::string& temporary) {
+std::unique_ptr<HostOutput> OpenTemporary(HostFiles& files, const std::string& path, std::string& temporary) {
   std::filesystem::path target(path);
   std::filesystem::path dir = target.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = "." + target.filename().string() + ".korvane-" + std::to_string(getpid()) + "-" +
                        std::to_string(attempt);
     temporary = (dir.empty() ? std::filesystem::path(name) : dir / name).string();
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) Fail(path, errno);
+    try {
+      if (std::unique_ptr<HostOutput> output = files.MakeNew(temporary)) return output;
+    } catch (const std::system_error& e) {
+      Fail(path, e.code());
+    }
   }
   Fail(path, EEXIST);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The bytes in a temporary file beside `path`, flushed; its name, or a
 // ToolFailure naming `path`.
-std::string WriteTemporary(const std::string& path, std::string_view bytes) {
+std::string WriteTemporary(HostFiles& files, const std::string& path, std::string_view bytes) {
   std::string temporary;
-  int fd = OpenTemporary(path, temporary);
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    err = errno;
+  std::unique_ptr<HostOutput> output = OpenTemporary(files, path, temporary);
+  try {
+    output->Write(bytes);
+    output->Sync();
+    output->Close();
+  } catch (const std::system_error& e) {
+    output.reset();
+    files.Remove(temporary);
+    Fail(path, e.code());
   }
-  if (written) return temporary;
-  unlink(temporary.c_str());
-  Fail(path, err);
+  return temporary;
 }
 
 // Gives the temporary file its name unless the name is taken: 0, EEXIST or
-// the error. A rename that refuses to replace; where the file system cannot
-// do that, a hard link.
-int NameWithoutReplacing(const std::string& temporary, const std::string& path) {
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (link(temporary.c_str(), path.c_str()) != 0) return errno;
-  unlink(temporary.c_str());
-  return 0;
+// the error.
+int NameWithoutReplacing(HostFiles& files, const std::string& temporary, const std::string& path) {
+  try {
+    return files.RenameWithoutReplacing(temporary, path) ? 0 : EEXIST;
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  }
 }
 
 }  // namespace
 
-std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::string& stem,
-                                             const std::string& extension, const std::vector<std::string>& files) {
+std::vector<std::string> WriteNewOutputFiles(HostFiles& files, const std::string& dir, const std::string& stem,
+                                             const std::string& extension, const std::vector<std::string>& contents) {
   auto nameOf = [&](const std::string& s, std::size_t k) {
-    std::string name = files.size() == 1 ? s : s + "-" + std::to_string(k + 1);
+    std::string name = contents.size() == 1 ? s : s + "-" + std::to_string(k + 1);
     return (std::filesystem::path(dir) / (name + "." + extension)).string();
   };
   std::vector<std::string> temporaries;
-  for (std::size_t k = 0; k < files.size(); ++k) {
+  for (std::size_t k = 0; k < contents.size(); ++k) {
     try {
-      temporaries.push_back(WriteTemporary(nameOf(stem, k), files[k]));
+      temporaries.push_back(WriteTemporary(files, nameOf(stem, k), contents[k]));
     } catch (...) {
-      for (const std::string& t : temporaries) unlink(t.c_str());
+      for (const std::string& t : temporaries) files.Remove(t);
       throw;
     }
   }
@@ -96,58 +86,68 @@ std::vector<std::string> WriteNewOutputFiles(const std::string& dir, const std::
     std::string s = attempt == 1 ? stem : stem + "_" + std::to_string(attempt);
     std::vector<std::string> named;
     int err = 0;
-    for (std::size_t k = 0; k < files.size() && err == 0; ++k) {
-      err = NameWithoutReplacing(temporaries[k], nameOf(s, k));
+    for (std::size_t k = 0; k < contents.size() && err == 0; ++k) {
+      err = NameWithoutReplacing(files, temporaries[k], nameOf(s, k));
       if (err == 0) named.push_back(nameOf(s, k));
     }
     if (err == 0) return named;
     // Taken or failed: the set goes back to its temporary names.
-    for (std::size_t k = 0; k < named.size(); ++k) std::rename(named[k].c_str(), temporaries[k].c_str());
+    for (std::size_t k = 0; k < named.size(); ++k) {
+      try {
+        files.Rename(named[k], temporaries[k]);
+      } catch (const std::system_error&) {
+      }
+    }
     if (err != EEXIST) {
-      for (const std::string& t : temporaries) unlink(t.c_str());
+      for (const std::string& t : temporaries) files.Remove(t);
       Fail(nameOf(s, named.size()), err);
     }
   }
-  for (const std::string& t : temporaries) unlink(t.c_str());
+  for (const std::string& t : temporaries) files.Remove(t);
   Fail(nameOf(stem, 0), EEXIST);
 }
 
-void WriteOutputFile(const std::string& path, std::string_view bytes) {
-  OutputFile file(path);
+void WriteOutputFile(HostFiles& files, const std::string& path, std::string_view bytes) {
+  OutputFile file(files, path);
   file.Write(bytes);
   file.Commit();
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(HostFiles& files, const std::string& path) : files_(files), path_(path) {
   if (path.empty()) Fail(path, ENOENT);
-  fd_ = OpenTemporary(path, temporary_);
+  output_ = OpenTemporary(files_, path, temporary_);
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  output_.reset();
+  if (!temporary_.empty()) files_.Remove(temporary_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0) Fail(path_, EBADF);
-  if (WriteAll(fd_, bytes)) return;
-  int err = errno;
-  close(fd_);
-  fd_ = -1;
-  Fail(path_, err);
+  if (!output_) Fail(path_, EBADF);
+  try {
+    output_->Write(bytes);
+  } catch (const std::system_error& e) {
+    output_.reset();
+    Fail(path_, e.code());
+  }
 }
 
 void OutputFile::Commit() {
-  if (fd_ < 0) Fail(path_, EBADF);
-  bool flushed = fsync(fd_) == 0;
-  int err = errno;
-  if (close(fd_) != 0 && flushed) {
-    flushed = false;
-    err = errno;
+  if (!output_) Fail(path_, EBADF);
+  try {
+    output_->Sync();
+    output_->Close();
+  } catch (const std::system_error& e) {
+    output_.reset();
+    Fail(path_, e.code());
   }
-  fd_ = -1;
-  if (!flushed) Fail(path_, err);
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(path_, errno);
+  output_.reset();
+  try {
+    files_.Rename(temporary_, path_);
+  } catch (const std::system_error& e) {
+    Fail(path_, e.code());
+  }
   temporary_.clear();
 }
 

@@ -2,20 +2,18 @@
 // KORVANE3) laid out as the printer would have printed it, as a PDF or PNG
 // pages, to the standard output, a file, or a new file per job in a
 // directory. The printer is the catalogue's unless one is named.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <system_error>
 
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "store/catalogue_files.h"
 #include "platform/host/dos_error.h"
-#include "platform/drives/drive_map.h"
-#include "platform/drives/host_file_system.h"
 #include "render/label_sheet.h"
 #include "render/page_drawing.h"
 #include "render/stream_interpreter.h"
@@ -37,25 +35,13 @@ struct PrintOptions {
 
 std::string StreamName(const PrintOptions& o) { return o.stream.empty() || o.stream == "-" ? "the standard input" : o.stream; }
 
-std::string ReadStream(const PrintOptions& o) {
+std::string ReadStream(const PrintOptions& o, HostFiles& files) {
   bool standardInput = o.stream.empty() || o.stream == "-";
-  int fd = standardInput ? STDIN_FILENO : open(o.stream.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ToolFailure(kExitNothingOrProblem, "print: cannot read " + o.stream + ": " + std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      if (!standardInput) close(fd);
-      throw ToolFailure(kExitNothingOrProblem, "print: cannot read " + StreamName(o) + ": " + std::strerror(err));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  try {
+    return files.ReadWhole(standardInput ? std::string() : o.stream);
+  } catch (const std::system_error& e) {
+    throw ToolFailure(kExitNothingOrProblem, "print: cannot read " + StreamName(o) + ": " + e.code().message());
   }
-  if (!standardInput) close(fd);
-  return bytes;
 }
 
 // The printer of the catalogue in the current directory; the MX-80 where
@@ -66,8 +52,7 @@ render::PrinterModel CataloguePrinter(Tool& tool) {
   } catch (const ToolFailure&) {
   }
   try {
-    DriveMap drives;
-    HostFileSystem files(drives);
+    FileSystem& files = tool.host.catalogue;
     if (files.Exists("FIUSE.DAT")) {
       SettingsRecord settings = ParseSettings(files.ReadWhole("FIUSE.DAT"));
       return render::ParsePrinterModel(settings.printerCode).value_or(render::PrinterModel::Mx80);
@@ -100,11 +85,11 @@ std::string PagePath(const std::string& path, std::size_t k, std::size_t count) 
 void Deliver(const PrintOptions& o, Tool& tool, const std::vector<std::string>& files) {
   const std::string extension = o.format;
   if (!o.outDir.empty()) {
-    WriteNewOutputFiles(o.outDir, JobStem(), extension, files);
+    WriteNewOutputFiles(tool.host.files, o.outDir, JobStem(), extension, files);
     return;
   }
   if (!o.output.empty() && o.output != "-") {
-    for (std::size_t k = 0; k < files.size(); ++k) WriteOutputFile(PagePath(o.output, k, files.size()), files[k]);
+    for (std::size_t k = 0; k < files.size(); ++k) WriteOutputFile(tool.host.files, PagePath(o.output, k, files.size()), files[k]);
     return;
   }
   if (files.size() > 1)
@@ -116,7 +101,7 @@ void Deliver(const PrintOptions& o, Tool& tool, const std::vector<std::string>& 
 int RunPrint(const PrintOptions& o, Tool& tool) {
   if (o.outDir.empty() && (o.output.empty() || o.output == "-") && &tool.out == &std::cout && isatty(STDOUT_FILENO))
     throw ToolFailure(kExitUsage, "print: the pages would go to the terminal; give -o FILE or --out-dir DIR, or a pipe (| lp)");
-  std::string stream = ReadStream(o);
+  std::string stream = ReadStream(o, tool.host.files);
   if (stream.empty()) throw ToolFailure(kExitNothingOrProblem, "print: " + StreamName(o) + " is empty: nothing to print");
   render::PrinterModel model = o.printer.empty() ? CataloguePrinter(tool) : *render::ParsePrinterModel(o.printer);
   render::Paper paper = *render::ParsePaper(o.paper);

@@ -8,6 +8,8 @@
 
 #include "cli/command.h"
 #include "index/catalogue_lock.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/host_file_system.h"
 #include "platform/host/dos_error.h"
 
 namespace korv::cli {
@@ -50,7 +52,7 @@ int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::o
 }  // namespace
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            const std::vector<CommandMaker>& makers) {
+            const std::vector<CommandMaker>& makers, const ToolHost* host) {
   CLI::App korvane(
       "korvane: lists, shows, finds, exports, checks and adds to a KORVANE catalogue, and prints its printer streams",
       "korvane");
@@ -81,7 +83,11 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (chosen == commands.end()) return kExitUsage;
   try {
     if (chosen->passOn) return chosen->passOn();
-    Tool tool{out, err, EnterCatalogueDirectory(dir)};
+    // Drives A to E play no part in the catalogue's names.
+    DriveMap drives;
+    HostFileSystem catalogueFiles(drives);
+    RealHostFiles hostFiles;
+    Tool tool{out, err, EnterCatalogueDirectory(dir), host ? *host : ToolHost{catalogueFiles, hostFiles}};
     return chosen->run(tool);
   } catch (const ToolFailure& e) {
     err << "korvane: " << e.what() << '\n';

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/tool.h"
 
 namespace korv::cli {
 
 // `args` without the program name; `makers` add the commands, in the order
-// --help lists them.
+// --help lists them. `host`: what the commands reach the files through
+// (nullptr: the host's own).
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            const std::vector<CommandMaker>& makers);
+            const std::vector<CommandMaker>& makers, const ToolHost* host = nullptr);
 
 }  // namespace korv::cli

@@ -26,9 +26,7 @@ std::optional<std::string> SourceOf(const std::vector<DiskSource>& sources, cons
   return source->path;
 }
 
-std::vector<DiskSource> ReadSources() {
-  DriveMap drives;
-  HostFileSystem files(drives);
+std::vector<DiskSource> ReadSources(FileSystem& files) {
   try {
     return ReadDiskSources(files);
   } catch (const DosError&) {
@@ -56,7 +54,7 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<DiskSource> sources = ReadSources();
+  std::vector<DiskSource> sources = ReadSources(tool.host.catalogue);
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;

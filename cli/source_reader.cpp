@@ -13,6 +13,7 @@
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
+#include "platform/host/host_files.h"
 
 namespace korv::cli {
 
@@ -119,27 +120,9 @@ void SourceReader::ReadAll() {
 }
 
 std::optional<std::string> HashOfSourceFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  // Blocks that stay in the processor's cache between the read and the hash.
-  static thread_local std::vector<char> block(256 * 1024);
+  RealHostFiles files;
   ContentHasher hasher;
-  for (;;) {
-    ssize_t n = read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    hasher.Add(std::string_view(block.data(), static_cast<std::size_t>(n)));
-  }
-  close(fd);
+  if (!files.ReadRegularFileInParts(path, [&](std::string_view part) { hasher.Add(part); })) return std::nullopt;
   return hasher.Finish();
 }
 

@@ -4,19 +4,13 @@
 #include "cli/output_file.h"
 #include "index/integrity_check.h"
 #include "platform/host/dos_error.h"
-#include "platform/drives/drive_map.h"
-#include "platform/drives/host_file_system.h"
 
 namespace korv::cli {
 
 CatalogueSnapshot Tool::ReadCatalogue(bool damagedToo) const {
-  // The catalogue's names are bare DOS names, found in the current
-  // directory whatever their letter case; drives A to E play no part.
-  DriveMap drives;
-  HostFileSystem files(drives);
   CatalogueSnapshot catalogue;
   try {
-    catalogue = korv::ReadCatalogue(files);
+    catalogue = korv::ReadCatalogue(host.catalogue);
   } catch (const DosError& e) {
     throw ToolFailure(kExitUnreadable, "cannot read the catalogue in " + catalogueDir + ": " + e.what());
   }
@@ -34,7 +28,7 @@ CatalogueSnapshot Tool::ReadCatalogue(bool damagedToo) const {
 }
 
 void Tool::Emit(std::string_view bytes, const std::string& path) const {
-  if (!path.empty() && path != "-") return WriteOutputFile(path, bytes);
+  if (!path.empty() && path != "-") return WriteOutputFile(host.files, path, bytes);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   if (!out) throw ToolFailure(kExitNothingOrProblem, "cannot write the standard output");
@@ -42,7 +36,7 @@ void Tool::Emit(std::string_view bytes, const std::string& path) const {
 
 void Tool::EmitInParts(const std::function<void(const PartWriter&)>& produce, const std::string& path) const {
   if (!path.empty() && path != "-") {
-    OutputFile file(path);
+    OutputFile file(host.files, path);
     produce([&file](std::string_view part) { file.Write(part); });
     file.Commit();
     return;

@@ -12,6 +12,8 @@
 
 #include "cli/exit_status.h"
 #include "index/catalogue_snapshot.h"
+#include "platform/host/file_system.h"
+#include "platform/host/host_files.h"
 
 namespace korv::cli {
 
@@ -20,10 +22,20 @@ struct ToolFailure : std::runtime_error {
   int status;
 };
 
+// What the tool reaches the host through: the catalogue's files (bare DOS
+// names, found in the current directory whatever their letter case) and
+// the host's files by path (outputs, streams, sources). RunTool makes the
+// real ones unless it is given others (a test's, failing on purpose).
+struct ToolHost {
+  FileSystem& catalogue;
+  HostFiles& files;
+};
+
 struct Tool {
   std::ostream& out;
   std::ostream& err;
   std::string catalogueDir;  // the directory the catalogue is read in, for messages
+  ToolHost host;
 
   // The catalogue of the current directory, read without the lock. A
   // missing or damaged file raises ToolFailure with kExitUnreadable and a

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/line_editor.h"
+#include "store/printer_columns.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -55,26 +56,7 @@ bool ParseNumber(const std::string& text, double& value) {
 void PrinterChannel::Send(std::string_view bytes) {
   console_.Run([&] { console_.machine().Printer().Write(bytes); });
   jobOpen_ = true;
-  // The column after the bytes: from the last carriage return on, one for
-  // each printing character, one back for each backspace. Read from the
-  // end, so a line that ends in CR LF costs two steps.
-  std::size_t from = bytes.size();
-  int printing = 0;
-  bool backspace = false;
-  while (from > 0 && bytes[from - 1] != '\r') {
-    const auto ch = static_cast<unsigned char>(bytes[--from]);
-    printing += ch >= 32;
-    backspace = backspace || ch == '\b';
-  }
-  if (from > 0) column_ = 1;
-  if (!backspace) {
-    column_ += printing;
-    return;
-  }
-  for (unsigned char ch : bytes.substr(from)) {
-    if (ch == '\b') column_ = column_ > 1 ? column_ - 1 : 1;
-    else if (ch >= 32) ++column_;
-  }
+  column_ = PrinterColumnAfter(column_, bytes);
 }
 
 void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
@@ -97,14 +79,7 @@ void PrinterChannel::PrintText(std::string_view text, bool lineEnd) {
 void PrinterChannel::PrintInteger(long value, bool lineEnd) { PrintText(PrintForm(value), lineEnd); }
 
 void PrinterChannel::Tab(int column) {
-  if (column < 1) column = 1;
-  std::string bytes;
-  int from = column_;
-  if (from > column) {
-    bytes = "\r\n";
-    from = 1;
-  }
-  bytes.append(static_cast<std::size_t>(column - from), ' ');
+  std::string bytes = PrinterTabBytes(column_, column);
   if (!bytes.empty()) Send(bytes);
 }
 

@@ -13,7 +13,7 @@
 #include <climits>
 
 #include "platform/host/dos_error.h"
-#include "platform/host/host_write.h"
+#include "platform/host/host_io.h"
 #include "platform/drives/image_unpack.h"
 
 namespace korv {
@@ -51,12 +51,10 @@ bool ReadUpTo(int fd, std::uint64_t max, std::string& out, const std::string& wh
   out.clear();
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno(errno, what);
-    if (n == 0) return true;
-    if (out.size() + static_cast<std::uint64_t>(n) > max) return false;
-    out.append(buffer, static_cast<std::size_t>(n));
+    std::size_t n = ReadAll(fd, buffer, sizeof buffer, what);
+    if (out.size() + n > max) return false;
+    out.append(buffer, n);
+    if (n < sizeof buffer) return true;
   }
 }
 
@@ -64,19 +62,6 @@ void WriteNewFile(const std::string& path, std::string_view bytes, const std::st
   WriteHostFileWhole(path, O_EXCL | O_NOFOLLOW, bytes, what);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -145,9 +130,9 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   entry.view = ImageView{};
   if (entry.directory) entry.view.mtoolsPath = entry.directory->File(kViewName);
 
-  FileDescriptor fd(open(entry.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd fd(open(entry.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
-  if (fd.get() < 0) {
+  if (!fd.valid()) {
     // A device that cannot be opened now (no floppy in the drive) is left
     // to mtools, which answers as a drive would.
     if (errno != ENOENT && stat(entry.source.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -161,7 +146,7 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   entry.stamp = StampOf(st);
 
   std::string head;
-  if (fd.get() >= 0 && S_ISREG(st.st_mode)) {
+  if (fd.valid() && S_ISREG(st.st_mode)) {
     char buffer[512];
     ssize_t n = pread(fd.get(), buffer, sizeof buffer, 0);
     if (n < 0) ThrowErrno(errno, what);

@@ -34,7 +34,7 @@
 #include "platform/host/ascii_case.h"
 #include "platform/host/directory_flush.h"
 #include "platform/host/dos_error.h"
-#include "platform/host/host_write.h"
+#include "platform/host/host_io.h"
 
 namespace korv {
 
@@ -118,13 +118,10 @@ struct HostPlace {
 // A random-access file on the host: pread and pwrite on one descriptor.
 class HostRandomFile : public RandomFile {
  public:
-  HostRandomFile(int fd, bool writable, std::string what)
-      : fd_(fd), writable_(writable), what_(std::move(what)) {}
+  HostRandomFile(UniqueFd fd, bool writable, std::string what)
+      : fd_(std::move(fd)), writable_(writable), what_(std::move(what)) {}
   ~HostRandomFile() override {
-    if (fd_ >= 0) {
-      if (dirty_) fdatasync(fd_);
-      close(fd_);
-    }
+    if (fd_.valid() && dirty_) fdatasync(fd_.get());
   }
 
   bool OpenedForWriting() const override { return writable_; }
@@ -132,37 +129,19 @@ class HostRandomFile : public RandomFile {
   std::uint64_t Size() override {
     CheckOpen();
     struct stat st {};
-    if (fstat(fd_, &st) != 0) ThrowErrno(errno, what_);
+    if (fstat(fd_.get(), &st) != 0) ThrowErrno(errno, what_);
     return static_cast<std::uint64_t>(st.st_size);
   }
 
   std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) override {
     CheckOpen();
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t got = pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what_);
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadAllAt(fd_.get(), offset, out, n, what_);
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     CheckOpen();
     if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what_);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    WriteAllAt(fd_.get(), offset, bytes, what_);
     dirty_ = true;
   }
 
@@ -170,12 +149,12 @@ class HostRandomFile : public RandomFile {
     CheckOpen();
     if (size >= Size()) return;
     if (!writable_) throw DosError(kPermissionDenied, what_ + " (opened read-only)");
-    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
+    if (ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) ThrowErrno(errno, what_);
     dirty_ = true;
   }
 
   void StartSync() override {
-    if (fd_ >= 0 && dirty_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (fd_.valid() && dirty_) sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
   // fdatasync: the data and the size needed to read it back; the times
@@ -189,27 +168,25 @@ class HostRandomFile : public RandomFile {
   // (a transient I/O error must not leave a file that can never be closed).
   // Once the descriptor is released, closing again has nothing left to do.
   void Close() override {
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     Flush();
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what_);
+    fd_.Close(what_);
   }
 
  private:
   void CheckOpen() const {
-    if (fd_ < 0) throw DosError(kDeviceIoError, what_ + " (file is closed)");
+    if (!fd_.valid()) throw DosError(kDeviceIoError, what_ + " (file is closed)");
   }
   // Once a flush through this descriptor has succeeded, another with
   // nothing written since is not made; the first one always is (what it
   // finds may have been written before the file was opened).
   void Flush() {
     if (!writable_ || (flushed_ && !dirty_)) return;
-    if (fdatasync(fd_) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
+    if (fdatasync(fd_.get()) != 0 && errno != EINVAL) ThrowErrno(errno, what_);
     dirty_ = false;
     flushed_ = true;
   }
-  int fd_;
+  UniqueFd fd_;
   bool writable_;
   bool dirty_ = false;
   bool flushed_ = false;
@@ -321,14 +298,14 @@ class Replacement {
   Replacement(const HostPlace& place, std::string what) : place_(place), what_(std::move(what)) {}
   Replacement(Replacement&& other) noexcept
       : place_(std::move(other.place_)), what_(std::move(other.what_)), temp_(std::move(other.temp_)),
-        fd_(std::exchange(other.fd_, -1)) {
+        fd_(std::move(other.fd_)) {
     other.temp_.clear();
   }
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
   // A replacement not put in place leaves nothing behind.
   ~Replacement() {
-    if (fd_ >= 0) close(fd_);
+    fd_.Reset();
     if (!temp_.empty()) unlink(temp_.c_str());
   }
 
@@ -336,21 +313,20 @@ class Replacement {
     CheckReplaceable(place_, what_);
     RemoveStaleTemporaries(place_.dir, StaleTemporaries(place_));
     temp_ = JoinPath(place_.dir, TemporaryPrefix(place_.name) + "XXXXXX");
-    fd_ = mkstemp(temp_.data());
-    if (fd_ < 0) {
+    fd_ = UniqueFd(mkstemp(temp_.data()));
+    if (!fd_.valid()) {
       temp_.clear();
       ThrowErrno(errno, what_);
     }
-    KeepPermissions(fd_, place_, what_);
-    WriteAll(fd_, bytes, what_);
+    KeepPermissions(fd_.get(), place_, what_);
+    WriteAll(fd_.get(), bytes, what_);
   }
   // Starts writing the new contents to the disk without waiting (a hint).
-  void StartFlush() { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  void StartFlush() { sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
   // Makes the new contents durable (`durable`), and closes them.
   void Finish(bool durable) {
-    if (durable && fsync(fd_) != 0) ThrowErrno(errno, what_);
-    int rc = close(fd_);
-    fd_ = -1;
+    if (durable && fsync(fd_.get()) != 0) ThrowErrno(errno, what_);
+    int rc = close(fd_.Release());
     if (rc != 0) ThrowErrno(errno, what_);
   }
   // Puts the new contents in the file's place: a crash leaves the old or the
@@ -365,7 +341,7 @@ class Replacement {
   HostPlace place_;
   std::string what_;
   std::string temp_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // `durable` false: the same atomic replacement without the flushes, for a
@@ -381,107 +357,61 @@ void ReplaceInDirectory(const HostPlace& place, std::string_view bytes, const st
 // `flush` one fdatasync. With `keepLength` a longer file is not cut.
 void OverwriteInDirectory(const HostPlace& place, std::string_view bytes, bool flush, const std::string& what,
                           bool keepLength = false) {
-  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, what);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (!keepLength && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
-    if (flush && fdatasync(fd) != 0 && errno != EINVAL) ThrowErrno(errno, what);
-    // Not flushed now: the writing back is started (a hint, no promise).
-    if (!flush && !bytes.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  if (!place.exists) SyncDirectory(place.dir, what);  // the new entry lasts as the data will
+  WriteAllAt(fd.get(), 0, bytes, what);
+  if (!keepLength && ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) ThrowErrno(errno, what);
+  if (flush && fdatasync(fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, what);
+  // Not flushed now: the writing back is started (a hint, no promise).
+  if (!flush && !bytes.empty()) sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  fd.Close(what);
 }
 
 // Writes over the start of a file that is there, its length kept; no flush.
 void OverwriteStartInDirectory(const HostPlace& place, std::string_view bytes, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
-  int fd = open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  try {
-    WriteAll(fd, bytes, what);  // from the start: the descriptor was just opened
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, what);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  WriteAll(fd.get(), bytes, what);  // from the start: the descriptor was just opened
+  fd.Close(what);
 }
 
 std::unique_ptr<RandomFile> OpenInDirectory(const HostPlace& place, const std::string& what) {
   std::string path = place.path();
   if (IsLink(place)) ThrowLink(what);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
   bool writable = true;
-  if (fd < 0 && place.exists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+  if (!fd.valid() && place.exists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A read-only file can still be read; writing it then reports 70.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd = UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     writable = false;
   }
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    close(fd);
-    ThrowErrno(err, what);
-  }
-  if (!place.exists) {
-    // The new directory entry must survive a crash as the file's data will.
-    try {
-      SyncDirectory(place.dir, what);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-  }
-  return std::make_unique<HostRandomFile>(fd, writable, what);
+  if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) ThrowErrno(S_ISDIR(st.st_mode) ? EISDIR : errno, what);
+  // The new directory entry must survive a crash as the file's data will.
+  if (!place.exists) SyncDirectory(place.dir, what);
+  return std::make_unique<HostRandomFile>(std::move(fd), writable, what);
 }
 
 // The whole of a file opened for reading; closes it.
-std::string ReadOpenFile(int fd, const std::string& what) {
+std::string ReadOpenFile(UniqueFd fd, const std::string& what) {
   // Reads into `out` until it is full or the file ends; the bytes read.
-  auto readInto = [&](char* out, std::size_t room) {
-    std::size_t filled = 0;
-    while (filled < room) {
-      ssize_t n = read(fd, out + filled, room - filled);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        close(fd);
-        ThrowErrno(err, what);
-      }
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
-    return filled;
-  };
+  auto readInto = [&](char* out, std::size_t room) { return ReadAll(fd.get(), out, room, what); };
   // A small file (the settings, the pointers) ends within this buffer: it
   // is read whole without asking its size.
   char start[16384];
   std::size_t filled = readInto(start, sizeof start);
-  if (filled < sizeof start) {
-    close(fd);
-    return std::string(start, filled);
-  }
+  if (filled < sizeof start) return std::string(start, filled);
   // A larger one goes straight into a string of the file's size (one more
   // byte shows the end), so a large record file is neither copied again
   // nor grown in steps.
   struct stat st {};
-  std::size_t expected = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t expected = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   std::string bytes(std::max(expected, filled) + 1, '\0');
   std::copy(start, start + filled, bytes.data());
   for (;;) {
@@ -491,7 +421,6 @@ std::string ReadOpenFile(int fd, const std::string& what) {
     filled += got;
     if (got < room) break;  // the end was read
   }
-  close(fd);
   bytes.resize(filled);
   return bytes;
 }
@@ -499,19 +428,19 @@ std::string ReadOpenFile(int fd, const std::string& what) {
 std::string ReadFromDirectory(const HostPlace& place, const std::string& what) {
   if (!place.exists) ThrowErrno(ENOENT, what);
   if (IsLink(place)) ThrowLink(what);
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) ThrowLink(what);
-  if (fd < 0) ThrowErrno(errno, what);
-  return ReadOpenFile(fd, what);
+  UniqueFd fd(open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid() && errno == ELOOP) ThrowLink(what);
+  if (!fd.valid()) ThrowErrno(errno, what);
+  return ReadOpenFile(std::move(fd), what);
 }
 
 // A file is mostly asked for under the name it has: opened so at once (a
 // link is not followed), it needs no look at the directory first. Any
 // failure (no such name, a link, no permission) is left to the lookup
 // through the directory, which finds another letter case and tells the
-// failure as it always does. -1 when the name did not open.
-int OpenAsNamed(const std::string& dir, const std::string& file, int flags) {
-  return open(JoinPath(dir, file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+// failure as it always does. Not valid when the name did not open.
+UniqueFd OpenAsNamed(const std::string& dir, const std::string& file, int flags) {
+  return UniqueFd(open(JoinPath(dir, file).c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
 }
 
 // Anything but a directory, a link counting as what it names.
@@ -547,7 +476,8 @@ bool HostFileSystem::Exists(const std::string& dosName) {
 std::string HostFileSystem::ReadWhole(const std::string& dosName) {
   Where where = Locate(dosName);
   if (where.target.kind != DriveKind::Directory) return OnImage(where).Read(where.file);
-  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd >= 0) return ReadOpenFile(fd, dosName);
+  if (UniqueFd fd = OpenAsNamed(where.target.path, where.file, O_RDONLY); fd.valid())
+    return ReadOpenFile(std::move(fd), dosName);
   return ReadFromDirectory(PlaceInDirectory(where.target.path, where.file, dosName), dosName);
 }
 
@@ -662,13 +592,11 @@ bool WriteRoom(int fd, std::uint64_t room) {
   std::uint64_t done = 0;
   while (done < room) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(room - done, kZeros.size()));
-    ssize_t n = pwrite(fd, kZeros.data(), piece, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (TryWriteAllAt(fd, done, std::string_view(kZeros.data(), piece)) != 0) {
       (void)!ftruncate(fd, 0);
       return false;
     }
-    done += static_cast<std::uint64_t>(n);
+    done += piece;
   }
   return true;
 }
@@ -687,11 +615,11 @@ bool HostFileSystem::MakeFileWithRoom(const std::string& dosName, std::uint64_t 
     return true;
   }
   FinishEntryFlush();
-  int fd = open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == EEXIST) return false;  // made meanwhile by another
-  if (fd < 0) ThrowErrno(errno, dosName);
-  const bool roomMade = room > 0 && WriteRoom(fd, room);
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, dosName);
+  UniqueFd fd(open(place.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid() && errno == EEXIST) return false;  // made meanwhile by another
+  if (!fd.valid()) ThrowErrno(errno, dosName);
+  const bool roomMade = room > 0 && WriteRoom(fd.get(), room);
+  fd.Close(dosName);
   // The room's blocks are flushed before the directory, both in the background.
   entryFlush_ = std::make_unique<DirectoryFlush>(place.dir, dosName, roomMade ? place.path() : std::string());
   return true;
@@ -710,12 +638,9 @@ void HostFileSystem::Flush(const std::string& dosName) {
   if (where.target.kind != DriveKind::Directory) return;  // an image's files are copied in whole
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) return;
-  int fd = open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) ThrowErrno(errno, dosName);
-  int rc = fdatasync(fd);
-  int err = errno;
-  close(fd);
-  if (rc != 0 && err != EINVAL) ThrowErrno(err, dosName);
+  UniqueFd fd(open(place.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) ThrowErrno(errno, dosName);
+  if (fdatasync(fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, dosName);
 }
 
 void HostFileSystem::Discard(const std::string& dosName) {
@@ -741,8 +666,8 @@ std::unique_ptr<RandomFile> HostFileSystem::OpenRandom(const std::string& dosNam
     return OnImage(where).OpenRandom(where.file);
   }
   // Opened for writing (so not a directory) under its name: nothing is made.
-  if (int fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd >= 0)
-    return std::make_unique<HostRandomFile>(fd, true, dosName);
+  if (UniqueFd fd = OpenAsNamed(where.target.path, where.file, O_RDWR); fd.valid())
+    return std::make_unique<HostRandomFile>(std::move(fd), true, dosName);
   HostPlace place = PlaceInDirectory(where.target.path, where.file, dosName);
   if (!place.exists) FinishEntryFlush();  // a file is made
   return OpenInDirectory(place, dosName);
@@ -777,15 +702,9 @@ void HostFileSystem::Rename(const std::string& fromDosName, const std::string& t
   CheckReplaceable(dest, toDosName);
   if (dest.exists) {
     // The file put in the other's place takes over its permissions.
-    int fd = open(source.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) ThrowErrno(errno, fromDosName);
-    try {
-      KeepPermissions(fd, dest, what);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-    close(fd);
+    UniqueFd fd(open(source.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) ThrowErrno(errno, fromDosName);
+    KeepPermissions(fd.get(), dest, what);
   }
   if (rename(source.path().c_str(), dest.path().c_str()) != 0) {
     // Two directories on different host file systems: copy, then remove.

@@ -14,7 +14,7 @@
 
 #include "platform/host/ascii_case.h"
 #include "platform/host/dos_error.h"
-#include "platform/host/host_write.h"
+#include "platform/host/host_io.h"
 #include "platform/drives/mtools_messages.h"
 #include "platform/host/private_directory.h"
 #include "platform/host/process.h"
@@ -147,26 +147,12 @@ class ImageRandomFile : public RandomFile {
 
   std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t n) override {
     CheckOpen();
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t got = pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) ThrowErrno(errno, what_);
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadAllAt(fd_, offset, out, n, what_);
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     CheckOpen();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ThrowErrno(errno, what_);
-      done += static_cast<std::size_t>(n);
-    }
+    WriteAllAt(fd_, offset, bytes, what_);
     dirty_ = true;
   }
 

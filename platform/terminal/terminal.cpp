@@ -26,7 +26,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/host/dos_error.h"
-#include "platform/host/host_write.h"
+#include "platform/host/host_io.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/host/private_directory.h"
 
