@@ -445,6 +445,7 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     outcome = AddDisks(options, steps);
   } catch (const CatalogueNotOpened& e) {
     // A directory without the data files is one where no catalogue was made.
+    FileSystem& catalogueFiles = tool.host.catalogue;
     if (!catalogueFiles.Exists("FIUSE.DAT") && !catalogueFiles.Exists("DSKPRT.DAT") &&
         !catalogueFiles.Exists("RFILE.DAT")) {
       throw ToolFailure(kExitUnreadable, "there is no catalogue in " + tool.catalogueDir +
