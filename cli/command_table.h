@@ -14,6 +14,7 @@
   COMMAND(Find)                                                                                                 \
   COMMAND(Export)                                                                                               \
   COMMAND(Dupes)                                                                                                \
+  COMMAND(Diff)                                                                                                 \
   COMMAND(Check)                                                                                                \
   HELPER(Add, "add",                                                                                            \
          "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, one " \

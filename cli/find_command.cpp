@@ -1,14 +1,20 @@
 // korvane find: the search of KORVANE3's F4 (the same rules and the same
 // matches, through index/), by volume or comment keyword, file name,
 // extension or description keyword; and --glob, shell wildcards over
-// NAME.EXT. One line per match; exit 0 when something matched, 1 when
-// nothing did (grep's convention).
+// NAME.EXT; and the facts of the side store (size, date, folder, checksum),
+// alone or with the others (every criterion given must hold). One line per
+// match; exit 0 when something matched, 1 when nothing did (grep's
+// convention).
+#include <map>
+#include <set>
+
 #include "cli/command.h"
 #include "cli/csv_form.h"
 #include "cli/disk_json.h"
 #include "cli/name_glob.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
+#include "cli/store_facts.h"
 #include "index/disk_block.h"
 #include "index/search_rules.h"
 
@@ -16,9 +22,18 @@ namespace korv::cli {
 
 namespace {
 
+// The criteria over the side store's facts, as typed.
+struct FactOptions {
+  std::string size, larger, smaller, date, before, after, path, crc, md5, sha1;
+  CLI::Option* pathOption = nullptr;  // given, "" is the root
+  bool PathGiven() const { return pathOption && pathOption->count() > 0; }
+};
+
 struct FindOptions {
   std::string volume, name, extension, description, glob;
+  FactOptions facts;
   FormFlags flags;
+  CLI::Option* globOption = nullptr;
   CLI::Option* volumeOption = nullptr;
   CLI::Option* nameOption = nullptr;
   CLI::Option* extensionOption = nullptr;
@@ -34,6 +49,7 @@ struct Found {
   bool isDisk = false;
   DiskFileEntry file;  // for a file
   std::string comment;  // for a disk
+  std::optional<FileFacts> facts;  // asked for by a criterion over the facts
 };
 
 // The volume of the disk whose block the match is in, from the block's
@@ -77,9 +93,28 @@ std::vector<Found> SearchGlob(const CatalogueSnapshot& catalogue, const std::str
   return found;
 }
 
+// A file found by its facts: size, date and where on the floppy, then its
+// description where it has a record.
+std::string FactsLine(const Found& f) {
+  std::string line = RightCp437(std::to_string(f.disk), 3) + "  ";
+  AppendShown(line, PadCp437(MeantText(f.volume), 20));
+  line += "  " + RightUtf8(SizeText(f.facts->size), 9) + "  " + PadUtf8(f.facts->mtime, 19) + "  " +
+          f.facts->FullName();
+  if (f.record > 0) {
+    line += "  ";
+    AppendShown(line, MeantText(f.file.description));
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
 std::string TextResult(const std::vector<Found>& found) {
   std::string out;
   for (const Found& f : found) {
+    if (f.facts) {
+      out += FactsLine(f);
+      continue;
+    }
     std::string line = RightCp437(std::to_string(f.disk), 3) + "  " + PadCp437(MeantText(f.volume), 20) + "  ";
     if (f.isDisk) line += MeantText(f.comment);
     else line += PadCp437(FileNameCp437(f.file), 12) + "  " + MeantText(f.file.description);
@@ -88,8 +123,18 @@ std::string TextResult(const std::vector<Found>& found) {
   return out;
 }
 
-std::string CsvResult(const std::vector<Found>& found, bool disks) {
+std::string CsvResult(const std::vector<Found>& found, bool disks, bool facts) {
   std::string out;
+  if (facts) {
+    AppendCsvRow(out, {"disk", "volume", "path", "name", "extension", "size", "date", "crc32", "md5", "sha1",
+                       "description"});
+    for (const Found& f : found) {
+      const FileFacts& x = *f.facts;
+      AppendCsvRow(out, {std::to_string(f.disk), Shown(f.volume), x.path, x.name, x.extension, SizeText(x.size),
+                         x.mtime, x.crc32, x.md5, x.sha1, f.record > 0 ? Shown(f.file.description) : ""});
+    }
+    return out;
+  }
   if (disks) AppendCsvRow(out, {"disk", "volume", "comment"});
   else AppendCsvRow(out, {"disk", "volume", "name", "extension", "description"});
   for (const Found& f : found) {
@@ -107,7 +152,11 @@ std::string JsonResult(const std::vector<Found>& found) {
   nlohmann::json list = nlohmann::json::array();
   for (const Found& f : found) {
     nlohmann::json match = {{"disk", f.disk}, {"volume", Shown(f.volume)}, {"record", f.record}};
-    if (f.isDisk) {
+    if (f.facts) {
+      match.update(FoundFileJson(*f.facts));
+      if (f.record > 0) match["description"] = Shown(f.file.description);
+      else match["record"] = nullptr;
+    } else if (f.isDisk) {
       match["comment"] = Shown(f.comment);
     } else {
       match["name"] = Shown(NamePart(f.file));
@@ -139,18 +188,152 @@ Asked AskedOf(const FindOptions& o) {
   if (o.nameOption->count() > 0) return {SearchKind::FileName, &o.name};
   if (o.extensionOption->count() > 0) return {SearchKind::Extension, &o.extension};
   if (o.descriptionOption->count() > 0) return {SearchKind::DescriptionKeyword, &o.description};
-  return {std::nullopt, &o.glob};
+  if (o.globOption->count() > 0) return {std::nullopt, &o.glob};
+  return {std::nullopt, nullptr};
+}
+
+// ---- the criteria over the side store's facts ----
+
+std::string Checksum(const std::string& typed, std::size_t digits, const char* option) {
+  std::string hex;
+  for (char c : typed) hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!IsHexDigest(hex, digits)) {
+    throw ToolFailure(kExitUsage, std::string("find: ") + option + " takes " + std::to_string(digits) +
+                                      " hex digits, not \"" + typed + "\"");
+  }
+  return hex;
+}
+
+std::optional<std::int64_t> Size(const std::string& typed, const char* option) {
+  if (typed.empty()) return std::nullopt;
+  std::optional<std::int64_t> size = SizeValue(typed);
+  if (!size) {
+    throw ToolFailure(kExitUsage, std::string("find: ") + option + " takes a number of bytes (K and M allowed), not \"" +
+                                      typed + "\"");
+  }
+  return size;
+}
+
+std::string Date(const std::string& typed, const char* option) {
+  if (typed.empty()) return "";
+  std::optional<std::string> date = DatePrefix(typed);
+  if (!date) {
+    throw ToolFailure(kExitUsage, std::string("find: ") + option + " takes YYYY, YYYY-MM or YYYY-MM-DD, not \"" +
+                                      typed + "\"");
+  }
+  return *date;
+}
+
+FileCriteria CriteriaOf(const FactOptions& o) {
+  FileCriteria c;
+  c.size = Size(o.size, "--size");
+  c.larger = Size(o.larger, "--larger");
+  c.smaller = Size(o.smaller, "--smaller");
+  c.date = Date(o.date, "--date");
+  c.before = Date(o.before, "--before");
+  c.after = Date(o.after, "--after");
+  if (!o.crc.empty()) c.crc32 = Checksum(o.crc, 8, "--crc");
+  if (!o.md5.empty()) c.md5 = Checksum(o.md5, 32, "--md5");
+  if (!o.sha1.empty()) c.sha1 = Checksum(o.sha1, 40, "--sha1");
+  return c;
+}
+
+bool AskedFacts(const FactOptions& o) { return o.PathGiven() || CriteriaOf(o).Any(); }
+
+// The files whose facts meet every criterion; --path is a glob over the
+// folder path ("" for the root), the same wildcards as --glob.
+std::vector<FileFacts> FilesByFacts(const SideStoreQueries& store, const FactOptions& o) {
+  std::vector<FileFacts> files = store.FindFiles(CriteriaOf(o));
+  if (!o.PathGiven()) return files;
+  std::vector<FileFacts> kept;
+  for (FileFacts& f : files)
+    if (GlobMatches(o.path, f.path)) kept.push_back(std::move(f));
+  return kept;
+}
+
+// The matches of the other criteria that are files whose facts meet the
+// facts' criteria too (with --volume: the files so met on the disks found).
+std::vector<Found> KeptByFacts(const CatalogueSnapshot& catalogue, const SideStoreQueries& store,
+                               const std::vector<Found>& found, const std::vector<FileFacts>& met) {
+  std::set<std::pair<int, int>> metSeq;
+  for (const FileFacts& f : met) metSeq.insert({f.disk, f.seq});
+  std::vector<Found> kept;
+  std::map<int, std::vector<FileFacts>> filesOf;
+  for (const Found& f : found) {
+    if (f.isDisk) {
+      for (const FileFacts& file : met) {
+        if (file.disk != f.disk) continue;
+        Found k{f.disk, 0, f.volume, false, {}, {}, file};
+        kept.push_back(std::move(k));
+      }
+      continue;
+    }
+    auto it = filesOf.find(f.disk);
+    if (it == filesOf.end()) it = filesOf.emplace(f.disk, store.FilesOf(f.disk)).first;
+    std::optional<Disk> disk = DiskOf(catalogue, f.disk);
+    if (!disk) continue;
+    std::vector<const FileFacts*> facts = FactsOfRecords(*disk, it->second);
+    for (std::size_t k = 0; k < disk->files.size(); ++k) {
+      if (disk->files[k].record != f.record || !facts[k]) continue;
+      if (!metSeq.count({f.disk, facts[k]->seq})) continue;
+      Found match = f;
+      match.facts = *facts[k];
+      kept.push_back(std::move(match));
+    }
+  }
+  return kept;
+}
+
+// Files found by their facts alone, also those without a record (in a
+// folder, past the block's 117): their description is the record's where
+// they have one.
+std::vector<Found> FoundByFacts(const CatalogueSnapshot& catalogue, const SideStoreQueries& store,
+                                const std::vector<FileFacts>& met) {
+  std::vector<Found> found;
+  std::map<int, std::vector<const FileFacts*>> recordsOf;
+  std::map<int, Disk> disks;
+  std::map<int, std::vector<FileFacts>> filesOf;
+  for (const FileFacts& file : met) {
+    if (!disks.count(file.disk)) {
+      std::optional<Disk> disk = DiskOf(catalogue, file.disk);
+      if (!disk) continue;
+      disks.emplace(file.disk, *disk);
+      filesOf.emplace(file.disk, store.FilesOf(file.disk));
+      recordsOf.emplace(file.disk, FactsOfRecords(disks.at(file.disk), filesOf.at(file.disk)));
+    }
+    const Disk& disk = disks.at(file.disk);
+    Found f{file.disk, 0, disk.volume, false, {}, {}, file};
+    const std::vector<const FileFacts*>& records = recordsOf.at(file.disk);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      if (records[k] && records[k]->seq == file.seq) {
+        f.record = disk.files[k].record;
+        f.file = disk.files[k];
+      }
+    }
+    found.push_back(std::move(f));
+  }
+  return found;
 }
 
 int RunFind(const FindOptions& options, Tool& tool) {
   Asked asked = AskedOf(options);
-  std::string entry = EntryOf(*asked.text);
-  bool disks = asked.kind == SearchKind::VolumeComment;
+  bool facts = AskedFacts(options.facts);
+  if (!asked.text && !facts) {
+    throw ToolFailure(kExitUsage, "find: a criterion is needed\nRun with --help for more information.");
+  }
+  std::string entry = asked.text ? EntryOf(*asked.text) : "";
+  bool disks = asked.kind == SearchKind::VolumeComment && !facts;
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<Found> found = asked.kind ? SearchF4(catalogue, *asked.kind, entry) : SearchGlob(catalogue, entry);
+  std::vector<Found> found;
+  if (asked.text) found = asked.kind ? SearchF4(catalogue, *asked.kind, entry) : SearchGlob(catalogue, entry);
+  if (facts) {
+    SideStoreQueries store = OpenFacts(tool, catalogue, true);
+    std::vector<FileFacts> met = FilesByFacts(store, options.facts);
+    found = asked.text ? KeptByFacts(catalogue, store, found, met) : FoundByFacts(catalogue, store, met);
+  }
   switch (options.flags.form()) {
     case OutputForm::Json: tool.Emit(JsonResult(found)); break;
-    case OutputForm::Csv: tool.Emit(CsvResult(found, disks)); break;
+    case OutputForm::Csv: tool.Emit(CsvResult(found, disks, facts)); break;
     case OutputForm::Text: tool.Emit(TextResult(found)); break;
   }
   return found.empty() ? kExitNothingOrProblem : kExitOk;
@@ -164,16 +347,32 @@ Command AddFindCommand(CLI::App& korvane) {
       "find", "the catalogue's search: one line per match (exit 0 found, 1 nothing found)");
   find->footer(
       "TEXT is what one types into the catalogue's search, with its rules: a trailing * finds\n"
-      "names and extensions that begin with the text; a keyword is found anywhere. Case is ignored.");
-  CLI::Option_group* kind = find->add_option_group("search", "what to search (exactly one)");
+      "names and extensions that begin with the text; a keyword is found anywhere. Case is ignored.\n"
+      "The facts' criteria read the side store KORVANE.DB (files in folders and past a disk's\n"
+      "117 records too); with a search above, they narrow its matches. Every criterion must hold.");
+  CLI::Option_group* kind = find->add_option_group("search", "what to search (at most one)");
   options->volumeOption =
       kind->add_option("--volume", options->volume, "keyword in the volume name or the comment")->type_name("TEXT");
   options->nameOption = kind->add_option("--name", options->name, "file name (up to 8)")->type_name("TEXT");
   options->extensionOption = kind->add_option("--ext", options->extension, "extension (up to 3)")->type_name("TEXT");
   options->descriptionOption =
       kind->add_option("--description", options->description, "keyword in the file description")->type_name("TEXT");
-  kind->add_option("--glob", options->glob, "shell wildcards * and ? over NAME.EXT")->type_name("PATTERN");
-  kind->require_option(1);
+  options->globOption =
+      kind->add_option("--glob", options->glob, "shell wildcards * and ? over NAME.EXT")->type_name("PATTERN");
+  kind->require_option(0, 1);
+  FactOptions& f = options->facts;
+  CLI::Option_group* facts = find->add_option_group("facts", "the files' facts in the side store (any of them)");
+  facts->add_option("--size", f.size, "exactly N bytes (K and M allowed)")->type_name("N");
+  facts->add_option("--larger", f.larger, "more than N bytes")->type_name("N");
+  facts->add_option("--smaller", f.smaller, "fewer than N bytes")->type_name("N");
+  facts->add_option("--date", f.date, "dated in YYYY, YYYY-MM or on YYYY-MM-DD")->type_name("DATE");
+  facts->add_option("--before", f.before, "dated before DATE")->type_name("DATE");
+  facts->add_option("--after", f.after, "dated after DATE")->type_name("DATE");
+  f.pathOption = facts->add_option("--path", f.path, "wildcards over the folder path on the floppy (\"\" the root)")
+      ->type_name("PATTERN");
+  facts->add_option("--crc", f.crc, "CRC32 of the file's bytes (8 hex digits)")->type_name("HEX");
+  facts->add_option("--md5", f.md5, "MD5 (32 hex digits)")->type_name("HEX");
+  facts->add_option("--sha1", f.sha1, "SHA-1 (40 hex digits)")->type_name("HEX");
   AddFormFlags(find, options->flags);
   return {find, [options](Tool& tool) { return RunFind(*options, tool); }};
 }

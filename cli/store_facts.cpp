@@ -1,0 +1,122 @@
+// Opening the store for a command, and its facts as text and JSON.
+#include "cli/store_facts.h"
+
+#include <limits>
+
+namespace korv::cli {
+
+SideStoreQueries OpenFacts(const Tool& tool, const CatalogueSnapshot& catalogue, bool required) {
+  SideStoreQueries store = SideStoreQueries::Open(catalogue);
+  if (store.available()) return store;
+  if (required) throw ToolFailure(kExitUnreadable, store.UnavailableLine());
+  if (store.unavailableReason().find("is missing") == std::string::npos)
+    tool.err << "korvane: " << store.UnavailableLine() << '\n';
+  return store;
+}
+
+std::string SizeText(const std::optional<std::int64_t>& size) { return size ? std::to_string(*size) : ""; }
+
+namespace {
+
+std::size_t Characters(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The first `width` characters of `utf8`.
+std::string_view FirstCharacters(std::string_view utf8, std::size_t width) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (n == width) return utf8.substr(0, i);
+      ++n;
+    }
+  }
+  return utf8;
+}
+
+nlohmann::json TextOrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
+
+nlohmann::json NumberOrNull(const std::optional<std::int64_t>& n) {
+  return n ? nlohmann::json(*n) : nlohmann::json(nullptr);
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string PadUtf8(std::string_view text, std::size_t width) {
+  std::string out(FirstCharacters(text, width));
+  std::size_t n = Characters(out);
+  if (n < width) out.append(width - n, ' ');
+  return out;
+}
+
+std::string RightUtf8(std::string_view text, std::size_t width) {
+  std::size_t n = Characters(text);
+  std::string out = n < width ? std::string(width - n, ' ') : std::string();
+  return out + std::string(text);
+}
+
+nlohmann::json FileFactsJson(const FileFacts& file) {
+  return {{"path", file.path},
+          {"size", NumberOrNull(file.size)},
+          {"date", TextOrNull(file.mtime)},
+          {"attributes", file.attributes},
+          {"crc32", TextOrNull(file.crc32)},
+          {"md5", TextOrNull(file.md5)},
+          {"sha1", TextOrNull(file.sha1)}};
+}
+
+nlohmann::json DiskFactsJson(const DiskFacts& disk) {
+  return {{"source", TextOrNull(disk.sourcePath)},
+          {"sourceSize", NumberOrNull(disk.sourceSize)},
+          {"sourceTime", NumberOrNull(disk.sourceMtime)},
+          {"imageSize", NumberOrNull(disk.imageSize)},
+          {"imageCrc32", TextOrNull(disk.imageCrc32)},
+          {"imageMd5", TextOrNull(disk.imageMd5)},
+          {"imageSha1", TextOrNull(disk.imageSha1)},
+          {"filesTotal", disk.filesTotal},
+          {"addedAt", disk.addedAt}};
+}
+
+nlohmann::json FoundFileJson(const FileFacts& file) {
+  nlohmann::json json = {{"disk", file.disk}, {"name", file.name}, {"extension", file.extension}};
+  json.update(FileFactsJson(file));
+  return json;
+}
+
+std::optional<std::string> DatePrefix(std::string_view typed) {
+  // YYYY, YYYY-MM, YYYY-MM-DD, with months and days in range.
+  if (typed.size() != 4 && typed.size() != 7 && typed.size() != 10) return std::nullopt;
+  if (!Digits(typed.substr(0, 4))) return std::nullopt;
+  if (typed.size() >= 7) {
+    if (typed[4] != '-' || !Digits(typed.substr(5, 2))) return std::nullopt;
+    int month = (typed[5] - '0') * 10 + (typed[6] - '0');
+    if (month < 1 || month > 12) return std::nullopt;
+  }
+  if (typed.size() == 10) {
+    if (typed[7] != '-' || !Digits(typed.substr(8, 2))) return std::nullopt;
+    int day = (typed[8] - '0') * 10 + (typed[9] - '0');
+    if (day < 1 || day > 31) return std::nullopt;
+  }
+  return std::string(typed);
+}
+
+std::optional<std::int64_t> SizeValue(std::string_view typed) {
+  std::int64_t unit = 1;
+  if (!typed.empty() && (typed.back() == 'K' || typed.back() == 'k')) unit = 1024;
+  else if (!typed.empty() && (typed.back() == 'M' || typed.back() == 'm')) unit = 1024 * 1024;
+  if (unit != 1) typed.remove_suffix(1);
+  if (!Digits(typed) || typed.size() > 15) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : typed) value = value * 10 + (c - '0');
+  if (value > std::numeric_limits<std::int64_t>::max() / unit) return std::nullopt;
+  return value * unit;
+}
+
+}  // namespace korv::cli

@@ -1,0 +1,399 @@
+// The side store's questions in SQL with bound parameters, over a temporary
+// table of the disks whose facts count (made once, when the store is
+// opened, from the catalogue's own fingerprints).
+#include "index/side_store_queries.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "index/disk_sources.h"
+#include "platform/host/cp437.h"
+#include "store/text_rules.h"
+
+namespace korv {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr std::int64_t kApplicationId = 0x4B4F5256;  // 'KORV'
+
+// One prepared statement, finalized on every way out.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
+      std::string why = sqlite3_errmsg(db);
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      throw std::runtime_error("the side store cannot answer: " + why);
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void Bind(int i, std::int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
+  void Bind(int i, const std::string& text) {
+    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  // The next row; false at the end. A failing step throws.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("the side store cannot answer: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  }
+  void Reset() { sqlite3_reset(stmt_); }
+  std::int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
+  bool Null(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+  std::optional<std::int64_t> MaybeInt(int c) const {
+    if (Null(c)) return std::nullopt;
+    return Int(c);
+  }
+  std::string Text(int c) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, c);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The columns of a file row in the order FileOf reads them.
+constexpr const char* kFileColumns =
+    "f.disk, f.seq, f.path, f.name, f.ext, f.is_dir, f.size, f.mtime, f.attributes, f.crc32, f.md5, f.sha1, "
+    "f.record IS NOT NULL";
+
+FileFacts FileOf(const Statement& row) {
+  FileFacts f;
+  f.disk = static_cast<int>(row.Int(0));
+  f.seq = static_cast<int>(row.Int(1));
+  f.path = row.Text(2);
+  f.name = row.Text(3);
+  f.extension = row.Text(4);
+  f.isDir = row.Int(5) != 0;
+  f.size = row.MaybeInt(6);
+  f.mtime = row.Text(7);
+  f.attributes = static_cast<int>(row.Int(8));
+  f.crc32 = row.Text(9);
+  f.md5 = row.Text(10);
+  f.sha1 = row.Text(11);
+  f.hasRecord = row.Int(12) != 0;
+  return f;
+}
+
+constexpr const char* kDiskColumns =
+    "d.number, d.source_path, d.source_size, d.source_mtime, d.image_size, d.image_crc32, d.image_md5, "
+    "d.image_sha1, d.image_xxh3, d.added_at, d.files_total";
+
+DiskFacts DiskOf(const Statement& row) {
+  DiskFacts d;
+  d.number = static_cast<int>(row.Int(0));
+  d.sourcePath = row.Text(1);
+  d.sourceSize = row.MaybeInt(2);
+  d.sourceMtime = row.MaybeInt(3);
+  d.imageSize = row.MaybeInt(4);
+  d.imageCrc32 = row.Text(5);
+  d.imageMd5 = row.Text(6);
+  d.imageSha1 = row.Text(7);
+  d.imageXxh3 = row.Text(8);
+  d.addedAt = row.Int(9);
+  d.filesTotal = static_cast<int>(row.Int(10));
+  return d;
+}
+
+std::int64_t PragmaValue(sqlite3* db, const char* pragma) {
+  Statement s(db, std::string("PRAGMA ") + pragma);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+// Why the store at `path` cannot be read ("" when it can).
+std::string CheckStore(sqlite3* db, const std::string& name) {
+  if (PragmaValue(db, "application_id") != kApplicationId) return name + " is not a KORVANE side store";
+  std::int64_t version = PragmaValue(db, "user_version");
+  if (version > kSchemaVersion) {
+    return name + " is of a newer schema (version " + std::to_string(version) + "; this korvane reads version " +
+           std::to_string(kSchemaVersion) + ")";
+  }
+  if (version < kSchemaVersion) return name + " is damaged: schema version " + std::to_string(version);
+  return "";
+}
+
+}  // namespace
+
+std::string FileFacts::FullName() const {
+  std::string full = path.empty() ? "" : path + "/";
+  full += name;
+  if (!extension.empty()) full += "." + extension;
+  return full;
+}
+
+bool FileCriteria::Any() const {
+  return size || larger || smaller || !date.empty() || !before.empty() || !after.empty() || !crc32.empty() ||
+         !md5.empty() || !sha1.empty();
+}
+
+int ContentGroup::Disks() const {
+  std::set<int> disks;
+  for (const FileFacts& f : files) disks.insert(f.disk);
+  return static_cast<int>(disks.size());
+}
+
+SideStoreQueries::SideStoreQueries(SideStoreQueries&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), reason_(std::move(other.reason_)), current_(std::move(other.current_)) {}
+
+SideStoreQueries& SideStoreQueries::operator=(SideStoreQueries&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(db_);
+    db_ = std::exchange(other.db_, nullptr);
+    reason_ = std::move(other.reason_);
+    current_ = std::move(other.current_);
+  }
+  return *this;
+}
+
+SideStoreQueries::~SideStoreQueries() { sqlite3_close(db_); }
+
+SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, const std::string& path) {
+  SideStoreQueries store;
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    store.reason_ = name + " is missing";
+    return store;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    store.reason_ = name + " cannot be opened: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return store;
+  }
+  // A writer holds the store only for the moment of its update.
+  sqlite3_busy_timeout(db, 2000);
+  try {
+    Statement(db, "PRAGMA temp_store = MEMORY").Step();
+    if (std::string why = CheckStore(db, name); !why.empty()) {
+      store.reason_ = why;
+      sqlite3_close(db);
+      return store;
+    }
+    // The fingerprint rule: facts count for a disk that still has the
+    // names they were stored with.
+    std::map<int, std::string> onFile;
+    for (const Disk& disk : DisksOf(catalogue)) onFile[disk.number] = NamesHash(disk);
+    Statement disks(db, "SELECT number, names_hash FROM disk");
+    while (disks.Step()) {
+      int number = static_cast<int>(disks.Int(0));
+      auto it = onFile.find(number);
+      if (it != onFile.end() && it->second == disks.Text(1)) store.current_.insert(number);
+    }
+    Statement(db, "CREATE TEMP TABLE current_disk(number INTEGER PRIMARY KEY)").Step();
+    Statement insert(db, "INSERT INTO current_disk VALUES (?)");
+    for (int number : store.current_) {
+      insert.Bind(1, number);
+      insert.Step();
+      insert.Reset();
+    }
+  } catch (const std::exception& e) {
+    std::string why = sqlite3_errmsg(db);
+    int code = sqlite3_errcode(db);
+    sqlite3_close(db);
+    store.current_.clear();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) store.reason_ = name + " is locked by another program";
+    else store.reason_ = name + " is damaged: " + why;
+    return store;
+  }
+  store.db_ = db;
+  return store;
+}
+
+std::optional<DiskFacts> SideStoreQueries::FactsOfDisk(int disk) const {
+  if (!db_ || !HasFacts(disk)) return std::nullopt;
+  Statement s(db_, std::string("SELECT ") + kDiskColumns + " FROM disk d WHERE d.number = ?");
+  s.Bind(1, disk);
+  if (!s.Step()) return std::nullopt;
+  return DiskOf(s);
+}
+
+std::vector<DiskFacts> SideStoreQueries::FactsOfDisks() const {
+  std::vector<DiskFacts> list;
+  if (!db_) return list;
+  Statement s(db_, std::string("SELECT ") + kDiskColumns +
+                       " FROM disk d JOIN current_disk c ON c.number = d.number ORDER BY d.number");
+  while (s.Step()) list.push_back(DiskOf(s));
+  return list;
+}
+
+std::vector<FileFacts> SideStoreQueries::FilesOf(int disk) const {
+  std::vector<FileFacts> files;
+  if (!db_ || !HasFacts(disk)) return files;
+  Statement s(db_, std::string("SELECT ") + kFileColumns + " FROM file f WHERE f.disk = ? ORDER BY f.seq");
+  s.Bind(1, disk);
+  while (s.Step()) files.push_back(FileOf(s));
+  return files;
+}
+
+void SideStoreQueries::ForEachFile(const std::function<void(const FileFacts&)>& visit) const {
+  if (!db_) return;
+  Statement s(db_, std::string("SELECT ") + kFileColumns +
+                       " FROM file f JOIN current_disk c ON c.number = f.disk ORDER BY f.disk, f.seq");
+  while (s.Step()) visit(FileOf(s));
+}
+
+std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const {
+  std::vector<FileFacts> files;
+  if (!db_) return files;
+  std::string sql = std::string("SELECT ") + kFileColumns +
+                    " FROM file f JOIN current_disk c ON c.number = f.disk WHERE f.is_dir = 0";
+  // Each criterion one condition with its values bound, never spliced in.
+  struct Bound {
+    std::optional<std::int64_t> number;
+    std::string text;
+  };
+  std::vector<Bound> values;
+  auto add = [&](const char* condition, std::vector<Bound> bound) {
+    sql += " AND ";
+    sql += condition;
+    for (Bound& b : bound) values.push_back(std::move(b));
+  };
+  auto number = [](std::int64_t n) { return Bound{n, {}}; };
+  auto text = [](const std::string& t) { return Bound{std::nullopt, t}; };
+  auto length = [](const std::string& t) { return Bound{static_cast<std::int64_t>(t.size()), {}}; };
+  if (c.size) add("f.size = ?", {number(*c.size)});
+  if (c.larger) add("f.size > ?", {number(*c.larger)});
+  if (c.smaller) add("f.size < ?", {number(*c.smaller)});
+  // A date is a prefix of the stored 'YYYY-MM-DD HH:MM:SS': on it, before
+  // it (earlier than its first second), after it (later than its last).
+  if (!c.date.empty()) add("substr(f.mtime, 1, ?) = ?", {length(c.date), text(c.date)});
+  if (!c.before.empty()) add("substr(f.mtime, 1, ?) < ?", {length(c.before), text(c.before)});
+  if (!c.after.empty()) add("substr(f.mtime, 1, ?) > ?", {length(c.after), text(c.after)});
+  if (!c.crc32.empty()) add("f.crc32 = ?", {text(c.crc32)});
+  if (!c.md5.empty()) add("f.md5 = ?", {text(c.md5)});
+  if (!c.sha1.empty()) add("f.sha1 = ?", {text(c.sha1)});
+  sql += " ORDER BY f.disk, f.seq";
+  Statement s(db_, sql);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    int index = static_cast<int>(i) + 1;
+    if (values[i].number) s.Bind(index, *values[i].number);
+    else s.Bind(index, values[i].text);
+  }
+  while (s.Step()) files.push_back(FileOf(s));
+  return files;
+}
+
+std::vector<ContentGroup> SideStoreQueries::SameContent() const {
+  std::vector<ContentGroup> groups;
+  if (!db_) return groups;
+  Statement s(db_, std::string("WITH cf AS (SELECT f.* FROM file f JOIN current_disk c ON c.number = f.disk "
+                               "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL), "
+                               "shared AS (SELECT sha1, size FROM cf GROUP BY sha1, size "
+                               "HAVING COUNT(DISTINCT disk) > 1) "
+                               "SELECT ") +
+                   kFileColumns +
+                   " FROM cf f JOIN shared s ON s.sha1 = f.sha1 AND s.size = f.size "
+                   "ORDER BY f.size DESC, f.sha1, f.disk, f.seq");
+  while (s.Step()) {
+    FileFacts file = FileOf(s);
+    if (groups.empty() || groups.back().sha1 != file.sha1 || groups.back().size != *file.size)
+      groups.push_back(ContentGroup{*file.size, file.sha1, {}});
+    groups.back().files.push_back(std::move(file));
+  }
+  return groups;
+}
+
+std::vector<std::vector<int>> SideStoreQueries::SameImage() const {
+  std::vector<std::vector<int>> groups;
+  if (!db_) return groups;
+  Statement s(db_,
+              "WITH cd AS (SELECT d.number, d.image_sha1 FROM disk d JOIN current_disk c ON c.number = d.number "
+              "WHERE d.image_sha1 IS NOT NULL), "
+              "shared AS (SELECT image_sha1 FROM cd GROUP BY image_sha1 HAVING COUNT(*) > 1) "
+              "SELECT cd.number, cd.image_sha1 FROM cd JOIN shared USING (image_sha1) ORDER BY cd.image_sha1, cd.number");
+  std::string last;
+  while (s.Step()) {
+    std::string sha1 = s.Text(1);
+    if (groups.empty() || sha1 != last) groups.emplace_back();
+    last = sha1;
+    groups.back().push_back(static_cast<int>(s.Int(0)));
+  }
+  std::sort(groups.begin(), groups.end());
+  return groups;
+}
+
+std::vector<DiskOverlap> SideStoreQueries::Overlaps() const {
+  std::vector<DiskOverlap> overlaps;
+  if (!db_) return overlaps;
+  // Each distinct content numbered once; the disks holding it listed.
+  std::unordered_map<std::string, int> ids;
+  std::vector<std::vector<int>> holders;
+  std::map<int, int> counts;  // distinct contents of a disk
+  Statement s(db_,
+              "SELECT DISTINCT f.sha1, f.disk FROM file f JOIN current_disk c ON c.number = f.disk "
+              "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL ORDER BY f.sha1, f.disk");
+  while (s.Step()) {
+    auto [it, added] = ids.emplace(s.Text(0), static_cast<int>(holders.size()));
+    if (added) holders.emplace_back();
+    int disk = static_cast<int>(s.Int(1));
+    holders[static_cast<std::size_t>(it->second)].push_back(disk);
+    ++counts[disk];
+  }
+  std::unordered_map<std::uint64_t, int> common;
+  for (const std::vector<int>& disks : holders) {
+    for (std::size_t i = 0; i < disks.size(); ++i)
+      for (std::size_t j = i + 1; j < disks.size(); ++j)
+        ++common[static_cast<std::uint64_t>(disks[i]) << 32 | static_cast<std::uint32_t>(disks[j])];
+  }
+  std::set<std::pair<int, int>> sameImage;
+  for (const std::vector<int>& group : SameImage())
+    for (std::size_t i = 0; i < group.size(); ++i)
+      for (std::size_t j = i + 1; j < group.size(); ++j) sameImage.insert({group[i], group[j]});
+  for (const auto& [key, shared] : common) {
+    int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+    int ca = counts[a], cb = counts[b];
+    if (shared != std::min(ca, cb)) continue;
+    if (sameImage.count({a, b})) continue;
+    DiskOverlap o;
+    bool aSmaller = ca < cb || (ca == cb && a < b);
+    o.smaller = aSmaller ? a : b;
+    o.larger = aSmaller ? b : a;
+    o.smallerCount = std::min(ca, cb);
+    o.largerCount = std::max(ca, cb);
+    o.common = shared;
+    overlaps.push_back(o);
+  }
+  std::sort(overlaps.begin(), overlaps.end(), [](const DiskOverlap& x, const DiskOverlap& y) {
+    if (x.Identical() != y.Identical()) return x.Identical();
+    if (x.common != y.common) return x.common > y.common;
+    return std::pair(x.smaller, x.larger) < std::pair(y.smaller, y.larger);
+  });
+  return overlaps;
+}
+
+std::vector<const FileFacts*> FactsOfRecords(const Disk& disk, const std::vector<FileFacts>& files) {
+  std::vector<const FileFacts*> facts(disk.files.size(), nullptr);
+  std::size_t k = 0;
+  for (const FileFacts& f : files) {
+    if (!f.hasRecord) continue;
+    if (k == facts.size()) break;
+    // The names agree by the fingerprint; a row that does not is left unknown.
+    const DiskFileEntry& entry = disk.files[k];
+    if (Cp437ToUtf8(Trim(entry.name)) == f.name && Cp437ToUtf8(Trim(entry.extension)) == f.extension)
+      facts[k] = &f;
+    ++k;
+  }
+  return facts;
+}
+
+bool IsHexDigest(const std::string& hex, std::size_t digits) {
+  if (hex.size() != digits) return false;
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace korv

@@ -1,0 +1,157 @@
+// The side store's questions on the small shelf of side_store_fixture.h,
+// each answer written out; the fingerprint rule; stores that cannot be read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "index/side_store_queries.h"
+#include "tests/support/fat_images.h"
+#include "tests/support/korvane_run.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/side_store_fixture.h"
+
+namespace korv {
+namespace {
+
+using test::kContentB;
+using test::kContentP;
+using test::kContentR;
+using test::kContentX;
+
+CatalogueSnapshot SnapshotOf(const test::CatalogueData& data) {
+  MemoryFileSystem files;
+  files["FIUSE.DAT"] = data.SettingsBytes();
+  files["DSKPRT.DAT"] = data.PointerBytes();
+  files["RFILE.DAT"] = data.RecordFileBytes();
+  return ReadCatalogue(files);
+}
+
+struct SideStoreQueriesOnAShelf : ::testing::Test {
+  test::ScratchDirectory dir;
+  test::ShelfWithFacts shelf = test::SmallShelfWithFacts();
+  CatalogueSnapshot catalogue = SnapshotOf(shelf.data);
+  SideStoreQueries Open() {
+    test::WriteSideStore(dir / "KORVANE.DB", shelf.data, shelf.disks);
+    return SideStoreQueries::Open(catalogue, dir / "KORVANE.DB");
+  }
+};
+
+std::vector<std::string> Names(const std::vector<FileFacts>& files) {
+  std::vector<std::string> names;
+  for (const FileFacts& f : files) names.push_back(std::to_string(f.disk) + ":" + f.FullName());
+  return names;
+}
+
+TEST_F(SideStoreQueriesOnAShelf, FactsCountOnlyWhileTheNamesAreTheSame) {
+  SideStoreQueries store = Open();
+  ASSERT_TRUE(store.available()) << store.unavailableReason();
+  EXPECT_EQ(store.CurrentDisks(), (std::set<int>{1, 2, 3, 4}));  // 5 was stored for other names, 6 never
+  EXPECT_FALSE(store.FactsOfDisk(5));
+  EXPECT_TRUE(store.FilesOf(5).empty());
+  EXPECT_EQ(store.FactsOfDisk(1)->sourcePath, "/shelf/utils.img");
+  EXPECT_EQ(Names(store.FilesOf(1)),
+            (std::vector<std::string>{"1:AB.COM", "1:README", "1:GAMES", "1:GAMES/PAC.EXE"}));
+  std::vector<int> listed;
+  store.ForEachFile([&listed](const FileFacts& f) { listed.push_back(f.disk); });
+  EXPECT_EQ(listed, (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4}));
+
+  // The same disk added again under another file: facts gone, not wrong.
+  test::CatalogueData changed = shelf.data;
+  test::DeleteDisk(changed, 4);
+  changed.AddDisk({4, "SUBSET", "", "", {{"OTHER", "COM"}}});
+  SideStoreQueries again = SideStoreQueries::Open(SnapshotOf(changed), dir / "KORVANE.DB");
+  EXPECT_EQ(again.CurrentDisks(), (std::set<int>{1, 2, 3}));
+}
+
+TEST_F(SideStoreQueriesOnAShelf, RecordsGetTheFactsOfTheirFilesInBlockOrder) {
+  SideStoreQueries store = Open();
+  std::vector<FileFacts> files = store.FilesOf(1);
+  std::optional<Disk> disk = DiskOf(catalogue, 1);
+  std::vector<const FileFacts*> facts = FactsOfRecords(*disk, files);
+  ASSERT_EQ(facts.size(), 3u);
+  EXPECT_EQ(facts[0]->sha1, kContentX);
+  EXPECT_EQ(facts[1]->name, "README");
+  EXPECT_TRUE(facts[2]->isDir);
+  // A disk without facts: nothing known of any record.
+  std::vector<const FileFacts*> none = FactsOfRecords(*DiskOf(catalogue, 6), store.FilesOf(6));
+  EXPECT_EQ(none, (std::vector<const FileFacts*>{nullptr}));
+}
+
+TEST_F(SideStoreQueriesOnAShelf, FindsFilesByEachFactAndByAllAtOnce) {
+  SideStoreQueries store = Open();
+  struct Case {
+    const char* what;
+    FileCriteria criteria;
+    std::vector<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {"size", {.size = 100}, {"1:AB.COM", "2:AB.COM", "3:AB.COM", "4:AB.COM"}},
+      {"larger", {.larger = 100}, {"1:GAMES/PAC.EXE", "2:GAMES/PAC.EXE", "3:BIG.DAT"}},
+      {"smaller", {.smaller = 100}, {"1:README", "2:README", "3:README2", "3:EMPTY.TXT"}},
+      {"larger and smaller", {.larger = 60, .smaller = 3000}, {"1:AB.COM", "1:GAMES/PAC.EXE", "2:AB.COM",
+                                                               "2:GAMES/PAC.EXE", "3:AB.COM", "4:AB.COM"}},
+      {"a day", {.date = "1988-05-01"}, {"1:GAMES/PAC.EXE", "2:GAMES/PAC.EXE"}},  // folders are not files
+      {"a month", {.date = "1992-06"}, {"3:BIG.DAT"}},
+      {"a year", {.date = "1990"}, {"1:README", "2:README"}},
+      {"before", {.before = "1991"}, {"1:README", "1:GAMES/PAC.EXE", "2:README", "2:GAMES/PAC.EXE"}},
+      {"after a day", {.after = "1992-01-01"}, {"3:BIG.DAT"}},
+      {"sha1", {.sha1 = kContentP}, {"1:GAMES/PAC.EXE", "2:GAMES/PAC.EXE"}},
+      {"crc", {.crc32 = test::Crc32Like(kContentB)}, {"3:BIG.DAT"}},
+      {"md5", {.md5 = test::Md5Like(kContentR)}, {"1:README", "2:README", "3:README2"}},
+      {"all at once", {.smaller = 200, .after = "1991", .sha1 = kContentR}, {"3:README2"}},
+      {"none", {.size = 12345}, {}},
+      {"a quote is a value, not SQL", {.sha1 = "' OR 1=1 --"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(store.FindFiles(c.criteria)), c.found) << c.what;
+}
+
+TEST_F(SideStoreQueriesOnAShelf, SameContentBiggestFirstWithoutEmptyFilesOrStaleDisks) {
+  SideStoreQueries store = Open();
+  std::vector<ContentGroup> groups = store.SameContent();
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].sha1, kContentP);
+  EXPECT_EQ(groups[0].size, 2000);
+  EXPECT_EQ(Names(groups[0].files), (std::vector<std::string>{"1:GAMES/PAC.EXE", "2:GAMES/PAC.EXE"}));
+  EXPECT_EQ(groups[1].sha1, kContentX);
+  EXPECT_EQ(Names(groups[1].files), (std::vector<std::string>{"1:AB.COM", "2:AB.COM", "3:AB.COM", "4:AB.COM"}));
+  EXPECT_EQ(groups[1].Disks(), 4);
+  EXPECT_EQ(groups[2].sha1, kContentR);
+  EXPECT_EQ(Names(groups[2].files), (std::vector<std::string>{"1:README", "2:README", "3:README2"}));
+}
+
+TEST_F(SideStoreQueriesOnAShelf, SameImagesAndDisksInsideOthers) {
+  SideStoreQueries store = Open();
+  EXPECT_EQ(store.SameImage(), (std::vector<std::vector<int>>{{1, 2}}));  // 5's stale facts say so too: ignored
+  std::vector<std::string> overlaps;
+  for (const DiskOverlap& o : store.Overlaps()) {
+    overlaps.push_back(std::to_string(o.smaller) + (o.Identical() ? "=" : "<") + std::to_string(o.larger) + " " +
+                       std::to_string(o.common) + "/" + std::to_string(o.largerCount));
+  }
+  // 1 and 2 are the same image, so not listed again; 3 shares two of its
+  // three contents with 1 but neither holds the other.
+  EXPECT_EQ(overlaps, (std::vector<std::string>{"4<1 1/3", "4<2 1/3", "4<3 1/3"}));
+}
+
+TEST(SideStoreQueriesUnavailable, EachReasonInOneLine) {
+  test::ScratchDirectory dir;
+  test::ShelfWithFacts shelf = test::SmallShelfWithFacts();
+  CatalogueSnapshot catalogue = SnapshotOf(shelf.data);
+  const std::string path = dir / "KORVANE.DB";
+  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(), "KORVANE.DB is missing");
+
+  std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+  SideStoreQueries junk = SideStoreQueries::Open(catalogue, path);
+  EXPECT_FALSE(junk.available());
+  EXPECT_EQ(junk.unavailableReason().rfind("KORVANE.DB is damaged", 0), 0u) << junk.unavailableReason();
+  EXPECT_TRUE(junk.CurrentDisks().empty());
+  EXPECT_TRUE(junk.FindFiles({.size = 100}).empty());
+
+  test::WriteSideStore(path, shelf.data, shelf.disks, 2);
+  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(),
+            "KORVANE.DB is of a newer schema (version 2; this korvane reads version 1)");
+  test::WriteSideStore(path, shelf.data, shelf.disks, 1, 42);
+  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(), "KORVANE.DB is not a KORVANE side store");
+}
+
+}  // namespace
+}  // namespace korv
