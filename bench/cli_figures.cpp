@@ -3,19 +3,26 @@
 // the two interleaved:
 //  - `korvane find --name WS*` against `grep -ci ws` over the catalogue's
 //    CSV export, the obvious other way to search it;
-//  - `korvane export --format html` into a file against writing the same
-//    number of bytes into a file (head -c of /dev/zero). Both write to
-//    their standard output, opened on the same file: the page goes out in
-//    chunks as it is made, head's bytes likewise, and neither flushes. With
-//    -o the tool writes a temporary file beside the name, flushes it and
-//    renames it (the file is then whole or not there at all); that flush is
-//    a guarantee -o keeps and the baseline does not give, so the figure
-//    times the form that does the same work as its baseline.
+//  - `korvane export -o FILE` in each form (HTML, JSON, CSV), the way the
+//    README uses it: the tool writes a temporary file beside the name,
+//    flushes it and renames it, so the file is whole or not there at all.
+//    The floor is the least work for that result: the same bytes (the
+//    export's own, made before the timing) copied by a process of this
+//    program into a temporary file, flushed and renamed, as `cp` and a
+//    flush would (bench_cli --write-like-output SRC DST). Peak memory of
+//    the JSON export is set against the same export of a catalogue of one
+//    disk: it must not grow with the catalogue;
+//  - `korvane check` against `wc -l` of the three data files (reading them
+//    once and looking at every byte);
+//  - `korvane dupes` against the same question put to the sqlite3 shell
+//    over a database of the same files (GROUP BY name and extension,
+//    disks counted), the other way a user would ask it.
 // The keystroke filter of the exported page is measured in the browser
 // test (tests/browser), where a browser is.
 //
 // Usage: bench_cli BIN_DIR
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +30,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,8 +49,14 @@ using korv::bench::Summarise;
 
 constexpr int kRepetitions = 21;
 
-// Runs argv with its standard output into `outPath`; the wall time in ms.
-double TimedRun(const std::vector<std::string>& argv, const std::string& outPath) {
+struct RunResult {
+  double ms = 0;
+  long peakKib = 0;  // the child's peak resident memory
+};
+
+// Runs argv with its standard output into `outPath`; the wall time in ms
+// and the peak memory of the child.
+RunResult Run(const std::vector<std::string>& argv, const std::string& outPath) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -53,13 +68,35 @@ double TimedRun(const std::vector<std::string>& argv, const std::string& outPath
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
+  struct rusage usage {};
+  if (rc == 0) wait4(pid, &status, 0, &usage);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
     std::fprintf(stderr, "bench_cli: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return ms;
+  return {ms, usage.ru_maxrss};
+}
+
+double TimedRun(const std::vector<std::string>& argv, const std::string& outPath) { return Run(argv, outPath).ms; }
+
+// The floor of `-o`: SRC's bytes written into a temporary file beside DST,
+// flushed, and renamed to DST.
+int WriteLikeOutput(const char* source, const char* destination) {
+  std::ifstream in(source, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  const std::string temporary = std::string(destination) + ".floor-tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 1;
+  for (std::size_t at = 0; at < text.size();) {
+    ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n <= 0) return 1;
+    at += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) return 1;
+  return std::rename(temporary.c_str(), destination) == 0 ? 0 : 1;
 }
 
 // The two commands run in turns, so that the machine's moods fall on both.
@@ -78,12 +115,14 @@ void Figure(const std::string& figure, const std::vector<std::string>& measured,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write-like-output") return WriteLikeOutput(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_cli BIN_DIR\n");
     return 2;
   }
   const std::string bin = argv[1];
   const std::string korvane = bin + "/korvane";
+  const std::string self = bin + "/bench_cli";
   fs::path work = fs::temp_directory_path() / ("korv-bench-cli-" + std::to_string(getpid()));
   fs::create_directories(work / "catalogue");
   const std::string catalogue = (work / "catalogue").string();
@@ -95,19 +134,57 @@ int main(int argc, char** argv) {
   Figure("korvane find --name (32767 records)", {korvane, "-C", catalogue, "find", "--name", "WS*"},
          {"grep", "-ci", "ws", csv}, out, 2.0, "grep -ci over the CSV export");
 
-  const std::string html = (work / "catalogue.html").string();
-  TimedRun({korvane, "-C", catalogue, "export", "--format", "html", "-o", html}, out);
-  const std::string bytes = std::to_string(fs::file_size(html));
-  std::printf("HTML page of the full catalogue: %s bytes\n", bytes.c_str());
-  Figure("korvane export --format html (999 disks)", {korvane, "-C", catalogue, "export", "--format", "html"},
-         {"head", "-c", bytes, "/dev/zero"}, out, 3.0, "head -c of as many bytes into a file");
+  // The exports with -o, each against its own bytes written the same way.
+  struct Form {
+    const char* format;
+    double maxRatio;
+  };
+  for (const Form form : {Form{"html", 3.0}, Form{"json", 3.0}, Form{"csv", 2.0}}) {
+    const std::string made = (work / (std::string("made.") + form.format)).string();
+    const std::string target = (work / (std::string("export.") + form.format)).string();
+    const std::string copy = (work / (std::string("copy.") + form.format)).string();
+    TimedRun({korvane, "-C", catalogue, "export", "--format", form.format, "-o", made}, out);
+    std::printf("export --format %s of the full catalogue: %ju bytes\n", form.format,
+                static_cast<std::uintmax_t>(fs::file_size(made)));
+    Figure(std::string("korvane export --format ") + form.format + " -o FILE (999 disks)",
+           {korvane, "-C", catalogue, "export", "--format", form.format, "-o", target},
+           {self, "--write-like-output", made, copy}, out, form.maxRatio,
+           "the same bytes written to a temporary file, flushed and renamed");
+  }
 
-  // Commentary: the same page with -o, whole or not at all (a temporary
-  // file flushed and renamed), beside the figure's form.
-  std::vector<double> withFile;
-  for (int i = 0; i < 7; ++i)
-    withFile.push_back(TimedRun({korvane, "-C", catalogue, "export", "--format", "html", "-o", html}, out));
-  std::printf("export --format html -o FILE (flushed, renamed): %.2f ms (median of 7)\n", Summarise(withFile).median);
+  // Peak memory of the JSON export: the full catalogue against one disk.
+  {
+    const std::string small = (work / "small").string();
+    fs::create_directories(small);
+    korv::test::WriteCatalogueFiles(small, *korv::test::FullCatalogue(1, 40));
+    std::vector<double> fullKib, smallKib;
+    for (int i = 0; i < 5; ++i) {
+      fullKib.push_back(static_cast<double>(
+          Run({korvane, "-C", catalogue, "export", "--format", "json", "-o", (work / "m.json").string()}, out).peakKib));
+      smallKib.push_back(static_cast<double>(
+          Run({korvane, "-C", small, "export", "--format", "json", "-o", (work / "s.json").string()}, out).peakKib));
+    }
+    RatioRow("peak memory, export --format json -o, 999 disks", Summarise(fullKib), Summarise(smallKib), "KiB", 1.5,
+             "the same export of a catalogue of one disk");
+  }
+
+  Figure("korvane check (999 disks, 32767 records)", {korvane, "-C", catalogue, "check"},
+         {"wc", "-l", catalogue + "/FIUSE.DAT", catalogue + "/DSKPRT.DAT", catalogue + "/RFILE.DAT"}, out, 2.0,
+         "wc -l of the three data files");
+
+  // dupes against sqlite3's GROUP BY over a database of the same files.
+  {
+    const std::string database = (work / "files.db").string();
+    const std::string load = (work / "load.sql").string();
+    std::ofstream(load) << ".mode csv\n.import " << csv << " files\n"
+                        << "CREATE INDEX byname ON files(name, extension);\n";
+    TimedRun({"sqlite3", "-batch", database, ".read " + load}, out);
+    Figure("korvane dupes (999 disks)", {korvane, "-C", catalogue, "dupes"},
+           {"sqlite3", "-batch", database,
+            "SELECT name, extension, count(DISTINCT disk) AS n, group_concat(DISTINCT disk) FROM files "
+            "GROUP BY name, extension HAVING n > 1 ORDER BY n DESC, name, extension;"},
+           out, 1.5, "sqlite3: GROUP BY name and extension over the same files");
+  }
 
   // Commentary: how much of a run is the start of the program alone (the
   // loading of its shared libraries), beside a program that does nothing.

@@ -91,9 +91,12 @@ std::string ReadOnce(const std::string& path) {
   return bytes;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+// Writes `bytes` over the file in place, its length then theirs, and flushes
+// it: no blocks are freed and made again between the adds.
+void PutBackInPlace(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), 0));
+  benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(bytes.size())));
   ::fsync(fd);
   ::close(fd);
 }
@@ -141,12 +144,12 @@ int PageKeys(const SearchKind& kind) { return kind.printer ? 0 : HitCount(kind) 
 // From the sub-menu: the kind's key, the entry typed, its Enter, the Enter
 // that answers the printer question, then a key at each page. The key that
 // starts the search (the last Enter) is marked.
-void QueueSearch(VirtualMachine& vm, const SearchKind& kind) {
+void QueueSearch(VirtualMachine& vm, const SearchKind& kind, bool markStart = true) {
   vm.Press(keys::F(kind.function));
   vm.Type(kind.entry);
   vm.Type("\r");
   if (kind.printer) vm.Type("\r");
-  vm.MarkLastReading();
+  if (markStart) vm.MarkLastReading();
   for (int k = 0, pages = PageKeys(kind); k < pages; ++k) vm.Type(" ");
 }
 
@@ -271,12 +274,57 @@ class ResultFloor {
   std::string stream_, printer_;
 };
 
-// The floor: the records are in memory after start-up; a scan of the same
-// bytes (memchr; the volume search only over the disks' first three
-// records), and for a search that finds records each hit's line placed
-// where the user gets it (ResultFloor). Before the timing the floor's
-// result is checked against the program's: the same printed bytes, the
-// same lines on the last page.
+// The bytes a search must look at, as the catalogue holds them in memory:
+// for a file name the names column (8 bytes a record), for an extension
+// the extensions column (4 bytes a record), both made from the records
+// before the timing as the program makes its own when the search menu is
+// shown; for the volume and comment search the disks' first three records;
+// for a description keyword the whole records (the 17 bytes of each
+// description are spread over the records' cache lines, so reading them
+// reads the records).
+struct ScannedBytes {
+  std::string names, extensions;  // the two columns, entry k of record k + 1
+  std::vector<std::pair<const char*, std::size_t>> ranges;
+  ScannedBytes(const std::string& records, const SearchKind& kind, const DiskPointerTable& pointers) {
+    const std::size_t count = records.size() / 32;
+    for (std::size_t r = 0; r < count; ++r) {
+      names.append(records, r * 32 + 3, 8);
+      extensions.append(records, r * 32 + 11, 4);
+    }
+    const std::size_t used = static_cast<std::size_t>(kDisks) * (kFilesPerDisk + 3);
+    switch (kind.function) {
+      case 1:
+        for (int d = 1; d <= kDisks; ++d)
+          ranges.emplace_back(records.data() + static_cast<std::size_t>(pointers.firstRecord(d) - 1) * 32, 3 * 32);
+        break;
+      case 2:
+      case 3: ranges.emplace_back(names.data(), used * 8); break;
+      case 4:
+      case 5: ranges.emplace_back(extensions.data(), used * 4); break;
+      default: ranges.emplace_back(records.data(), used * 32); break;
+    }
+  }
+  void Scan() const {
+    for (auto [from, length] : ranges) benchmark::DoNotOptimize(std::memchr(from, '\x01', length));
+  }
+};
+
+const char* ScannedBytesAre(const SearchKind& kind) {
+  switch (kind.function) {
+    case 1: return "memchr of the disks' first three records";
+    case 2:
+    case 3: return "memchr of the names column (8 bytes a record)";
+    case 4:
+    case 5: return "memchr of the extensions column (4 bytes a record)";
+    default: return "memchr of the whole records";
+  }
+}
+
+// The floor: the records are in memory after start-up; a scan of the bytes
+// the search must look at (ScannedBytes), and for a search that finds
+// records each hit's line placed where the user gets it (ResultFloor).
+// Before the timing the floor's result is checked against the program's:
+// the same printed bytes, the same lines on the last page.
 void SearchBaseline(benchmark::State& state) {
   const SearchKind& kind = kSearchKinds[state.range(0)];
   CatalogueFixture f;
@@ -285,13 +333,7 @@ void SearchBaseline(benchmark::State& state) {
   QueueSearch(f.vm, kind);
   f.Continue({SearchMenu});
   const std::string records = ReadOnce(f.vm.dir() + "/RFILE.DAT");
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // byte ranges scanned
-  if (kind.function == 1) {
-    for (int d = 1; d <= kDisks; ++d)
-      ranges.emplace_back(static_cast<std::size_t>(f.data.pointers.firstRecord(d) - 1) * 32, 3 * 32);
-  } else {
-    ranges.emplace_back(0, static_cast<std::size_t>(kDisks) * (kFilesPerDisk + 3) * 32);
-  }
+  const ScannedBytes scanned(records, kind, f.data.pointers);
   std::vector<std::size_t> hits;
   for (int d = 1; d <= kDisks; ++d) {
     if (kind.hits == Hits::None || (kind.hits == Hits::OneDisk && d != kExeDisk)) continue;
@@ -306,9 +348,52 @@ void SearchBaseline(benchmark::State& state) {
     if (!same) state.SkipWithError("the floor's result is not the program's");
   }
   for (auto _ : state) {
-    for (auto [from, length] : ranges) benchmark::DoNotOptimize(std::memchr(records.data() + from, '\x01', length));
+    scanned.Scan();
     if (kind.hits == Hits::None) continue;
     kind.printer ? floor.ToPrinter() : floor.ToScreen();
+  }
+}
+
+// The first search after start-up: the columns are made when the search
+// menu is first shown, so it is timed from the F4 key at the main menu of
+// a program just started (its keys all queued: the menu's F4, the
+// extension search, its entry and Enter) to the search's end prompt. The
+// start-up itself is not timed.
+const SearchKind kFirstSearch{"extension, no hit, screen", 4, "QQQ", false, Hits::None};
+
+void FirstSearchMeasured(benchmark::State& state) {
+  CatalogueFixture f;
+  FullCatalogue(f.data);
+  f.WriteData();
+  for (auto _ : state) {
+    f.RunFrom({MainMenu});  // started, loaded, at the menu
+    f.vm.Press(keys::F(4));
+    f.vm.MarkLastReading();
+    QueueSearch(f.vm, kFirstSearch, false);
+    f.Continue({MainMenu});
+    state.SetIterationTime(std::chrono::duration<double>(f.vm.scriptRanOut() - f.vm.markedReadingTaken()).count());
+    if (f.Row(23).find("FOUND FILES SHOWN") == std::string::npos) state.SkipWithError("the search did not end");
+    f.EndRun();
+  }
+}
+
+// Its floor: the two columns made from the records in memory (8 and 4
+// bytes copied out of each record), then the extensions column scanned.
+void FirstSearchBaseline(benchmark::State& state) {
+  CatalogueFixture f;
+  FullCatalogue(f.data);
+  f.WriteData();
+  const std::string records = ReadOnce(f.vm.dir() + "/RFILE.DAT");
+  const std::size_t count = records.size() / 32;
+  for (auto _ : state) {
+    std::vector<std::uint64_t> names(count);
+    std::vector<std::uint32_t> extensions(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      std::memcpy(&names[r], records.data() + r * 32 + 3, 8);
+      std::memcpy(&extensions[r], records.data() + r * 32 + 11, 4);
+    }
+    benchmark::DoNotOptimize(names.data());
+    benchmark::DoNotOptimize(std::memchr(extensions.data(), '\x01', count * 4));
   }
 }
 
@@ -339,13 +424,99 @@ void CompressMeasured(benchmark::State& state) {
   }
 }
 
-// Read the file, write it to another, flush that once.
-void CompressBaseline(benchmark::State& state) {
-  CatalogueFixture f;
-  HalfDeleted(f.data);
-  f.WriteData();
-  const std::string from = f.vm.dir() + "/RFILE.DAT", to = f.vm.dir() + "/COPY.DAT";
-  for (auto _ : state) WriteFile(to, ReadOnce(from));
+// The two least forms of work a crash-safe compaction of the record file
+// must do, measured in the same run; the figure is set against the cheaper.
+// Both start from the record file as the compress finds it and end with
+// the compacted file in its place; the old file is put back between
+// repetitions (not timed). The compacted bytes are the program's own
+// (taken from one compress before the timing), so the floors do no
+// compaction work at all.
+struct CompactionFloor {
+  test::ScratchDirectory dir;
+  std::string before, after;  // the record file before and after a compress
+  std::vector<std::pair<std::size_t, std::size_t>> changed;  // byte runs that differ
+  CompactionFloor() {
+    CatalogueFixture f;
+    HalfDeleted(f.data);
+    f.RunFrom({MainMenu});
+    before = f.File("RFILE.DAT");
+    f.Continue({CompressAndExit});
+    after = f.File("RFILE.DAT");
+    for (std::size_t at = 0; at < std::max(before.size(), after.size()); at += 32) {
+      bool same = at + 32 <= before.size() && at + 32 <= after.size() && std::memcmp(&before[at], &after[at], 32) == 0;
+      if (same) continue;
+      if (!changed.empty() && changed.back().first + changed.back().second == at) changed.back().second += 32;
+      else changed.emplace_back(at, 32);
+    }
+    PutBack();
+    // The journal file is made before the compress (as the program makes
+    // its own while the catalogue opens), with room for the moved bytes.
+    int fd = ::open((dir / "KORVANE.JNL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(after.size())));
+    ::fsync(fd);
+    ::close(fd);
+    FlushDirectory(dir.path());
+  }
+  void PutBack() {
+    PutBackInPlace(dir / "RFILE.DAT", before);
+    ::unlink((dir / "RFILE.NEW").c_str());
+    FlushDirectory(dir.path());
+  }
+  // A new record file written whole, flushed, renamed over the old one,
+  // and the directory flushed.
+  void NewFile() {
+    int fd = ::open((dir / "RFILE.NEW").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, after.data(), after.size()));
+    ::fdatasync(fd);
+    ::close(fd);
+    benchmark::DoNotOptimize(::rename((dir / "RFILE.NEW").c_str(), (dir / "RFILE.DAT").c_str()));
+    int d = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(d);
+    ::close(d);
+  }
+  // The moved bytes written into the journal and flushed, then written in
+  // place and flushed.
+  void JournalledInPlace() {
+    int journal = ::open((dir / "KORVANE.JNL").c_str(), O_WRONLY);
+    std::size_t offset = 0;
+    for (auto [at, length] : changed) {
+      benchmark::DoNotOptimize(::pwrite(journal, after.data() + at, length, static_cast<off_t>(offset)));
+      offset += length;
+    }
+    ::fdatasync(journal);
+    ::close(journal);
+    int fd = ::open((dir / "RFILE.DAT").c_str(), O_WRONLY);
+    for (auto [at, length] : changed)
+      benchmark::DoNotOptimize(::pwrite(fd, after.data() + at, length, static_cast<off_t>(at)));
+    if (after.size() < before.size()) benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(after.size())));
+    ::fdatasync(fd);
+    ::close(fd);
+  }
+};
+
+CompactionFloor& Compaction() {
+  static CompactionFloor floor;
+  return floor;
+}
+
+void CompressNewFileFloor(benchmark::State& state) {
+  CompactionFloor& floor = Compaction();
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor.PutBack();
+    state.ResumeTiming();
+    floor.NewFile();
+  }
+}
+
+void CompressJournalFloor(benchmark::State& state) {
+  CompactionFloor& floor = Compaction();
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor.PutBack();
+    state.ResumeTiming();
+    floor.JournalledInPlace();
+  }
 }
 
 // ----------------------------------------------------------------- prepare
@@ -412,15 +583,6 @@ ImageFixture& Image() {
   return image;
 }
 
-// Writes `bytes` over the file in place, its length then theirs, and flushes
-// it: no blocks are freed and made again between the adds.
-void PutBackInPlace(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), 0));
-  benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(bytes.size())));
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // An empty catalogue at the main menu, drive A on the image, the keys of one
 // disk queued (insert prompt, the offered number, volume and comment kept).
@@ -637,8 +799,11 @@ long FlushesOfACompress() {
 
 KORV_FIGURE(SearchMeasured, "search/measured")->DenseRange(0, std::size(kSearchKinds) - 1)->UseManualTime();
 KORV_FIGURE(SearchBaseline, "search/baseline")->DenseRange(0, std::size(kSearchKinds) - 1);
+KORV_FIGURE(FirstSearchMeasured, "first_search/measured")->UseManualTime();
+KORV_FIGURE(FirstSearchBaseline, "first_search/baseline");
 KORV_FIGURE(CompressMeasured, "compress/measured");
-KORV_FIGURE(CompressBaseline, "compress/baseline");
+KORV_FIGURE(CompressNewFileFloor, "compress/new_file");
+KORV_FIGURE(CompressJournalFloor, "compress/journal");
 KORV_FIGURE(PrepareMeasured, "prepare/measured");
 KORV_FIGURE(PrepareBaseline, "prepare/baseline");
 KORV_FIGURE(AddDiskMeasured, "add_disk/measured");
@@ -685,14 +850,28 @@ void PrintRows(const Collector& c) {
   for (std::size_t k = 0; k < std::size(kSearchKinds); ++k) {
     const SearchKind& kind = kSearchKinds[k];
     std::string arg = "/" + std::to_string(k);
-    const char* floor = kind.hits == Hits::None ? "memchr of the same bytes in memory"
-                        : kind.printer ? "memchr of the records + each hit's line appended to the printed stream"
-                                       : "memchr of the records + each hit's line into its row of a page of cells";
+    std::string floor = ScannedBytesAre(kind);
+    if (kind.hits != Hits::None)
+      floor += kind.printer ? " + each hit's line appended to the printed stream"
+                            : " + each hit's line into its row of a page of cells";
     RatioRow(std::string("search of 15000 records, ") + kind.name, c.Of("search/measured" + arg),
              c.Of("search/baseline" + arg), "ms", 5, floor);
   }
-  RatioRow("compress, 15000 records, half deleted", c.Of("compress/measured"), c.Of("compress/baseline"), "ms", 3,
-           "read, write and one fsync of the file");
+  RatioRow("first search after start-up, extension, no hit: F4 at the menu to the end prompt",
+           c.Of("first_search/measured"), c.Of("first_search/baseline"), "ms", 5,
+           "the names and extensions columns made from the records + memchr of the extensions column");
+  {
+    // The cheaper of the two crash-safe floors, named in the row.
+    Summary newFile = c.Of("compress/new_file"), journal = c.Of("compress/journal");
+    bool journalCheaper = journal.median <= newFile.median;
+    std::fprintf(stderr, "compress floors: new record file flushed, renamed, directory flushed %.3f ms; "
+                         "moved bytes journalled and written in place, a flush each %.3f ms\n",
+                 newFile.median, journal.median);
+    RatioRow("compress, 15000 records, half deleted", c.Of("compress/measured"), journalCheaper ? journal : newFile,
+             "ms", 2,
+             journalCheaper ? "the cheaper crash-safe floor: the moved bytes journalled, flushed, written in place, flushed"
+                            : "the cheaper crash-safe floor: a new record file written, flushed, renamed, directory flushed");
+  }
   RatioRow("FIXDPREP fill, 15000 records", c.Of("prepare/measured"), c.Of("prepare/baseline"), "ms", 3,
            "the three files written new, then one fsync each");
   RatioRow("add a disk of 112 files from an image, key to saved files", c.Of("add_disk/measured"),

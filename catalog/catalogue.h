@@ -27,7 +27,7 @@ struct Screen {
 
 // Thrown by the error trap when the user presses A: the feature is left and
 // the program continues at MainMenu.
-struct AbandonToMenu {};
+struct AbandonToMenu : ControlFlow {};
 
 // The index review's state, taken over by comment mode.
 struct ReviewState {

@@ -12,7 +12,7 @@ namespace korv {
 
 // Thrown by the directory trap on code 53 during a capture: the capture ends
 // with the outcome "no visible files".
-struct NoVisibleFiles {};
+struct NoVisibleFiles : ControlFlow {};
 
 class CatalogueTrap : public ErrorTrap {
  public:

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/drives/drive_listing.h"
+#include "platform/host/control_flow.h"
 #include "platform/host/file_system.h"
 #include "platform/host/printer_port.h"
 #include "platform/terminal/keys.h"
@@ -31,7 +32,8 @@ constexpr int kExitNoTerminal = 3;
 
 // Raised from PollKey when the terminal was closed (SIGHUP) or the program
 // was asked to end (SIGTERM): the program ends as on F10.
-struct EndRequested {
+struct EndRequested : ControlFlow {
+  explicit EndRequested(int endSignal = 0) : signal(endSignal) {}
   int signal = 0;
 };
 

@@ -50,7 +50,7 @@ namespace korv {
 namespace {
 
 // A run that ends on an error: the report is already made.
-struct TransferFailure {};
+struct TransferFailure : ControlFlow {};
 
 const std::string kEmptyComment(kRecordSize, static_cast<char>(kShade));
 

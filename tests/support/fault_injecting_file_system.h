@@ -30,12 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/control_flow.h"
 #include "platform/host/file_system_wrapper.h"
 
 namespace korv {
 
 // Not a DosError: no error trap handles it.
-struct PowerCut {};
+struct PowerCut : ControlFlow {};
 
 class FaultInjectingFileSystem : public FileSystemWrapper {
  public:

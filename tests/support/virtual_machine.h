@@ -21,7 +21,7 @@ namespace korv {
 
 // Thrown when the program asks for a key and the script has none left: the
 // run ends and the test reads the screen, files and printer bytes.
-struct ScriptExhausted {};
+struct ScriptExhausted : ControlFlow {};
 
 class VirtualMachine : public Machine {
  public:
