@@ -347,7 +347,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
         groupStart = std::chrono::steady_clock::now();
       }
       StoreDisk(files, read.disk);
-      lines.push_back({number, read.rawImageHash.value_or(read.contentHash), NamesHash(read.disk.files),
+      lines.push_back({number, read.rawImageHash.value_or(read.contentHash), SourceLineNamesHash(read.disk.files),
                        AbsolutePath(source.path)});
       if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
         commitGroup();

@@ -38,8 +38,8 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
 
 // The fingerprint of a block's file names: of the file entries as the
 // listing parser builds them, and of a disk read from the catalogue.
-std::string NamesHash(const std::vector<std::string>& fileEntries);
-std::string NamesHash(const Disk& disk);
+std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries);
+std::string SourceLineNamesHash(const Disk& disk);
 
 // The line of disk `number` when it still describes the disk on file.
 std::optional<DiskSource> SourceOfDisk(const std::vector<DiskSource>& sources, const std::optional<Disk>& onFile);

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "index/disk_sources.h"
+#include "index/side_store.h"
 #include "platform/host/cp437.h"
 #include "store/text_rules.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "index/catalogue_snapshot.h"
-#include "index/disk_sources.h"
+#include "index/side_store.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv::test {
