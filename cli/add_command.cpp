@@ -171,6 +171,19 @@ bool SameSource(const DiskSource& line, const ReadDisk& read) {
   return line.contentHash == read.contentHash || (read.rawImageHash && line.contentHash == *read.rawImageHash);
 }
 
+// The disk on file that a source was catalogued as before, for --new: a
+// line of the side file whose disk still holds the names it was added with.
+// (The side store, KORVANE.DB, keeps the raw image's checksums of each disk
+// its writers store; once `korvane add` stores them there, this is the one
+// place that asks it as well.)
+std::optional<int> CataloguedBefore(const std::vector<DiskSource>& known, const ReadDisk& read,
+                                    CatalogueFiles& files) {
+  for (const DiskSource& line : known) {
+    if (SameSource(line, read) && SourceOfDisk(known, DiskOnFile(files, line.number))) return line.number;
+  }
+  return std::nullopt;
+}
+
 // The 64 stored characters of a comment given on the command line, as F2
 // stores a typed one; none gives 64 characters 176.
 std::string StoredCommentOf(const std::optional<std::string>& cp437) {
@@ -313,15 +326,10 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     drives.images().Forget(source.path);
     if (options.onlyNew) {
-      bool before = false;
-      for (const DiskSource& line : known) {
-        if (SameSource(line, read) && SourceOfDisk(known, DiskOnFile(files, line.number))) {
-          outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(line.number), false});
-          before = true;
-          break;
-        }
+      if (std::optional<int> before = CataloguedBefore(known, read, files)) {
+        outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before), false});
+        continue;
       }
-      if (before) continue;
     }
     if (!BlockFits(files.settings, static_cast<int>(read.disk.files.size()))) {
       outcome.stopped = "the record file is full";
