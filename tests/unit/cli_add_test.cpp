@@ -95,13 +95,17 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
   unlabelled.AddNumbered(3, "GAME", "COM");
   FatImage crowded(scratch / "crowded.img", FatFormat::k1440K, "CROWDED");
   crowded.AddNumbered(125);  // more than a block holds: the first 117 are kept
+  // A label with a dot, which mtools keeps as a long name over its label
+  // bytes "NU 4~5".
+  FatImage dotted(scratch / "dotted.img", FatFormat::k720K);
+  dotted.SetLabel("NU 4.5").Add(FatFile("NU.EXE", "n"));
 
   struct Case {
     const FatImage* image;
     // F2 offers the label; without one add takes the source's file name,
     // which is typed into F2 here.
     bool unlabelled;
-  } cases[] = {{&labelled, false}, {&unlabelled, true}, {&crowded, false}};
+  } cases[] = {{&labelled, false}, {&unlabelled, true}, {&crowded, false}, {&dotted, false}};
   for (const Case& c : cases) {
     DataFiles f2 = AddWithF2(c.image->path(), "");
     std::string stem = fs::path(c.image->path()).stem().string();
@@ -115,6 +119,8 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
       EXPECT_TRUE(Read(dir) == f2);
     }
   }
+  // Both store the label bytes, nothing of mtools' note on them.
+  EXPECT_EQ(AddWithF2(dotted.path(), "").records.substr(3, 20), "NU 4~5              ");
 }
 
 TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
