@@ -6,6 +6,7 @@
 
 #include "store/text_rules.h"
 #include "index/content_hash.h"
+#include "index/disk_block.h"
 #include "platform/host/dos_error.h"
 
 namespace korv {
@@ -88,13 +89,13 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
 
 std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries) {
   std::string names;
-  for (const std::string& entry : fileEntries) names += Mid(entry, 4, 8) + Mid(entry, 13, 3) + "\n";
+  for (const std::string& entry : fileEntries) names += EntryField(entry, kNameField) + EntryField(entry, kExtensionField) + "\n";
   return ContentHash(names).substr(0, 16);
 }
 
 std::string SourceLineNamesHash(const Disk& disk) {
   std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
+  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
   return ContentHash(names).substr(0, 16);
 }
 

@@ -1,7 +1,8 @@
 // The tool's side file next to the data files, KORVANE.SRC: where each disk
 // the tool added came from. The DOS data files have no room for it; only
 // the tool reads it, the old programs never see it. One line per disk: the
-// disk number, the SHA-256 of the source's bytes, a fingerprint of the
+// disk number, the ContentHash of the source's bytes (a fast 128-bit hash,
+// index/content_hash.h, not a cryptographic one), a fingerprint of the
 // disk's file names, and the source path.
 //
 // A line counts only while the disk on file under its number still has the
