@@ -8,14 +8,27 @@ namespace korv {
 
 namespace {
 
-constexpr int kLookKeys = 1 << 11;
-constexpr int kBlank = 1 << 12;  // beside a look key in the attribute table
+// A look key: the bits of one look, a number below kLookKeys that indexes
+// the table of its bytes.
+constexpr int kColourBits = 4;                      // a colour number, 0-15
+constexpr int kColourMask = (1 << kColourBits) - 1;
+constexpr int kForegroundShift = 0;                 // bits 0-3: the foreground
+constexpr int kBackgroundShift = kColourBits;       // bits 4-7: the background
+constexpr int kBackgroundMask = kColourMask << kBackgroundShift;
+constexpr int kBoldBit = 1 << 8;
+constexpr int kBlinkBit = 1 << 9;
 constexpr int kReverseBit = 1 << 10;
+constexpr int kLookKeys = 1 << 11;
+// Beside a look key in the attribute table (never in a key itself): the
+// attribute shows every cell as a blank.
+constexpr int kBlank = 1 << 12;
+static_assert(kBlank >= kLookKeys, "the blank bit lies outside every look key");
 // Two looks show a blank alike: the same background, reversed or not.
 bool SameBlank(int look, int other) {
-  constexpr int kBlankShows = 0xF0 | kReverseBit;
+  constexpr int kBlankShows = kBackgroundMask | kReverseBit;
   return (look & kBlankShows) == (other & kBlankShows);
 }
+// The bits of terminfo's ncv (attributes not shown together with colours).
 constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 
 }  // namespace
@@ -43,9 +56,10 @@ void ScreenWriter::Forget() {
 }
 
 int ScreenWriter::LookKey(const CellLook& look) const {
-  int fg = look.foreground & 15, bg = look.background & 15;
+  int fg = look.foreground & kColourMask, bg = look.background & kColourMask;
   if (palette_ == Palette::None) fg = bg = 0;
-  return fg | bg << 4 | (look.bold ? 1 << 8 : 0) | (look.blink ? 1 << 9 : 0) | (look.reverse ? kReverseBit : 0);
+  return fg << kForegroundShift | bg << kBackgroundShift | (look.bold ? kBoldBit : 0) | (look.blink ? kBlinkBit : 0) |
+         (look.reverse ? kReverseBit : 0);
 }
 
 // A blank shows only its background (and, without colours, its reverse):
@@ -78,13 +92,13 @@ const std::string& ScreenWriter::LookBytes(int key) {
   const bool colours = palette_ != Palette::None && seq_.foreground && seq_.background;
   auto shown = [&](int ncvBit) { return !colours || (seq_.noColourVideo & ncvBit) == 0; };
   bytes = seq_.normal;
-  if ((key & 1 << 8) && shown(kNcvBold)) bytes += seq_.bold;
-  if ((key & 1 << 9) && shown(kNcvBlink)) bytes += seq_.blink;
+  if ((key & kBoldBit) && shown(kNcvBold)) bytes += seq_.bold;
+  if ((key & kBlinkBit) && shown(kNcvBlink)) bytes += seq_.blink;
   if ((key & kReverseBit) && shown(kNcvReverse)) bytes += seq_.reverse;
   if (colours) {
     auto colour = [this](int ansi) { return direct_ ? PcRgbOfAnsiColour(ansi) : ansi; };
-    bytes += seq_.foreground(colour(key & 15));
-    bytes += seq_.background(colour(key >> 4 & 15));
+    bytes += seq_.foreground(colour(key >> kForegroundShift & kColourMask));
+    bytes += seq_.background(colour(key >> kBackgroundShift & kColourMask));
   }
   lookKnown_[static_cast<std::size_t>(key)] = true;
   return bytes;

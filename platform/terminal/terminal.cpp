@@ -1,6 +1,16 @@
 // The ncursesw terminal: drawing the video buffer through the screen
 // writer, reading the keyboard without spinning, and giving the terminal
 // back on every way out.
+//
+// ncurses never draws. Every byte shown goes out through the ScreenWriter's
+// frame, which knows what the terminal shows; a refresh of ncurses' own
+// screen (refresh, wrefresh, doupdate, addch, printw, clear, ...) would
+// write behind the writer's back and leave the two out of step, so none is
+// called, and the key reading is kept from refreshing stdscr (untouchwin).
+// The one exception is the start-up clear in Start(). The test
+// TerminalDrawing (tests/unit/terminal_drawing_test.cpp) fails when any
+// program links an ncurses drawing call or the start-up pair appears anywhere
+// else.
 #include "platform/terminal/terminal.h"
 
 #include <curses.h>
@@ -314,6 +324,7 @@ void Terminal::Start() {
   // stdscr refreshed into its screen: reading a key, which refreshes a
   // window with changes, then leaves the terminal alone (the screen writer
   // draws it).
+  // The only ncurses drawing of the program (see the top of this file).
   endwin();
   wnoutrefresh(stdscr);
   doupdate();
