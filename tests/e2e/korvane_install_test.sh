@@ -48,7 +48,7 @@ check() {
   [ "$got" = "$want" ] || fail "completion of '$*': '$got', wanted '$want'"
 }
 check "export " korvane ex
-check "add check diff dupes export find identify list print show verify " korvane -C /tmp ""  # after -C DIR, the command
+check "add check comment compress delete describe diff dupes export filelist find identify init labels list print rename show verify volumes " korvane -C /tmp ""  # after -C DIR, the command
 check "--descriptions " korvane add --desc
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""
