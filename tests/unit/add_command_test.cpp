@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> EveryFormatOf(const std::string
   return out;
 }
 
-TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
+TEST(AddCommand, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
   ScratchDirectory scratch;
   FatImage labelled(scratch / "labelled.img", FatFormat::k1440K, "COLLECTION");
   labelled.Add({FatFile("COMMAND.COM", std::string(25307, 'c'), FatTime{1987, 3, 17, 12, 0}),
@@ -116,7 +116,7 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
   }
 }
 
-TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
+TEST(AddCommand, NumbersReplaceNewAndSkippedSources) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   one.Add(FatFile("A.TXT", "a"));
@@ -159,7 +159,7 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
-TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {
+TEST(AddCommand, ADryRunCountsTheFilesOfEachDisk) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   one.Add(FatFile("A.TXT", "a"));
@@ -175,7 +175,7 @@ TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {
 
 // The record file filling up stops the run with a line saying how many
 // were added and how many are left; what was added stays whole.
-TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {
+TEST(AddCommand, AFullRecordFileStopsTheRunWithAClearLine) {
   ScratchDirectory scratch;
   std::vector<std::string> paths;
   for (int i = 1; i <= 3; ++i) {
@@ -197,7 +197,7 @@ TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {
   EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT").size(), 125u * 32);
 }
 
-TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
+TEST(AddCommand, ACatalogueInUseIsRefusedWithStatusFour) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   std::string dir = FreshCatalogue(scratch, "cat");
@@ -214,7 +214,7 @@ TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
   EXPECT_EQ(RunKorvane(dir, {"add", one.path()}).status, 0);
 }
 
-TEST(CliAdd, DescriptionsFromDescriptIonAndFileIdDiz) {
+TEST(AddCommand, DescriptionsFromDescriptIonAndFileIdDiz) {
   ScratchDirectory scratch;
   FatImage image(scratch / "described.img", FatFormat::k720K, "DESCRIBED");
   std::string zip = MakeArchive(ArchiveKind::kZip, {{"FILE_ID.DIZ", "\r\n  Space game v1.2  \r\nSecond line\r\n"},
@@ -269,7 +269,7 @@ int DisksOnFile(const std::string& dir) {
 // in: every disk is there wholly or not at all (the group of the batch is
 // one update), the catalogue checks sound, and --new then adds exactly the
 // disks that are missing.
-TEST(CliAdd, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
+TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
   ScratchDirectory scratch;
   std::vector<std::string> sources;
   for (int i = 1; i <= 3; ++i) {

@@ -41,7 +41,7 @@ int EntriesIn(const std::string& dir) {
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithStatusThree) {
+TEST(RunTool, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithStatusThree) {
   struct Case {
     const char* what;
     std::string settings, pointers, records;
@@ -77,7 +77,7 @@ TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithSt
 // emptied, the pointer file cut short) is not read as if the disks were
 // not there: every reader refuses it with one line naming the file, and the
 // check tells it as a problem.
-TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
+TEST(RunTool, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
   test::CatalogueData data;
   for (int n = 1; n <= 3; ++n) data.AddDisk({n, "DISK" + std::to_string(n), "1000", "", {{"A", "TXT"}}});
   const std::string pointers = data.PointerBytes();
@@ -112,7 +112,7 @@ TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
   }
 }
 
-TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
+TEST(RunTool, MissingCatalogueDirectoryIsStatusThree) {
   ScratchDirectory dir;
   test::ToolRun r = RunKorvane(dir / "nowhere", {"list"});
   EXPECT_EQ(r.status, 3);
@@ -120,7 +120,7 @@ TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
   EXPECT_NE(r.err.find(dir / "nowhere"), std::string::npos) << r.err;
 }
 
-TEST(CliBadInput, WrongCommandLinesAreUsageErrors) {
+TEST(RunTool, WrongCommandLinesAreUsageErrors) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   const std::vector<std::vector<std::string>> cases = {
@@ -135,7 +135,7 @@ TEST(CliBadInput, WrongCommandLinesAreUsageErrors) {
   }
 }
 
-TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
+TEST(RunTool, HelpOfEveryCommandAndVersion) {
   for (const char* command : {"list", "show", "find", "export", "dupes", "check"}) {
     test::ToolRun r = test::RunKorvaneHere({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
@@ -149,7 +149,7 @@ TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
   EXPECT_EQ(version.out.rfind("korvane ", 0), 0u);
 }
 
-TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
+TEST(RunTool, WrongCommandLinesAreReportedUnderTheProgramsName) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   const std::vector<std::vector<std::string>> cases = {
@@ -163,7 +163,7 @@ TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
   }
 }
 
-TEST(CliBadInput, AnUnknownCommandIsNamed) {
+TEST(RunTool, AnUnknownCommandIsNamed) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   for (const std::vector<std::string>& args :
@@ -177,7 +177,7 @@ TEST(CliBadInput, AnUnknownCommandIsNamed) {
   EXPECT_EQ(none.err.find("is not a command"), std::string::npos) << none.err;
 }
 
-TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
+TEST(RunTool, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
   test::ToolRun top = test::RunKorvaneHere({"--help"});
   EXPECT_EQ(top.status, 0);
   const std::string summary = top.out.substr(0, top.out.find('\n'));
@@ -191,7 +191,7 @@ TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
   }
 }
 
-TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
+TEST(RunTool, OutputIntoAMissingDirectoryWritesNothing) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   test::ToolRun r = RunKorvane(dir.path(), {"export", "--format", "html", "-o", dir / "missing/out.html"});
@@ -202,7 +202,7 @@ TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
   EXPECT_EQ(EntriesIn(dir.path()), 3);
 }
 
-TEST(CliBadInput, OutputFileIsReplacedWholeOrKept) {
+TEST(RunTool, OutputFileIsReplacedWholeOrKept) {
   ScratchDirectory dir, out;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   WriteBytes(out / "catalogue.csv", "old contents\n");
@@ -221,7 +221,7 @@ TEST(CliBadInput, OutputFileIsReplacedWholeOrKept) {
   EXPECT_EQ(EntriesIn(out.path()), 1);
 }
 
-TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
+TEST(RunTool, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   std::filesystem::create_directory(dir / "out.json");
@@ -231,7 +231,7 @@ TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(EntriesIn(dir.path()), 4);
 }
 
-TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
+TEST(RunTool, ReadingDoesNotWaitForAWriterHoldingTheLock) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   DriveMap drives;
@@ -248,7 +248,7 @@ TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
 // An update another program is carrying out (its whole journal beside the
 // data files) is seen as made; a journal cut short as never begun. The
 // reader writes nothing either way.
-TEST(CliBadInput, AnUpdateInProgressIsSeenWholeOrNotAtAll) {
+TEST(RunTool, AnUpdateInProgressIsSeenWholeOrNotAtAll) {
   test::CatalogueData before = OneDisk();
   test::CatalogueData after = OneDisk();
   int first = after.AddDisk({2, "TWO", "500", "the new disk", {{"B", "DOC"}}});
