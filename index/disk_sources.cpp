@@ -6,6 +6,7 @@
 
 #include "store/text_rules.h"
 #include "index/content_hash.h"
+#include "index/disk_block.h"
 #include "platform/host/dos_error.h"
 
 namespace korv {
@@ -86,15 +87,15 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
   files.ReplaceWhole(drivePrefix + kDiskSourcesFile, bytes);
 }
 
-std::string NamesHash(const std::vector<std::string>& fileEntries) {
+std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries) {
   std::string names;
-  for (const std::string& entry : fileEntries) names += Mid(entry, 4, 8) + Mid(entry, 13, 3) + "\n";
+  for (const std::string& entry : fileEntries) names += EntryField(entry, kNameField) + EntryField(entry, kExtensionField) + "\n";
   return ContentHash(names).substr(0, 16);
 }
 
-std::string NamesHash(const Disk& disk) {
+std::string SourceLineNamesHash(const Disk& disk) {
   std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
+  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
   return ContentHash(names).substr(0, 16);
 }
 
@@ -104,7 +105,7 @@ std::optional<DiskSource> SourceOfDisk(const std::vector<DiskSource>& sources, c
   for (const DiskSource& s : sources) {
     if (s.number == onFile->number) found = s;
   }
-  if (found && found->namesHash != NamesHash(*onFile)) return std::nullopt;
+  if (found && found->namesHash != SourceLineNamesHash(*onFile)) return std::nullopt;
   return found;
 }
 

@@ -1,7 +1,8 @@
 // The tool's side file next to the data files, KORVANE.SRC: where each disk
 // the tool added came from. The DOS data files have no room for it; only
 // the tool reads it, the old programs never see it. One line per disk: the
-// disk number, the SHA-256 of the source's bytes, a fingerprint of the
+// disk number, the ContentHash of the source's bytes (a fast 128-bit hash,
+// index/content_hash.h, not a cryptographic one), a fingerprint of the
 // disk's file names, and the source path.
 //
 // A line counts only while the disk on file under its number still has the
@@ -38,8 +39,8 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
 
 // The fingerprint of a block's file names: of the file entries as the
 // listing parser builds them, and of a disk read from the catalogue.
-std::string NamesHash(const std::vector<std::string>& fileEntries);
-std::string NamesHash(const Disk& disk);
+std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries);
+std::string SourceLineNamesHash(const Disk& disk);
 
 // The line of disk `number` when it still describes the disk on file.
 std::optional<DiskSource> SourceOfDisk(const std::vector<DiskSource>& sources, const std::optional<Disk>& onFile);

@@ -407,6 +407,12 @@ std::string HostFileSystem::DriveIdentity(char drive) {
   return target.path;
 }
 
+std::optional<std::string> HostFileSystem::HostDirectoryOf(const std::string& dosName) {
+  Where where = Locate(dosName);
+  if (where.target.kind != DriveKind::Directory) return std::nullopt;
+  return where.target.path;
+}
+
 std::unique_ptr<HeldLock> HostFileSystem::TryLock(const std::string& dosName, LockHolder& holder) {
   holder = LockHolder{};
   Where where = Locate(dosName);

@@ -53,6 +53,7 @@ class HostFileSystem : public FileSystem {
   std::optional<FileStamp> Stamp(const std::string& dosName) override;
   std::uint64_t FreeBytes(const std::string& dosName) override;
   std::string DriveIdentity(char drive) override;
+  std::optional<std::string> HostDirectoryOf(const std::string& dosName) override;
   // A lock file on a directory drive; on an image, the image file itself
   // (nothing is written into it); an mtools drive letter has no host file
   // to lock and grants the lock.

@@ -198,6 +198,10 @@ class FileSystem {
   // A host path naming the same place as `dosName`'s drive, used to tell
   // whether two drives are the same (for XFERDISK).
   virtual std::string DriveIdentity(char drive) = 0;
+  // The host directory `dosName` is in, for a file a host library opens by
+  // its path (the side store's database); nothing when the drive is no
+  // host directory (an image, a file system in memory).
+  virtual std::optional<std::string> HostDirectoryOf(const std::string& /*dosName*/) { return std::nullopt; }
   // Takes the exclusive lock `dosName` names on its drive without waiting
   // (see catalogue_lock.h): nullptr when another process holds it, with
   // the place and the holder's pid in `holder` when known. A file system

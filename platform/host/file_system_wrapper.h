@@ -61,6 +61,9 @@ class FileSystemWrapper : public FileSystem {
   std::optional<FileStamp> Stamp(const std::string& name) override { return target_.Stamp(name); }
   std::uint64_t FreeBytes(const std::string& name) override { return target_.FreeBytes(name); }
   std::string DriveIdentity(char drive) override { return target_.DriveIdentity(drive); }
+  std::optional<std::string> HostDirectoryOf(const std::string& name) override {
+    return target_.HostDirectoryOf(name);
+  }
   std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder& holder) override {
     return target_.TryLock(name, holder);
   }
