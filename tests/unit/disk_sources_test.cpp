@@ -69,8 +69,8 @@ TEST(DiskSources, ALineCountsOnlyWhileTheDiskHasItsNames) {
   const Disk disk = DiskWith(4, {{"GAME", "EXE"}, {"README", ""}});
   const std::vector<std::string> entries = {DiskNumberText(4) + Fit("GAME", 8) + " " + Fit("EXE", 3) + std::string(17, '\xB0'),
                                             DiskNumberText(4) + Fit("README", 8) + " " + Fit("", 3) + std::string(17, '\xB0')};
-  EXPECT_EQ(NamesHash(entries), NamesHash(disk));
-  const std::vector<DiskSource> sources = {{4, "hash", NamesHash(disk), "four.img"}, {5, "hash5", "other", "five.img"}};
+  EXPECT_EQ(SourceLineNamesHash(entries), SourceLineNamesHash(disk));
+  const std::vector<DiskSource> sources = {{4, "hash", SourceLineNamesHash(disk), "four.img"}, {5, "hash5", "other", "five.img"}};
   ASSERT_TRUE(SourceOfDisk(sources, disk));
   EXPECT_EQ(SourceOfDisk(sources, disk)->path, "four.img");
   EXPECT_FALSE(SourceOfDisk(sources, DiskWith(4, {{"GAME", "EXE"}, {"OTHER", "TXT"}})));  // added again from another floppy
