@@ -88,16 +88,10 @@ void WriteDiskSources(FileSystem& files, const std::vector<DiskSource>& sources,
 }
 
 std::string SourceLineNamesHash(const std::vector<std::string>& fileEntries) {
-  std::string names;
-  for (const std::string& entry : fileEntries) names += EntryField(entry, kNameField) + EntryField(entry, kExtensionField) + "\n";
-  return ContentHash(names).substr(0, 16);
+  return ContentHash(FileNamesText(fileEntries)).substr(0, 16);
 }
 
-std::string SourceLineNamesHash(const Disk& disk) {
-  std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
-  return ContentHash(names).substr(0, 16);
-}
+std::string SourceLineNamesHash(const Disk& disk) { return ContentHash(FileNamesText(disk)).substr(0, 16); }
 
 std::optional<DiskSource> SourceOfDisk(const std::vector<DiskSource>& sources, const std::optional<Disk>& onFile) {
   if (!onFile) return std::nullopt;

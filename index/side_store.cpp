@@ -10,6 +10,7 @@
 #include "platform/host/checksums.h"
 #include "platform/host/host_files.h"
 #include "store/text_rules.h"
+#include "index/disk_block.h"
 
 namespace korv {
 
@@ -135,17 +136,9 @@ std::string HashOfNames(const std::string& names) { return Xxh3ShortHex(names); 
 
 }  // namespace
 
-std::string NamesHash(const std::vector<std::string>& fileEntries) {
-  std::string names;
-  for (const std::string& entry : fileEntries) names += Mid(entry, 4, 8) + Mid(entry, 13, 3) + "\n";
-  return HashOfNames(names);
-}
+std::string NamesHash(const std::vector<std::string>& fileEntries) { return HashOfNames(FileNamesText(fileEntries)); }
 
-std::string NamesHash(const Disk& disk) {
-  std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
-  return HashOfNames(names);
-}
+std::string NamesHash(const Disk& disk) { return HashOfNames(FileNamesText(disk)); }
 
 std::unique_ptr<SideStore> SideStore::Open(const std::string& directory, Access access) {
   std::unique_ptr<SideStore> store(new SideStore());
