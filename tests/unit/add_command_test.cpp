@@ -534,7 +534,7 @@ TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) 
 // ---- hostile sources: link loops, a name given twice, FIFOs, huge raw
 // images, names with control characters, leftovers of killed runs ----
 
-TEST(CliAddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
+TEST(AddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
   ScratchDirectory scratch;
   const std::string shelf = scratch / "shelf";
   fs::create_directories(shelf + "/sub");
@@ -561,7 +561,7 @@ TEST(CliAddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
 
 // A FIFO among the sources is refused at once, never opened (it would wait
 // for a writer for ever); the run goes on and leaves no journal or lock.
-TEST(CliAddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
+TEST(AddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
   ScratchDirectory scratch;
   ASSERT_EQ(mkfifo((scratch / "pipe.img").c_str(), 0600), 0);
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
@@ -577,7 +577,7 @@ TEST(CliAddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
 
 // A 20 GB sparse file with a boot sector is no floppy: refused naming its
 // size, without being read or hashed whole.
-TEST(CliAddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
+TEST(AddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
   ScratchDirectory scratch;
   const std::string big = scratch / "big.img";
   {
@@ -599,7 +599,7 @@ TEST(CliAddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
 
 // Host names reach the terminal with their control characters made visible:
 // an image named with ESC and BEL sets no title through the report or show.
-TEST(CliAddSources, ControlCharactersInHostNamesAreShownVisibly) {
+TEST(AddSources, ControlCharactersInHostNamesAreShownVisibly) {
   ScratchDirectory scratch;
   const std::string evil = scratch / "evil\x1b]0;owned\x07\x1b[2J.img";
   {
@@ -624,7 +624,7 @@ TEST(CliAddSources, ControlCharactersInHostNamesAreShownVisibly) {
 
 // Private directories of runs killed outright (kill -9 runs no handler) go
 // at the next start; those of live processes and of other names stay.
-TEST(CliAddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
+TEST(AddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
   ScratchDirectory scratch;
   pid_t dead = fork();
   if (dead == 0) _exit(0);
@@ -652,7 +652,7 @@ TEST(CliAddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
 // The disk filling up while add stores a group: said as a full disk, with
 // what was stored (nothing of the group), status 1; the catalogue is as it
 // was before the group.
-TEST(CliAddDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
+TEST(AddCommandDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
   class FullDisk : public FileSystemWrapper {
    public:
     using FileSystemWrapper::FileSystemWrapper;
@@ -702,7 +702,7 @@ TEST(CliAddDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
 
 // --replace over and over fills the record file (each re-add leaves the
 // old block blank): the stop says so and hints at the compress.
-TEST(CliAddDiskFull, AReplaceThatFillsTheRecordFileHintsAtTheCompress) {
+TEST(AddCommandDiskFull, AReplaceThatFillsTheRecordFileHintsAtTheCompress) {
   ScratchDirectory scratch;
   FatImage image(scratch / "d.img", FatFormat::k360K, "D");
   image.AddNumbered(4);

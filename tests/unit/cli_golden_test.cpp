@@ -244,7 +244,7 @@ TEST_F(ExportCommand, JsonExportParsesBackToTheCatalogue) {
 }
 
 // The same with a catalogue without disks: an empty array in its place.
-TEST_F(CliGolden, JsonExportOfNoDisksIsTheLibrarysOwnText) {
+TEST_F(ExportCommand, JsonExportOfNoDisksIsTheLibrarysOwnText) {
   ScratchDirectory empty;
   test::WriteCatalogueFiles(empty.path(), CatalogueData{});
   test::ToolRun r = RunKorvane(empty.path(), {"export", "--format", "json"});
