@@ -61,7 +61,7 @@ void DrawCommentScreen(Catalogue& c) {
   con.PrintText("> keys.", true);
 
   int row = kFirstFileRow;
-  for (int i = 4; i <= r.fileCount + 3 && row <= kLastFileRow; ++i, ++row) {
+  for (int i = kFirstFileEntry; i <= r.fileCount + kBlockHeadRecords && row <= kLastFileRow; ++i, ++row) {
     if (!NamesAFile(r.block[i])) break;
     DrawFileRow(c, row, r.block[i]);
   }
@@ -89,7 +89,7 @@ void WalkFields(Catalogue& c) {
   ReviewState& r = c.review;
 
   std::string volume = r.volumeText;
-  if (EditField(c, 1, 47, 20, volume) == FieldOutcome::EndWalk) return;
+  if (EditField(c, 1, 47, static_cast<int>(kVolumeField.length), volume) == FieldOutcome::EndWalk) return;
   con.Locate(1, 27, 0);
   con.PrintText(volume, true);
   r.volumeText = volume;
@@ -99,8 +99,8 @@ void WalkFields(Catalogue& c) {
   ReverseVideo(con, false);
   con.PrintText(comment, true);
   SchemeColours(c);
-  if (EditField(c, 2, 74, 64, comment) == FieldOutcome::EndWalk) return;
-  if (comment == std::string(64, ' ')) comment = std::string(64, static_cast<char>(kShade));
+  if (EditField(c, 2, 74, static_cast<int>(kCommentLength), comment) == FieldOutcome::EndWalk) return;
+  if (comment == std::string(kCommentLength, ' ')) comment = kUnwrittenComment;
   std::replace(comment.begin(), comment.end(), ' ', static_cast<char>(kHardBlank));
   if (comment.size() > 1) {
     r.block[2] = std::string(CommentRecordPart(comment, 0));
@@ -113,7 +113,7 @@ void WalkFields(Catalogue& c) {
   r.block[1] = EntryField(r.block[1], kDiskNumberField) + r.volumeText + r.freeBytesText;
 
   int row = kFirstFileRow;
-  for (int i = 4; i <= kLastEditableEntry && i <= r.fileCount + 3; ++i) {
+  for (int i = kFirstFileEntry; i <= kLastEditableEntry && i <= r.fileCount + kBlockHeadRecords; ++i) {
     std::string description = LastCharacters(r.block[i], kDescriptionLength);
     if (EditField(c, row, 33, static_cast<int>(kDescriptionLength), description) == FieldOutcome::EndWalk) return;
     con.Locate(row, 16, 0);
