@@ -152,11 +152,11 @@ std::string AskVolumeName(Catalogue& c, char drive, const OnFile& onFile) {
     std::string entry = con.InputText("");
     std::string volume = entry.empty() ? r.defaultVolume : entry;
     At(con, 14, 63);
-    if (volume.size() > 20) {
+    if (volume.size() > kVolumeField.length) {
       con.Tone(500, 5);
       continue;
     }
-    return Fit(volume, 20);
+    return Fit(volume, kVolumeField.length);
   }
 }
 

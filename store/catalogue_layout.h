@@ -31,7 +31,9 @@ struct RecordField {
   // The field's bytes in `record`, cut to what the record holds (empty when
   // it ends before the field).
   constexpr std::string_view In(std::string_view record) const {
-    return at >= record.size() ? std::string_view() : record.substr(at, length);
+    if (at >= record.size()) return {};
+    const std::size_t left = record.size() - at;
+    return {record.data() + at, left < length ? left : length};
   }
 };
 
