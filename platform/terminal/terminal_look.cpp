@@ -107,6 +107,8 @@ int CursorVisibility(bool visible, int startLine, int stopLine) {
   return block ? 2 : 1;
 }
 
+int CursorShape(int startLine, int stopLine) { return startLine <= 3 || startLine > stopLine ? 2 : 1; }
+
 namespace {
 
 bool IsBlankByte(std::uint8_t b) { return b == ' ' || b == 0 || b == 255; }
