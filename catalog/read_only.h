@@ -12,6 +12,13 @@ namespace korv {
 // same lines are reported after the program ends.
 void ShowLoadCheck(Catalogue& c, const LoadRepair& check);
 
+// The notice of a catalogue opened for reading only for a reason that is no
+// disagreement of the files (this user may not write them or their
+// directory; the lock cannot be taken), under its own heading, naming the
+// reason; waits for a key. Nothing when the catalogue is writable or the
+// load cross-check's screen has said it.
+void ShowReadOnlyNotice(Catalogue& c);
+
 // True (after its screen and a key) when the catalogue is read-only and
 // `feature` would write: adding or deleting a disk, comment mode.
 bool WriterRefused(Catalogue& c, Screen::Fn feature);

@@ -8,6 +8,7 @@
 #include "catalog/read_only.h"
 #include "store/printer_kind.h"
 #include "store/text_rules.h"
+#include "index/catalogue_file_list.h"
 #include "index/catalogue_lock.h"
 #include "index/open_catalogue.h"
 
@@ -114,16 +115,25 @@ Screen StartUp(Catalogue& c) {
   const double shown = c.machine.MonotonicSeconds();
   // One writer at a time: the lock is taken before any data file is read,
   // and held for the whole run; a refusal is said instead of the title,
-  // which was never drawn. A directory where the lock file cannot be made
-  // (read-only, a write-protected medium) cannot take the update journal
-  // either, so nothing can be written there by any program: the catalogue
-  // is read without the lock, and every write fails in the trap.
+  // which was never drawn. Only a lock another program holds is that
+  // refusal. A lock that cannot be taken for any other reason (a directory
+  // this user may not write, a lock file that is a directory or a link, a
+  // file system that refuses locks) could not keep a second writer out:
+  // the catalogue is opened for reading only, and a notice names the lock
+  // file and the reason.
   try {
     c.lock = LockCatalogue(c.machine.Files());
   } catch (const CatalogueInUse& inUse) {
     return InUse(c, inUse.holder());
-  } catch (const DosError&) {
+  } catch (const LockNotTaken& e) {
     c.lock.reset();
+    c.files.OpenReadOnly(e.reason(), e.forAccess() ? CatalogueFiles::ReadOnlyCause::kAccess
+                                                   : CatalogueFiles::ReadOnlyCause::kLock);
+  } catch (const DosError& e) {
+    c.lock.reset();
+    c.files.OpenReadOnly(std::string("the catalogue lock ") + LockName(c.files.drivePrefix()) +
+                             " cannot be taken: " + e.what(),
+                         CatalogueFiles::ReadOnlyCause::kLock);
   }
   if (!titleProblem.empty()) {
     c.machine.ReportAtExit(titleProblem);
@@ -156,6 +166,7 @@ Screen StartUp(Catalogue& c) {
   }
   if (!c.files.rejectedJournal().empty()) ShowRejectedJournal(c);
   ShowLoadCheck(c, opening.check);
+  ShowReadOnlyNotice(c);
   c.dataFilesLoaded = true;
   if (!opening.prepared) return NotInitialised(c);
 

@@ -1,4 +1,5 @@
-// The output file through a temporary file and a rename.
+// The output file: through a temporary file and a rename, or straight into
+// a FIFO or a device.
 #include "cli/output_file.h"
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "cli/tool.h"
+#include "index/catalogue_file_list.h"
 
 namespace korv::cli {
 
@@ -107,17 +109,49 @@ std::vector<std::string> WriteNewOutputFiles(HostFiles& files, const std::string
   Fail(nameOf(stem, 0), EEXIST);
 }
 
-void WriteOutputFile(HostFiles& files, const std::string& path, std::string_view bytes) {
-  OutputFile file(files, path);
+void RefuseCatalogueFile(HostFiles& files, const std::string& path) {
+  std::string kept = files.KeptOffFile(path, ".", CatalogueFileNames());
+  if (kept.empty()) return;
+  throw ToolFailure(kExitUsage, "refused to write " + path + ": it is the catalogue's file " + kept +
+                                    ", never written over (nothing was written)");
+}
+
+void WriteOutputFile(HostFiles& files, const std::string& path, std::string_view bytes, std::ostream* notices) {
+  OutputFile file(files, path, notices);
   file.Write(bytes);
   file.Commit();
 }
 
-OutputFile::OutputFile(HostFiles& files, const std::string& path) : files_(files), path_(path) {
+OutputFile::OutputFile(HostFiles& files, const std::string& path, std::ostream* notices)
+    : files_(files), path_(path), target_(path) {
   if (path.empty()) Fail(path, ENOENT);
-  output_ = OpenTemporary(files_, path, temporary_);
+  RefuseCatalogueFile(files_, path);
+  HostFiles::OutputPlace place;
+  try {
+    place = files_.PlaceOfOutput(path);
+  } catch (const std::system_error& e) {
+    Fail(path, e.code());
+  }
+  if (place.kind == HostFiles::OutputPlace::kDirectory) Fail(path, EISDIR);
+  if (place.kind == HostFiles::OutputPlace::kStream) {
+    // A FIFO, a device, a terminal: the bytes go into it, as with `>`.
+    try {
+      output_ = files_.OpenStream(path);
+    } catch (const std::system_error& e) {
+      Fail(path, e.code());
+    }
+    stream_ = true;
+    if (files_.KeptOffFile(path, ".", CatalogueFileNames(), output_.get()).empty()) return;
+    output_.reset();
+    RefuseCatalogueFile(files_, path);
+    Fail(path, EPERM);
+  }
+  target_ = place.target;
+  if (place.link && notices) {
+    *notices << "korvane: " << path << " is a symbolic link: writing the file it points to, " << target_ << "\n";
+  }
+  output_ = OpenTemporary(files_, target_, temporary_);
 }
-
 OutputFile::~OutputFile() {
   output_.reset();
   if (!temporary_.empty()) files_.Remove(temporary_);
@@ -143,8 +177,9 @@ void OutputFile::Commit() {
     Fail(path_, e.code());
   }
   output_.reset();
+  if (stream_) return;
   try {
-    files_.Rename(temporary_, path_);
+    files_.Rename(temporary_, target_);
   } catch (const std::system_error& e) {
     Fail(path_, e.code());
   }

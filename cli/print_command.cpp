@@ -89,7 +89,10 @@ void Deliver(const PrintOptions& o, Tool& tool, const std::vector<std::string>& 
     return;
   }
   if (!o.output.empty() && o.output != "-") {
-    for (std::size_t k = 0; k < files.size(); ++k) WriteOutputFile(tool.host.files, PagePath(o.output, k, files.size()), files[k]);
+    // No page is written when one of them would land on a catalogue file.
+    for (std::size_t k = 0; k < files.size(); ++k) RefuseCatalogueFile(tool.host.files, PagePath(o.output, k, files.size()));
+    for (std::size_t k = 0; k < files.size(); ++k)
+      WriteOutputFile(tool.host.files, PagePath(o.output, k, files.size()), files[k], &tool.err);
     return;
   }
   if (files.size() > 1)
@@ -101,6 +104,7 @@ void Deliver(const PrintOptions& o, Tool& tool, const std::vector<std::string>& 
 int RunPrint(const PrintOptions& o, Tool& tool) {
   if (o.outDir.empty() && (o.output.empty() || o.output == "-") && &tool.out == &std::cout && isatty(STDOUT_FILENO))
     throw ToolFailure(kExitUsage, "print: the pages would go to the terminal; give -o FILE or --out-dir DIR, or a pipe (| lp)");
+  if (!o.output.empty() && o.output != "-") RefuseCatalogueFile(tool.host.files, o.output);
   std::string stream = ReadStream(o, tool.host.files);
   if (stream.empty()) throw ToolFailure(kExitNothingOrProblem, "print: " + StreamName(o) + " is empty: nothing to print");
   render::PrinterModel model = o.printer.empty() ? CataloguePrinter(tool) : *render::ParsePrinterModel(o.printer);

@@ -104,8 +104,9 @@ int FaultCount(const std::vector<CatalogueProblem>& problems) {
 }
 
 std::string IndexMissesDisks(const CatalogueSnapshot& catalogue) {
-  return IndexMissesDisks(catalogue.settingsGroups, catalogue.pointerPairs, catalogue.settings.lastDiskNumber,
-                          !AllBlanks(catalogue.recordFile));
+  return IndexMissesDisks({catalogue.settingsGroups, catalogue.pointerPairs, catalogue.settings.lastDiskNumber,
+                           &catalogue.pointers, catalogue.RecordCount(),
+                           [&catalogue](int n) { return catalogue.Record(n); }});
 }
 
 std::vector<CatalogueProblem> CheckCatalogue(const CatalogueSnapshot& catalogue) {

@@ -5,6 +5,7 @@
 
 #include "store/catalogue_layout.h"
 #include "store/text_rules.h"
+#include "index/compress.h"
 
 namespace korv {
 
@@ -37,43 +38,107 @@ Extent Measure(CatalogueFiles& files) {
   return e;
 }
 
-// Why the settings or the pointers cannot be trusted to hold every disk the
-// records hold; empty when they can.
-std::string Untrusted(CatalogueFiles& files, const Extent& e, bool bothLoaded) {
-  if (!bothLoaded) return "FIUSE.DAT or DSKPRT.DAT could not be read whole";
-  // Files this user may not write would refuse every save, the exits' too:
-  // the catalogue is read, and nothing is offered that cannot be kept.
-  if (std::string why = files.UnwritableReason(); !why.empty()) {
-    files.OpenReadOnly(why, true);
-    return why;
+std::string DiskList(const std::vector<int>& disks) {
+  std::string out;
+  for (std::size_t i = 0; i < disks.size();) {
+    std::size_t j = i;
+    while (j + 1 < disks.size() && disks[j + 1] == disks[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += Number(disks[i]);
+    if (j > i) out += "-" + Number(disks[j]);
+    i = j + 1;
   }
-  return IndexMissesDisks(files.settingsGroupsRead(), files.pointerPairsRead(), files.settings.lastDiskNumber,
-                          e.lastNotBlank != 0);
+  return out;
 }
 
 }  // namespace
 
-std::string IndexMissesDisks(int settingsGroups, int pointerPairs, int lastDiskNumber, bool recordsHoldDisks) {
+std::vector<int> DisksOutsideIndex(const DiskPointerTable& pointers, int recordCount,
+                                   const std::function<std::string_view(int)>& recordAt) {
+  // The records inside a block of the index, each block as far as its range
+  // goes (a damaged range is the check's to report, not this rule's).
+  std::vector<bool> inBlock(static_cast<std::size_t>(recordCount) + 1, false);
+  for (int d = 1; d <= kMaxDiskNumber; ++d) {
+    if (!pointers.InIndex(d)) continue;
+    const int first = std::max(1, pointers.firstRecord(d));
+    const int last = std::min(recordCount, pointers.lastRecord(d));
+    for (int r = first; r <= last; ++r) inBlock[static_cast<std::size_t>(r)] = true;
+  }
+  std::vector<bool> lacked(kMaxDiskNumber + 1, false);
+  for (int r = 1; r <= recordCount; ++r) {
+    if (inBlock[static_cast<std::size_t>(r)]) continue;
+    std::string_view record = recordAt(r);
+    if (AllBlanks(record)) continue;
+    const int disk = RecordDiskNumber(record);
+    if (disk >= 1 && disk <= kMaxDiskNumber && !pointers.InIndex(disk)) lacked[static_cast<std::size_t>(disk)] = true;
+  }
+  std::vector<int> disks;
+  for (int d = 1; d <= kMaxDiskNumber; ++d)
+    if (lacked[static_cast<std::size_t>(d)]) disks.push_back(d);
+  return disks;
+}
+
+std::string IndexMissesDisks(const IndexAndRecords& c) {
+  bool recordsHoldDisks = false;
+  for (int r = c.recordCount; r >= 1 && !recordsHoldDisks; --r) recordsHoldDisks = !AllBlanks(c.recordAt(r));
   if (!recordsHoldDisks) return {};  // no disk to lose
-  if (settingsGroups == 0) return "FIUSE.DAT is empty while RFILE.DAT holds disks";
-  if (pointerPairs == 0) return "DSKPRT.DAT is empty while RFILE.DAT holds disks";
-  if (pointerPairs < lastDiskNumber) {
-    return "DSKPRT.DAT holds " + Number(pointerPairs) + " disks, fewer than the last disk number " +
-           Number(lastDiskNumber) + ": it was cut short";
+  if (c.settingsGroups == 0) return "FIUSE.DAT is empty while RFILE.DAT holds disks";
+  if (c.pointerPairs == 0) return "DSKPRT.DAT is empty while RFILE.DAT holds disks";
+  if (c.pointerPairs < c.lastDiskNumber) {
+    return "DSKPRT.DAT holds " + Number(c.pointerPairs) + " disks, fewer than the last disk number " +
+           Number(c.lastDiskNumber) + ": it was cut short";
+  }
+  if (c.pointers) {
+    std::vector<int> lacked = DisksOutsideIndex(*c.pointers, c.recordCount, c.recordAt);
+    if (!lacked.empty()) {
+      return "RFILE.DAT holds " + Number(static_cast<int>(lacked.size())) +
+             (lacked.size() == 1 ? " disk that DSKPRT.DAT lacks (" : " disks that DSKPRT.DAT lacks (") +
+             DiskList(lacked) + ")";
+    }
   }
   return {};
+}
+
+int HighestDiskInTable(const DiskPointerTable& pointers) {
+  for (int d = kMaxDiskNumber; d >= 1; --d)
+    if (pointers.InIndex(d)) return d;
+  return 0;
+}
+
+std::string RaiseLastDiskNumber(SettingsRecord& settings, const DiskPointerTable& pointers) {
+  const int highest = HighestDiskInTable(pointers);
+  if (settings.lastDiskNumber >= highest) return {};
+  std::string line = "the last disk number " + Number(settings.lastDiskNumber) + " is below disk " + Number(highest) +
+                     " in DSKPRT.DAT";
+  settings.lastDiskNumber = highest;
+  return line;
 }
 
 LoadRepair RepairOnLoad(CatalogueFiles& files, bool bothLoaded) {
   LoadRepair check;
   const Extent e = Measure(files);
-  check.readOnly = Untrusted(files, e, bothLoaded);
+  // Files this user may not write would refuse every save, the exits' too:
+  // the catalogue is read, and nothing is offered that cannot be kept. That
+  // is no disagreement of the files: the start-up names it on its own.
+  if (bothLoaded && !files.readOnly()) {
+    if (std::string why = files.UnwritableReason(); !why.empty())
+      files.OpenReadOnly(why, CatalogueFiles::ReadOnlyCause::kAccess);
+  }
+  if (!bothLoaded) {
+    check.readOnly = "FIUSE.DAT or DSKPRT.DAT could not be read whole";
+  } else {
+    check.readOnly = IndexMissesDisks({files.settingsGroupsRead(), files.pointerPairsRead(),
+                                       files.settings.lastDiskNumber, &files.pointers, e.fileRecords,
+                                       [&files](int n) { return files.RecordView(n); }});
+  }
   if (!check.readOnly.empty()) {
     check.found.push_back(check.readOnly);
     check.done.push_back("opened for reading only: nothing will be saved");
-    if (!files.readOnly()) files.OpenReadOnly(check.readOnly);
+    if (!files.readOnly() || files.readOnlyCause() != CatalogueFiles::ReadOnlyCause::kDamaged)
+      files.OpenReadOnly(check.readOnly);
     return check;
   }
+  if (files.readOnly()) check.readOnly = files.readOnlyReason();
   SettingsRecord& s = files.settings;
   const int covered = std::max(e.highestBlockEnd, e.lastNotBlank);
   if (s.usedRecords < covered) {
@@ -93,11 +158,9 @@ LoadRepair RepairOnLoad(CatalogueFiles& files, bool bothLoaded) {
     check.done.push_back("capacity set to " + Number(fileCapacity));
     s.recordCapacity = fileCapacity;
   }
-  if (s.lastDiskNumber < e.highestDisk) {
-    check.found.push_back("the last disk number " + Number(s.lastDiskNumber) + " is below disk " +
-                          Number(e.highestDisk) + " in DSKPRT.DAT");
-    check.done.push_back("last disk number raised to " + Number(e.highestDisk));
-    s.lastDiskNumber = e.highestDisk;
+  if (std::string raised = RaiseLastDiskNumber(s, files.pointers); !raised.empty()) {
+    check.found.push_back(raised);
+    check.done.push_back("last disk number raised to " + Number(s.lastDiskNumber));
   }
   return check;
 }

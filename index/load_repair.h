@@ -10,7 +10,9 @@
 // that drops a disk.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/catalogue_files.h"
@@ -29,12 +31,38 @@ struct LoadRepair {
 // be read (their load was given up): the catalogue is then read-only too.
 LoadRepair RepairOnLoad(CatalogueFiles& files, bool bothLoaded = true);
 
-// The rule under the read-only case: why settings of `settingsGroups` whole
-// groups and a pointer file of `pointerPairs` whole pairs cannot be trusted
-// to hold every disk of a record file that holds something
-// (`recordsHoldDisks`); empty when they can. The readers of the tool refuse
-// such a catalogue by the same rule, so no list or export silently leaves
-// out a disk the records still hold.
-std::string IndexMissesDisks(int settingsGroups, int pointerPairs, int lastDiskNumber, bool recordsHoldDisks);
+// What the index must hold of the records, for the rule below.
+struct IndexAndRecords {
+  int settingsGroups = 0;  // whole groups of the settings file
+  int pointerPairs = 0;    // whole pairs of the pointer file
+  int lastDiskNumber = 0;
+  const DiskPointerTable* pointers = nullptr;
+  int recordCount = 0;  // whole records of the record file
+  std::function<std::string_view(int)> recordAt;  // record n (from 1), 32 bytes
+};
+
+// The rule under the read-only case: why the settings and the pointer file
+// cannot be trusted to hold every disk of a record file that holds
+// something; empty when they can. An empty or cut settings or pointer file,
+// and a pointer table that lacks disks the records hold (a record outside
+// every block of the index, carrying the number of a disk the index does
+// not have: a prepared DSKPRT.DAT copied over a full catalogue) are such
+// cases. The readers of the tool refuse such a catalogue by the same rule,
+// so no list or export silently leaves out a disk the records still hold.
+std::string IndexMissesDisks(const IndexAndRecords& catalogue);
+
+// The disks the pointer table lacks that the records hold, by the rule
+// above, in number order.
+std::vector<int> DisksOutsideIndex(const DiskPointerTable& pointers, int recordCount,
+                                   const std::function<std::string_view(int)>& recordAt);
+
+// The highest disk in the pointer table (0 for none). A last disk number
+// below it hides the disks above: the load repair raises it, and the readers
+// read the catalogue as raised (RaiseLastDiskNumber), saying so.
+int HighestDiskInTable(const DiskPointerTable& pointers);
+// Raises `settings.lastDiskNumber` to the highest disk in `pointers`; the
+// line that says so ("the last disk number 5 is below disk 9 in DSKPRT.DAT"),
+// empty when nothing was raised.
+std::string RaiseLastDiskNumber(SettingsRecord& settings, const DiskPointerTable& pointers);
 
 }  // namespace korv

@@ -20,11 +20,6 @@ std::string PointerFileName(const std::string& prefix) { return prefix + "DSKPRT
 std::string RecordFileName(const std::string& prefix) { return prefix + "RFILE.DAT"; }
 std::string NewRecordFileName(const std::string& prefix) { return prefix + "RFILE.NEW"; }
 
-std::vector<std::string> CatalogueFileNames(const std::string& prefix) {
-  return {SettingsFileName(prefix), PointerFileName(prefix), RecordFileName(prefix), NewRecordFileName(prefix),
-          JournalName(prefix)};
-}
-
 
 CatalogueFiles::CatalogueFiles(FileSteps& steps, std::string drivePrefix)
     : steps_(steps), prefix_(std::move(drivePrefix)) {}

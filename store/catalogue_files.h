@@ -32,10 +32,6 @@ std::string RecordFileName(const std::string& prefix);
 // record file's place.
 std::string NewRecordFileName(const std::string& prefix);
 
-// The names of the catalogue's own files with `drivePrefix`: the three data
-// files, the journal and the compressed record file on its way in.
-std::vector<std::string> CatalogueFileNames(const std::string& drivePrefix);
-
 // The data files of one program run. `drivePrefix` ("", "B:", ...) is put in
 // front of the three names. Every file step runs through `steps` (in the
 // catalogue program, inside the error trap).
@@ -123,14 +119,19 @@ class CatalogueFiles {
   // A catalogue whose files cannot be brought into agreement safely is
   // opened for reading only: from then on every write (an update, a record
   // written, the settings and pointers saved) is refused with DosError 70.
-  // `forAccess`: the files are sound but this user may not write them.
-  void OpenReadOnly(std::string reason, bool forAccess = false);
+  // The cause says which: the files disagree (kDamaged), this user may not
+  // write them or their directory (kAccess), or the catalogue lock cannot be
+  // taken, so another writer could not be kept out (kLock). Read-only from
+  // the start, a journal left behind is not carried out (that would write)
+  // and none is made.
+  enum class ReadOnlyCause { kDamaged, kAccess, kLock };
+  void OpenReadOnly(std::string reason, ReadOnlyCause cause = ReadOnlyCause::kDamaged);
   // Why this user cannot write the data files (a write-protected file, a
   // directory that cannot take their replacements), or "" when they can.
   std::string UnwritableReason();
   bool readOnly() const { return !readOnlyReason_.empty(); }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
-  bool readOnlyForAccess() const { return readOnlyForAccess_; }
+  ReadOnlyCause readOnlyCause() const { return readOnlyCause_; }
 
  private:
   FileSteps& steps_;
@@ -170,7 +171,7 @@ class CatalogueFiles {
   int settingsGroupsRead_ = -1;
   int pointerPairsRead_ = -1;
   std::string readOnlyReason_;
-  bool readOnlyForAccess_ = false;
+  ReadOnlyCause readOnlyCause_ = ReadOnlyCause::kDamaged;
   void RefuseWhenReadOnly() const;
 };
 

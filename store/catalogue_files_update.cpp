@@ -15,9 +15,9 @@
 
 namespace korv {
 
-void CatalogueFiles::OpenReadOnly(std::string reason, bool forAccess) {
+void CatalogueFiles::OpenReadOnly(std::string reason, ReadOnlyCause cause) {
   readOnlyReason_ = std::move(reason);
-  readOnlyForAccess_ = forAccess;
+  readOnlyCause_ = cause;
 }
 
 std::string CatalogueFiles::UnwritableReason() {
@@ -36,8 +36,13 @@ std::string CatalogueFiles::UnwritableReason() {
       else fs.CheckWritable(name);
     } catch (const DosError& error) {
       if (error.code() != kPermissionDenied) return name + " cannot be written: " + error.what();
-      return name == NewRecordFileName(prefix_) ? "this user may not write into the catalogue's directory"
-                                               : "this user may not write " + name;
+      if (name != NewRecordFileName(prefix_)) return "this user may not write " + name;
+      std::string where;
+      try {
+        where = fs.DriveIdentity(prefix_.empty() ? 'C' : prefix_[0]);
+      } catch (const DosError&) {
+      }
+      return "this user may not write into the catalogue's directory" + (where.empty() ? "" : " " + where);
     }
   }
   return {};
@@ -234,6 +239,7 @@ void CatalogueFiles::CarryOut(const UpdateJournal& journal) {
 // growth; the host flushes them in the background meanwhile. An
 // interrupted update's journal, if one is there, is left to the recovery.
 void CatalogueFiles::PrepareJournal() {
+  if (readOnly()) return;
   steps_.RunStep([&] {
     if (journalLeft_ || unfinished_ || !JournalWriter(fileSystem(), prefix_).MakeJournalFile()) return;
     journalLeft_ = true;
@@ -256,6 +262,7 @@ void CatalogueFiles::SettleJournal() {
 
 bool CatalogueFiles::RecoverInterruptedUpdate() {
   bool found = false;
+  if (readOnly()) return found;
   steps_.RunStep([&] {
     FileSystem& fs = fileSystem();
     JournalWriter writer(fs, prefix_);

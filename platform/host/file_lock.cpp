@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/dos_error.h"
@@ -64,6 +65,34 @@ void WritePid(int fd, off_t sizeBefore) {
   if (ftruncate(fd, static_cast<off_t>(text.size())) != 0) return;
 }
 
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the lock file at `path` could not be opened (`err`), in one line.
+[[noreturn]] void ThrowNotOpened(const std::string& path, int err) {
+  struct stat st {};
+  const bool there = lstat(path.c_str(), &st) == 0;
+  if (there && S_ISLNK(st.st_mode))
+    throw LockNotTaken(kPermissionDenied, "the lock file " + path + " is a symbolic link, which a lock never follows",
+                       false);
+  if (there && S_ISDIR(st.st_mode))
+    throw LockNotTaken(kPermissionDenied, "the lock file " + path + " is a directory", false);
+  if (err == EACCES || err == EPERM) {
+    throw LockNotTaken(kPermissionDenied,
+                       there ? "this user may not open the lock file " + path
+                             : "this user may not write into the catalogue's directory " + DirectoryOf(path),
+                       true);
+  }
+  if (err == EROFS)
+    throw LockNotTaken(kPermissionDenied, "the catalogue's directory " + DirectoryOf(path) + " is on a read-only file system",
+                       true);
+  throw LockNotTaken(DosCodeFromErrno(err), "the lock file " + path + " cannot be opened (" + std::strerror(err) + ")",
+                     false);
+}
+
 }  // namespace
 
 std::unique_ptr<HeldLock> TryLockFile(const std::string& hostPath, bool writePid, long& holderPid) {
@@ -72,13 +101,19 @@ std::unique_ptr<HeldLock> TryLockFile(const std::string& hostPath, bool writePid
   // A few rounds: each is lost only to a holder ending at that very moment.
   for (int round = 0; round < 100; ++round) {
     int fd = open(hostPath.c_str(), flags, 0644);
-    if (fd < 0) ThrowErrno(errno, hostPath);
+    if (fd < 0) ThrowNotOpened(hostPath, errno);
+    struct stat st {};
+    if (writePid && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      close(fd);
+      throw LockNotTaken(kPermissionDenied, "the lock file " + hostPath + " is not a plain file", false);
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       if (err == EWOULDBLOCK) holderPid = writePid ? PidIn(fd) : 0;
       close(fd);
       if (err == EWOULDBLOCK) return nullptr;
-      ThrowErrno(err, hostPath);
+      throw LockNotTaken(DosCodeFromErrno(err),
+                         "the file system of " + hostPath + " refuses locks (" + std::strerror(err) + ")", false);
     }
     off_t size = 0;
     if (writePid && !StillNamed(fd, hostPath, size)) {
@@ -88,7 +123,7 @@ std::unique_ptr<HeldLock> TryLockFile(const std::string& hostPath, bool writePid
     if (writePid) WritePid(fd, size);
     return std::make_unique<FlockHeld>(fd, writePid ? hostPath : std::string());
   }
-  throw DosError(kDeviceIoError, hostPath + " (the lock keeps changing hands)");
+  throw LockNotTaken(kDeviceIoError, "the lock file " + hostPath + " keeps changing hands", false);
 }
 
 }  // namespace korv

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/dos_error.h"
+
 namespace korv {
 
 // Who holds a lock that was refused, as far as it can be known.
@@ -23,11 +25,30 @@ class HeldLock {
   virtual ~HeldLock() = default;
 };
 
+// The lock could not be taken for a reason other than another holder: the
+// lock file cannot be made (this user may not write the directory, a
+// read-only file system), it is a directory or a symbolic link (never
+// followed), or the file system refuses locks (some network and FUSE file
+// systems). `reason` says which in one line naming the lock file;
+// `forAccess` when this user may not write there.
+class LockNotTaken : public DosError {
+ public:
+  LockNotTaken(int code, std::string reason, bool forAccess)
+      : DosError(code, reason), reason_(std::move(reason)), forAccess_(forAccess) {}
+  const std::string& reason() const { return reason_; }
+  bool forAccess() const { return forAccess_; }
+
+ private:
+  std::string reason_;
+  bool forAccess_;
+};
+
 // Takes the lock on the file at `hostPath` (created when missing) without
 // waiting. Returns nullptr when another process holds it; `holderPid` is
 // then the pid the holder wrote (0 when unknown). `writePid`: the lock file
 // is the lock's own and takes this process's id; without it (a floppy image
-// locked in place) nothing is written. Other failures raise DosError.
+// locked in place) nothing is written. Every other failure raises
+// LockNotTaken.
 std::unique_ptr<HeldLock> TryLockFile(const std::string& hostPath, bool writePid, long& holderPid);
 
 }  // namespace korv

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "platform/host/host_io.h"
+#include "platform/host/kept_off_files.h"
 
 namespace korv {
 
@@ -22,14 +24,17 @@ namespace {
 
 class HostOutputFile : public HostOutput {
  public:
-  HostOutputFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  HostOutputFile(UniqueFd fd, std::string path, bool stream = false)
+      : fd_(std::move(fd)), path_(std::move(path)), stream_(stream) {}
+  int fd() const { return fd_.get(); }
   void Write(std::string_view bytes) override {
     if (!fd_.valid()) ThrowSystem(EBADF, path_);
     if (int err = TryWriteAll(fd_.get(), bytes)) ThrowSystem(err, path_);
   }
   void Sync() override {
     if (!fd_.valid()) ThrowSystem(EBADF, path_);
-    if (fsync(fd_.get()) != 0) ThrowSystem(errno, path_);
+    // A pipe or a terminal has nothing to make durable.
+    if (fsync(fd_.get()) != 0 && !(stream_ && (errno == EINVAL || errno == EROFS))) ThrowSystem(errno, path_);
   }
   void Close() override {
     if (!fd_.valid()) return;
@@ -39,9 +44,51 @@ class HostOutputFile : public HostOutput {
  private:
   UniqueFd fd_;
   std::string path_;
+  bool stream_;
 };
 
 }  // namespace
+
+std::unique_ptr<HostOutput> HostFiles::OpenStream(const std::string& path) { ThrowSystem(ENOTSUP, path); }
+
+HostFiles::OutputPlace RealHostFiles::PlaceOfOutput(const std::string& path) {
+  OutputPlace place{OutputPlace::kPlain, false, path};
+  struct stat named {};
+  place.link = lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) place.kind = OutputPlace::kDirectory;
+    else if (!S_ISREG(st.st_mode)) place.kind = OutputPlace::kStream;
+    else if (place.link) {
+      // The file the link reaches is replaced; the link stays.
+      char* real = realpath(path.c_str(), nullptr);
+      if (!real) ThrowSystem(errno, path);
+      place.target = real;
+      std::free(real);
+    }
+    return place;
+  }
+  if (errno != ENOENT) ThrowSystem(errno, path);
+  if (place.link) {
+    // A dangling link: its target is made, as opening it would make it.
+    place.target = PathLinksFollowed(path);
+    struct stat end {};
+    if (lstat(place.target.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) ThrowSystem(ELOOP, path);
+  }
+  return place;
+}
+
+std::unique_ptr<HostOutput> RealHostFiles::OpenStream(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) ThrowSystem(errno, path);
+  return std::make_unique<HostOutputFile>(std::move(fd), path, true);
+}
+
+std::string RealHostFiles::KeptOffFile(const std::string& path, const std::string& dir,
+                                       const std::vector<std::string>& names, HostOutput* output) {
+  auto* opened = dynamic_cast<HostOutputFile*>(output);
+  return KeptOffFileAt(path, dir, names, opened ? opened->fd() : -1);
+}
 
 std::unique_ptr<HostOutput> RealHostFiles::MakeNew(const std::string& path) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

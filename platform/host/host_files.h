@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korv {
 
@@ -46,6 +47,27 @@ class HostFiles {
   // read, so a large image is never held whole.
   virtual bool ReadRegularFileInParts(const std::string& path,
                                       const std::function<void(std::string_view)>& part) = 0;
+
+  // What writing to `path` would reach, its symbolic links followed. A
+  // host of plain files alone (a test double) need not say more than the
+  // defaults: every path a plain file or a new name, nothing kept off.
+  struct OutputPlace {
+    enum Kind { kPlain, kDirectory, kStream } kind = kPlain;  // kPlain: a regular file or a new name;
+                                                               // kStream: a FIFO, a device, a terminal
+    bool link = false;   // `path` itself is a symbolic link
+    std::string target;  // the name a plain file is replaced or made under (a link's target)
+  };
+  virtual OutputPlace PlaceOfOutput(const std::string& path) { return {OutputPlace::kPlain, false, path}; }
+  // An existing FIFO, device or terminal opened to be written into, as the
+  // shell's `>` does (a FIFO's opening waits for its reader).
+  virtual std::unique_ptr<HostOutput> OpenStream(const std::string& path);
+  // Which of `names` (files of directory `dir`) writing to `path` would
+  // reach, or "" (kept_off_files.h); `output` is the stream already opened
+  // from `path`, compared too.
+  virtual std::string KeptOffFile(const std::string& /*path*/, const std::string& /*dir*/,
+                                  const std::vector<std::string>& /*names*/, HostOutput* /*output*/ = nullptr) {
+    return {};
+  }
 };
 
 // The host itself.
@@ -57,6 +79,10 @@ class RealHostFiles : public HostFiles {
   void Remove(const std::string& path) override;
   std::string ReadWhole(const std::string& path) override;
   bool ReadRegularFileInParts(const std::string& path, const std::function<void(std::string_view)>& part) override;
+  OutputPlace PlaceOfOutput(const std::string& path) override;
+  std::unique_ptr<HostOutput> OpenStream(const std::string& path) override;
+  std::string KeptOffFile(const std::string& path, const std::string& dir, const std::vector<std::string>& names,
+                          HostOutput* output = nullptr) override;
 };
 
 }  // namespace korv

@@ -1,18 +1,16 @@
 // The printer port on a file, a device or a print command.
 #include "platform/host/host_printer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
-#include "platform/host/ascii_case.h"
 #include "platform/host/dos_error.h"
+#include "platform/host/kept_off_files.h"
 #include "platform/host/process.h"
 
 namespace korv {
@@ -42,69 +40,10 @@ std::string Messages(const std::string& err) {
   return text.empty() ? std::string() : ": " + text;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path that opening `path` for writing reaches: its links followed, also
-// a dangling one, whose target opening would make.
-std::string FinalPath(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char target[PATH_MAX];
-    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n < 0) return path;
-    std::string next(target, static_cast<std::size_t>(n));
-    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
-  }
-  return path;
-}
-
 }  // namespace
 
 std::string HostPrinter::KeptOffFile(int fd) const {
-  if (keptOff_.empty()) return {};
-  const std::string dir = currentDirectory_.empty() ? "." : currentDirectory_;
-  struct stat dirStat {};
-  if (stat(dir.c_str(), &dirStat) != 0) return {};
-  // Where the bytes go: the open file, or the file that opening would make.
-  struct stat target {};
-  bool targetExists = fd >= 0 ? fstat(fd, &target) == 0 : false;
-  std::string finalPath = FinalPath(destination_);
-  if (!targetExists) targetExists = stat(finalPath.c_str(), &target) == 0;
-  struct stat finalDir {};
-  bool inDirectory = stat(DirectoryOf(finalPath).c_str(), &finalDir) == 0 && SameFile(finalDir, dirStat);
-  // The kept-off files as they are in the directory, in any letter case.
-  DIR* d = opendir(dir.c_str());
-  std::vector<std::pair<std::string, std::string>> present;  // entry, kept name
-  if (d) {
-    while (dirent* e = readdir(d)) {
-      for (const std::string& name : keptOff_) {
-        if (SameLetters(e->d_name, name)) present.emplace_back(e->d_name, name);
-      }
-    }
-    closedir(d);
-  }
-  for (const auto& [entry, name] : present) {
-    struct stat st {};
-    if (targetExists && stat((dir + "/" + entry).c_str(), &st) == 0 && SameFile(st, target)) return name;
-  }
-  if (inDirectory) {
-    for (const std::string& name : keptOff_) {
-      if (SameLetters(BaseName(finalPath), name)) return name;
-    }
-  }
-  return {};
+  return KeptOffFileAt(destination_, currentDirectory_, keptOff_, fd);
 }
 
 HostPrinter::HostPrinter(std::string setting, std::string currentDirectory)

@@ -51,6 +51,45 @@ E2E_SESSION=third wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "no menu a
 tm send-keys -t third F10
 E2E_SESSION=third wait_for "PROGRAM-ENDED-0" || fail "F10 did not end the third KORVANE3"
 
+# A lock file that cannot be taken (a directory, a dangling link) is no lock:
+# two KORVANE3 on the catalogue would both write, and one disk would be lost.
+# Each opens the catalogue for reading only, with a notice naming the lock
+# file and the reason, refuses F2, and writes nothing.
+for form in directory link; do
+  rm -rf "$work/KORVANE.LCK"
+  if [ "$form" = directory ]; then mkdir "$work/KORVANE.LCK"; reason="is a directory"
+  else ln -s "$work/gone/KORVANE.LCK" "$work/KORVANE.LCK"; reason="is a symbolic link"; fi
+  before=$(data_sums)
+  for s in ro1 ro2; do
+    keep_server
+    tm new-session -d -s "$s" -x 80 -y 25 -c "$work" "$(program)"
+    E2E_SESSION=$s wait_for "THE CATALOGUE IS OPEN FOR READING ONLY" || fail "$form: $s did not open read-only"
+    screen=$(E2E_SESSION=$s pane)
+    grep -qF "KORVANE.LCK" <<< "$screen" || fail "$form: the lock file is not named: $screen"
+    grep -qF "$reason" <<< "$screen" || fail "$form: the reason is not said: $screen"
+  done
+  for s in ro1 ro2; do
+    tm send-keys -t "$s" Space
+    E2E_SESSION=$s wait_for "DO YOU WISH TO CHANGE CONFIGURATION?" || fail "$form: $s: no configuration question"
+    tm send-keys -t "$s" n
+    E2E_SESSION=$s wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "$form: $s: no menu"
+    tm send-keys -t "$s" F2
+    E2E_SESSION=$s wait_for "THE CATALOGUE IS OPEN FOR READING ONLY" || fail "$form: $s: F2 was not refused"
+    tm send-keys -t "$s" Space
+    E2E_SESSION=$s wait_for "PRESS FUNCTION KEY FOR SELECTION" || fail "$form: $s: no menu after the refusal"
+    tm send-keys -t "$s" F10
+    E2E_SESSION=$s wait_for "PROGRAM-ENDED-" || fail "$form: $s did not end"
+  done
+  [ "$(data_sums)" = "$before" ] || fail "$form: a read-only KORVANE3 changed a data file"
+  if [ "$form" = directory ]; then [ -d "$work/KORVANE.LCK" ] || fail "the lock directory was touched"
+  else [ -L "$work/KORVANE.LCK" ] && [ ! -e "$work/gone" ] || fail "the dangling link was followed"; fi
+  # The tool's writer refuses such a catalogue too (status 3), naming the lock file.
+  out=$(cd "$work" && "$bin/korvane" add "$work/gone-image.img" 2>&1) && fail "$form: korvane add went on"
+  grep -qF "KORVANE.LCK" <<< "$out" || fail "$form: korvane add does not name the lock file: $out"
+  tm kill-session -t ro1 || true
+  tm kill-session -t ro2 || true
+done
+
 if ((failures)); then
   echo "$failures check(s) failed"
   exit 1

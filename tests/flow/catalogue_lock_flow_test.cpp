@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 
 #include "index/catalogue_lock.h"
 #include "platform/host/dos_error.h"
+#include "platform/host/file_lock.h"
 #include "platform/host/file_system_wrapper.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
@@ -103,23 +105,62 @@ TEST(CatalogueLockFlow, ThePreparersAreRefusedACatalogueInUse) {
   }
 }
 
-// A lock file that cannot be made (a read-only directory): KORVANE3 opens
-// the catalogue for reading all the same.
-TEST(CatalogueLockFlow, WithoutALockFileKorvane3StillReadsTheCatalogue) {
+// Only a lock another program holds is the refusal screen. A lock that
+// cannot be taken otherwise (a file system that refuses flock, as some
+// network and FUSE file systems do; a lock file that cannot be made) could
+// not keep a second writer out: KORVANE3 opens the catalogue for reading
+// only, with a notice naming the lock file and the reason under its own
+// heading, and refuses every writer; nothing is written.
+TEST(CatalogueLockFlow, ALockThatCannotBeTakenOpensTheCatalogueReadOnly) {
+  struct RefusesFlock : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    std::unique_ptr<HeldLock> TryLock(const std::string&, LockHolder&) override {
+      throw LockNotTaken(kDeviceIoError, "the file system of /mnt/share/KORVANE.LCK refuses locks (No locks available)",
+                         false);
+    }
+  };
   struct NoLockFile : FileSystemWrapper {
     using FileSystemWrapper::FileSystemWrapper;
     std::unique_ptr<HeldLock> TryLock(const std::string& name, LockHolder&) override {
-      throw DosError(kPermissionDenied, name);
+      throw DosError(kDeviceIoError, name);
     }
   };
-  CatalogueFixture f;
-  f.data.AddDisk({.number = 1, .volume = "ONE", .files = {{"A", "TXT"}}});
-  f.WriteData();
-  f.vm.SetFileSystem(std::make_unique<NoLockFile>(f.vm.HostFiles()));
-  f.vm.Type("n");
-  f.RunProgram();
-  EXPECT_NE(f.ScreenText().find("KORVANE MENU OF OPTIONS"), std::string::npos) << f.ScreenText();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<FileSystem>(FileSystem&)> wrap;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"flock refused", [](FileSystem& f) { return std::make_unique<RefusesFlock>(f); },
+       "the file system of /mnt/share/KORVANE.LCK refuses locks (No locks available)"},
+      {"other failure", [](FileSystem& f) { return std::make_unique<NoLockFile>(f); },
+       "the catalogue lock KORVANE.LCK cannot be taken: KORVANE.LCK: device I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CatalogueFixture f;
+    f.data.AddDisk({.number = 1, .volume = "ONE", .files = {{"A", "TXT"}}});
+    f.WriteData();
+    f.vm.SetFileSystem(c.wrap(f.vm.HostFiles()));
+    const auto before = FilesIn(f.vm.dir());
+    RunResult run = f.RunProgram();
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(f.Row(6), std::string(4, ' ') + "THE CATALOGUE IS OPEN FOR READING ONLY");
+    EXPECT_NE(f.ScreenText().find(c.reason.substr(0, 60)), std::string::npos) << f.ScreenText();
+    EXPECT_NE(f.ScreenText().find("WITHOUT THE LOCK"), std::string::npos) << f.ScreenText();
+    EXPECT_EQ(f.ScreenText().find("DO NOT AGREE"), std::string::npos) << f.ScreenText();
+    // On to the menu; F2 is refused with the same screen; F10 saves nothing.
+    f.vm.Type(" ");
+    f.vm.Type("n");
+    f.vm.Press(std::string(1, '\0') + static_cast<char>(60));  // F2
+    f.RunProgram();
+    EXPECT_EQ(f.Row(6), std::string(4, ' ') + "THE CATALOGUE IS OPEN FOR READING ONLY") << f.ScreenText();
+    EXPECT_EQ(f.Row(18), std::string(4, ' ') + "PRESS ANY KEY TO CONTINUE");
+    f.vm.Type(" ");
+    f.RunProgram();
+    EXPECT_EQ(f.ScreenText().find("READING ONLY"), std::string::npos) << f.ScreenText();
+    EXPECT_EQ(FilesIn(f.vm.dir()), before);
+  }
 }
-
 }  // namespace
 }  // namespace korv::test

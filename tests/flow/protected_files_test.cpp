@@ -178,6 +178,52 @@ TEST_F(ProtectedFiles, ReadOnlyFilesAreRefusedByEveryWriter) {
   ExpectRefused(user, 0444, user);
 }
 
+// A catalogue directory this user cannot write, from the start (the lock
+// file cannot be made there), and files at mode 444: the start-up says so
+// under its own heading, naming the directory or the file, not as a bare
+// error code nor as files that disagree; every writer is refused after it.
+TEST_F(ProtectedFiles, AnUnwritableDirectoryOrFilesAreNamedUnderTheirOwnHeading) {
+  const uid_t user = geteuid() == 0 ? kOtherUser : geteuid();
+  struct Case {
+    const char* what;
+    mode_t directoryMode, fileMode;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"the directory", 0555, 0644, "this user may not write into the catalogue's directory"},
+                        Case{"the files", 0777, 0444, "this user may not write FIUSE.DAT"}}) {
+    SCOPED_TRACE(c.what);
+    Make();
+    const std::string dir = f->vm.dir();
+    Set(c.fileMode, user);
+    if (chown(f->vm.dir().c_str(), user, user) != 0 && user != geteuid()) ADD_FAILURE() << "chown of the directory";
+    chmod(f->vm.dir().c_str(), c.directoryMode);
+    const auto before = States();
+    std::string screens = RunAs(user, [&] {
+      RunResult first = f->RunProgram();  // stops at the first key wait
+      std::string notice = first.ended ? "ended" : f->ScreenText();
+      f->vm.Type("  ");  // the notice, the status screen
+      f->vm.Press(keys::F(2));
+      f->RunProgram();
+      std::string refusal = f->ScreenText();
+      f->EndRun();
+      return notice + "\n=====\n" + refusal;
+    });
+    chmod(f->vm.dir().c_str(), 0777);
+    if (screens == kCannotSwitch) GTEST_SKIP() << "this root may not switch to uid " << user;
+    const std::string notice = screens.substr(0, screens.find("\n=====\n"));
+    EXPECT_NE(notice.find("THE CATALOGUE IS OPEN FOR READING ONLY"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    if (c.directoryMode == 0555) {
+      EXPECT_NE(notice.find(dir), std::string::npos) << notice;
+    }
+    EXPECT_NE(notice.find("LET THIS USER WRITE ITS FILES AND THEIR DIRECTORY"), std::string::npos) << notice;
+    for (const char* never : {"Error = 70", "DO NOT AGREE", "RESTORE THE DATA FILES", "could not be read whole"})
+      EXPECT_EQ(screens.find(never), std::string::npos) << never << "\n" << screens;
+    EXPECT_NE(screens.find("THE CATALOGUE IS OPEN FOR READING ONLY", notice.size()), std::string::npos) << screens;
+    EXPECT_EQ(States(), before);
+  }
+}
+
 // Write permission taken away while the title is shown (after the program
 // made its lock and its journal file in the directory) is found after it:
 // the catalogue is opened for reading only, and the end saves nothing.

@@ -90,6 +90,16 @@ TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
       {"settings emptied", "", pointers, "FIUSE.DAT is empty"},
       {"pointer file cut by a disk", data.SettingsBytes(), FormatPointers(data.pointers, 2),
        "DSKPRT.DAT holds 2 disks, fewer than the last disk number 3"},
+      // A prepared DSKPRT.DAT copied over the catalogue: every pair zero.
+      {"pointer table all zero", data.SettingsBytes(), FormatPointers(DiskPointerTable{}, 3),
+       "RFILE.DAT holds 3 disks that DSKPRT.DAT lacks (1-3)"},
+      {"one disk's pair zeroed", data.SettingsBytes(),
+       [&] {
+         DiskPointerTable t = data.pointers;
+         t.Set(2, 0, 0);
+         return FormatPointers(t, 3);
+       }(),
+       "RFILE.DAT holds 1 disk that DSKPRT.DAT lacks (2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +120,33 @@ TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("catalogue: " + std::string(c.file)), std::string::npos) << check.out;
   }
+}
+
+// A last disk number below disks of the pointer table (KORVANE3 raises it
+// at its start): the readers read the catalogue as raised, every disk
+// shown, and say so on standard error; nothing is written. The check still
+// tells it as a problem.
+TEST(CliBadInput, ALowLastDiskNumberIsRaisedInMemoryAndSaid) {
+  test::CatalogueData data;
+  for (int n = 1; n <= 4; ++n) data.AddDisk({n, "DISK" + std::to_string(n), "1000", "", {{"A", "TXT"}}});
+  data.settings.lastDiskNumber = 2;
+  ScratchDirectory dir;
+  WriteBytes(dir / "FIUSE.DAT", data.SettingsBytes());
+  WriteBytes(dir / "DSKPRT.DAT", FormatPointers(data.pointers, 4));
+  WriteBytes(dir / "RFILE.DAT", data.RecordFileBytes());
+  const std::string settings = ReadBytes(dir / "FIUSE.DAT");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"show", "4"},
+                                               {"export", "--format", "csv"}, {"find", "--name", "A"}}) {
+    SCOPED_TRACE(args[0]);
+    test::ToolRun r = RunKorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DISK4"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the last disk number 2 is below disk 4 in DSKPRT.DAT: read as 4"), std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(ReadBytes(dir / "FIUSE.DAT"), settings);
+  test::ToolRun check = RunKorvane(dir.path(), {"check"});
+  EXPECT_EQ(check.status, 1) << check.out;
 }
 
 TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "index/catalogue_file_list.h"
 #include "platform/host/dos_error.h"
 #include "tests/support/disk_image_files.h"
 #include "tests/support/dos_error_code.h"
@@ -155,6 +156,21 @@ TEST(HostPrinter, CatalogueFilesAreNeverPrintedInto) {
   EXPECT_EQ(CodeOf([&] { lpt1.Write("ok"); }), 0);
   lpt1.EndJob();
   EXPECT_EQ(ReadHostFile(dir / "LPT1.PRN"), "ok");
+}
+
+// The list the printer is kept off (the one KORVANE3 gives it) holds the
+// side file and the side store too: KORVANE_PRINTER=KORVANE.SRC appended
+// printer bytes to the side file.
+TEST(HostPrinter, TheSideFileAndTheSideStoreAreCatalogueFiles) {
+  ScratchDirectory dir;
+  std::ofstream(dir / "KORVANE.SRC", std::ios::binary) << "1\tabc\n";
+  for (const char* name : {"KORVANE.SRC", "korvane.db", "KORVANE.LCK", "KORVANE.DB-wal", "KORVANE.BAD"}) {
+    HostPrinter printer(dir / name, dir.path());
+    printer.KeepOff(CatalogueFileNames());
+    EXPECT_EQ(CodeOf([&] { printer.Write("\x1b@label\r\n"); }), kPrinterFault) << name;
+  }
+  EXPECT_EQ(ReadHostFile(dir / "KORVANE.SRC"), "1\tabc\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "korvane.db"));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The catalogue's own files, named in one place.
+#include "index/catalogue_file_list.h"
+
+#include "index/catalogue_lock.h"
+#include "index/disk_sources.h"
+#include "store/catalogue_files.h"
+#include "store/update_journal.h"
+
+namespace korv {
+
+namespace {
+
+// The side store's database, beside the data files.
+constexpr const char* kSideStore = "KORVANE.DB";
+
+}  // namespace
+
+std::vector<std::string> CatalogueFileNames(const std::string& prefix) {
+  const std::string store = prefix + kSideStore;
+  return {SettingsFileName(prefix),
+          PointerFileName(prefix),
+          RecordFileName(prefix),
+          NewRecordFileName(prefix),
+          JournalName(prefix),
+          RejectedJournalName(prefix),
+          LockName(prefix),
+          prefix + kDiskSourcesFile,
+          store,
+          store + "-journal",
+          store + "-wal",
+          store + "-shm"};
+}
+
+}  // namespace korv
