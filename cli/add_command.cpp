@@ -26,8 +26,8 @@
 #include "store/text_rules.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_update.h"
-#include "index/content_hash.h"
-#include "index/disk_sources.h"
+#include "index/disk_facts.h"
+#include "index/side_store.h"
 #include "index/listing_parse.h"
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
@@ -98,7 +98,7 @@ std::string SystemDate() {
 
 struct ReadDisk {
   NewDisk disk;
-  std::string contentHash;
+  FloppyContents contents;
   int filesLeftOut = 0;
   int descriptionsFilled = 0;
 };
@@ -155,9 +155,6 @@ ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int
                                              : VolumeFromFileName(path);
   read.disk.volume = Fit(volume, 20);
   read.filesLeftOut = r.filesLeftOut;
-  // A file is known by its bytes; a directory or a device by its listing.
-  std::optional<std::string> fileHash = HashOfSourceFile(path);
-  read.contentHash = fileHash ? *fileHash : ContentHash(listingBytes);
   return read;
 }
 
@@ -224,8 +221,13 @@ std::string Reason(const DosError& e) {
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
                    CatalogueFiles& files, FileSystem& catalogueFiles) {
   Outcome outcome;
-  std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
-  std::vector<DiskSource> lines = known;
+  // The side store: every disk's facts go into the update that stores it.
+  auto onFile = [&](int n) { return DiskOnFile(files, n); };
+  std::unique_ptr<SideStore> store;
+  if (!options.dryRun) store = OpenStoreForWriting(catalogueFiles, files.drivePrefix(), onFile);
+  else store = SideStore::OpenBeside(catalogueFiles, files.drivePrefix(), SideStore::Access::Read);
+  if (!store->available()) outcome.factsProblem = store->UnavailableLine();
+  FactsOfUpdate facts(store.get());
 
   // The floppy's own files (its descriptions) are read here, through drives
   // of the run's own; then nothing is read ahead.
@@ -242,8 +244,9 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   auto groupStart = std::chrono::steady_clock::now();
   auto commitGroup = [&] {
     if (!update) return;
-    WriteDiskSources(catalogueFiles, lines);
+    facts.Stage();
     update->Commit();
+    facts.Confirm();
     update.reset();
     inGroup = 0;
   };
@@ -273,7 +276,9 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     ReadDisk read;
     try {
-      read = DiskOfListing(reader.Take(index), source.path, number);
+      FloppyContents contents;
+      read = DiskOfListing(reader.Take(index, &contents), source.path, number);
+      read.contents = std::move(contents);
       if (options.descriptions) {
         // Written descriptions carried over first: only unwritten ones are filled.
         if (old) CarryOverDescriptions(*old, read.disk);
@@ -293,15 +298,16 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     drives.images().Forget(source.path);
     if (options.onlyNew) {
-      bool before = false;
-      for (const DiskSource& line : known) {
-        if (line.contentHash == read.contentHash && SourceOfDisk(known, DiskOnFile(files, line.number))) {
-          outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(line.number)});
-          before = true;
-          break;
-        }
+      // An image is known by its sector image's hash, whatever its
+      // container; a folder or a floppy in a drive by where it was read.
+      // (Facts carried over from the old side file know the source's path only.)
+      std::optional<int> before;
+      if (read.contents.image) before = store->DiskWithImage(read.contents.image->xxh3, onFile);
+      if (!before) before = store->DiskWithSource(AbsolutePath(source.path), onFile);
+      if (before) {
+        outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before)});
+        continue;
       }
-      if (before) continue;
     }
     if (!BlockFits(files.settings, static_cast<int>(read.disk.files.size()))) {
       outcome.stopped = "the record file is full";
@@ -322,7 +328,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
         groupStart = std::chrono::steady_clock::now();
       }
       StoreDisk(files, read.disk);
-      lines.push_back({number, read.contentHash, SourceLineNamesHash(read.disk.files), AbsolutePath(source.path)});
+      facts.Add(FactsOfFloppy(read.contents, read.disk, SourceFileAt(AbsolutePath(source.path))), old);
       if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
         commitGroup();
     }
@@ -331,6 +337,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   }
   commitGroup();
   progress.End();
+  if (outcome.factsProblem.empty()) outcome.factsProblem = facts.problem();
   if (!outcome.stopped.empty()) outcome.left = static_cast<int>(sources.size() - index);
   return outcome;
 }

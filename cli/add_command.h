@@ -45,6 +45,8 @@ struct Outcome {
   std::vector<Skipped> skipped;
   std::string stopped;  // why the run ended early, or empty
   int left = 0;         // sources not tried after a stop
+  // Why the side store took no facts (one line), or empty.
+  std::string factsProblem;
 };
 
 // The catalogue could not be opened (missing, damaged, never prepared).

@@ -5,7 +5,7 @@
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
 #include "store/catalogue_layout.h"
-#include "index/disk_sources.h"
+#include "index/side_store.h"
 #include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_file_system.h"
@@ -19,19 +19,11 @@ struct ShowOptions {
   FormFlags flags;
 };
 
-// Where the tool added the disk from (the side file), as the host names it.
-std::optional<std::string> SourceOf(const std::vector<DiskSource>& sources, const Disk& disk) {
-  std::optional<DiskSource> source = SourceOfDisk(sources, disk);
-  if (!source) return std::nullopt;
-  return source->path;
-}
-
-std::vector<DiskSource> ReadSources(FileSystem& files) {
-  try {
-    return ReadDiskSources(files);
-  } catch (const DosError&) {
-    return {};  // the side file is a help; the catalogue is shown without it
-  }
+// Where the tool added the disk from (the side store), as the host names it.
+std::optional<std::string> SourceOf(SideStore& store, const Disk& disk) {
+  std::optional<DiskRow> facts = store.FactsOf(disk, false);
+  if (!facts) return std::nullopt;
+  return facts->sourcePath;
 }
 
 void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::string>& source) {
@@ -54,7 +46,8 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<DiskSource> sources = ReadSources(tool.host.catalogue);
+  // The side store is a help; the catalogue is shown without it.
+  std::unique_ptr<SideStore> store = SideStore::OpenBeside(tool.host.catalogue, "", SideStore::Access::Read);
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;
@@ -66,7 +59,7 @@ int RunShow(const ShowOptions& options, Tool& tool) {
       continue;
     }
     if (!text.empty()) text += '\n';
-    std::optional<std::string> source = SourceOf(sources, *disk);
+    std::optional<std::string> source = SourceOf(*store, *disk);
     AppendDisk(text, *disk, source);
     nlohmann::json json = DiskJson(*disk, true);
     if (source) json["source"] = *source;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/drives/drive_listing.h"
+#include "platform/drives/floppy_contents.h"
 
 namespace korv::cli {
 
@@ -32,7 +33,9 @@ class SourceReader {
   // The listing of source `index`, as drive A reads it (or the DosError of
   // the reading, thrown here). Indices go up from one call to the next;
   // sources passed over are not read, or their readings are dropped.
-  DriveListing Take(std::size_t index);
+  // With `contents`, also every file on it with the checksums
+  // (platform/drives/floppy_contents.h), read with the listing.
+  DriveListing Take(std::size_t index, FloppyContents* contents = nullptr);
 
  private:
   void Run();
@@ -47,6 +50,7 @@ class SourceReader {
   std::optional<std::size_t> wanted_;  // the source the run waits for or works on
   struct Reading {
     DriveListing listing;
+    FloppyContents contents;
     std::exception_ptr error;
   };
   std::map<std::size_t, Reading> readings_;
@@ -54,9 +58,5 @@ class SourceReader {
   bool ending_ = false;
   std::thread thread_;
 };
-
-// The content hash (content_hash.h) of a file's bytes, read in blocks;
-// nothing when it is not a regular file or cannot be read.
-std::optional<std::string> HashOfSourceFile(const std::string& path);
 
 }  // namespace korv::cli

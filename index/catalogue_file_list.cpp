@@ -2,21 +2,15 @@
 #include "index/catalogue_file_list.h"
 
 #include "index/catalogue_lock.h"
-#include "index/disk_sources.h"
+#include "index/side_file_carry_over.h"
+#include "index/side_store.h"
 #include "store/catalogue_files.h"
 #include "store/update_journal.h"
 
 namespace korv {
 
-namespace {
-
-// The side store's database, beside the data files.
-constexpr const char* kSideStore = "KORVANE.DB";
-
-}  // namespace
-
 std::vector<std::string> CatalogueFileNames(const std::string& prefix) {
-  const std::string store = prefix + kSideStore;
+  const std::string store = prefix + kSideStoreFile;
   return {SettingsFileName(prefix),
           PointerFileName(prefix),
           RecordFileName(prefix),

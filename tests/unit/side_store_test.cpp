@@ -165,7 +165,7 @@ TEST(SideStore, StagedFactsCountOnlyWhereTheUpdateShowsItLanded) {
     bool counts = !onFile.empty() && store->FactsOf(onFile[0]).has_value();
     EXPECT_EQ(counts, c.counts);
     // The next writer resolves them the same way, and they stay so.
-    ASSERT_TRUE(store->ResolvePending(onFile));
+    ASSERT_TRUE(store->ResolvePending([&](int) { return onFile.empty() ? std::nullopt : std::optional(onFile[0]); }));
     EXPECT_EQ(Shell(dir.path(), "SELECT count(*) FROM pending;"), "0");
     bool after = !onFile.empty() && store->FactsOf(onFile[0]).has_value();
     EXPECT_EQ(after, c.counts);
