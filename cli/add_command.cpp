@@ -369,6 +369,7 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
   if (!o.added.empty()) out += " as " + NumberRanges(o.added);
   out += ", skipped " + std::to_string(o.skipped.size()) + "\n";
+  if (!o.factsProblem.empty() && !options.dryRun) out += o.factsProblem + "\n";
   if (!o.stopped.empty()) {
     out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
            " left\n";
@@ -396,6 +397,7 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
   nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
   report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
   report["left"] = o.left;
+  report["factsUnavailable"] = o.factsProblem.empty() || options.dryRun ? nlohmann::json(nullptr) : nlohmann::json(o.factsProblem);
   return JsonText(report);
 }
 
