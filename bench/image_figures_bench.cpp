@@ -1,18 +1,22 @@
-// The figures of disk images, each measured beside its baseline in the same
-// run: converting an archival floppy image (ImageDisk, TeleDisk) through the
-// drive layer, from the source file to the raw view mtools reads, against
-// dsktrans converting the same file alone; and `korvane add` of a shelf of
-// 200 images of 1.44M with 50 files each, start to end, against reading
-// each image once with mdir.
+// The figures of disk images, each measured beside its floor in the same
+// run, the repetitions of the two sides in turns (in both orders), the
+// medians and spreads reported:
+// - converting an archival floppy image (ImageDisk, TeleDisk) through the
+//   drive layer, from the source file to the raw view mtools reads, against
+//   dsktrans converting the same file alone with its output (a progress
+//   line per sector) sent to /dev/null;
+// - `korvane add` of a shelf of 200 images of 1.44M with 50 files each,
+//   start to end, against reading each image once with mdir;
+// - `korvane add` of a shelf of 200 ImageDisk images of the same kind
+//   against the loop a shell user would write: dsktrans of each (output to
+//   /dev/null) into a raw image, then mdir of that.
 //
-// The shelf: 7 repetitions of each side, in turns, the median reported.
 // Each run of korvane gets a fresh catalogue, written and flushed before
 // the timing starts, so that the program's first flush is of its own
-// writes, not of the fixture's. The baseline runs mdir as the program runs
+// writes, not of the fixture's. The floors run mdir as the program runs
 // it: in the drive layer's environment (MdirEnvironment: the pinned
 // layout, code page 437), through RunProcess, which finds mdir on PATH
 // once, as a shell loop does.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,22 +66,74 @@ Shelf& TheShelf() {
   return shelf;
 }
 
-void ConvertMeasured(benchmark::State& state, const char* file) {
-  std::string source = TheShelf().scratch / file;
-  DriveImages images;
-  for (auto _ : state) {
-    images.Forget(source);
-    ImageView view = images.View(source, "bench");
-    benchmark::DoNotOptimize(view.mtoolsPath);
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One conversion through the drive layer; the time in ms.
+double ConvertOnce(DriveImages& images, const std::string& source) {
+  auto start = Clock::now();
+  images.Forget(source);
+  ImageView view = images.View(source, "bench");
+  double ms = MsSince(start);
+  if (view.mtoolsPath.empty()) {
+    std::fprintf(stderr, "bench_images: %s was not converted\n", source.c_str());
+    std::exit(1);
+  }
+  return ms;
+}
+
+// dsktrans alone, its progress lines to /dev/null; the time in ms.
+double DsktransOnce(const std::string& source, const char* type, const std::string& out) {
+  auto start = Clock::now();
+  ProcessResult run = RunProcess({"dsktrans", "-itype", type, "-otype", "raw", source, out}, {}, {},
+                                 std::chrono::seconds(30), 0, OutputKept::Dropped);
+  double ms = MsSince(start);
+  if (run.exitStatus != 0) {
+    std::fprintf(stderr, "bench_images: dsktrans failed on %s\n", source.c_str());
+    std::exit(1);
+  }
+  return ms;
+}
+
+// Runs `measured` and `baseline` `repetitions` times each, in turns (in
+// both orders, so that neither side always follows the other), after one
+// run of each that warms the page cache.
+template <typename M, typename B>
+void InTurns(int repetitions, M measured, B baseline, std::vector<double>& m, std::vector<double>& b) {
+  measured();
+  baseline();
+  for (int i = 0; i < repetitions; ++i) {
+    if (i % 2 == 0) {
+      m.push_back(measured());
+      b.push_back(baseline());
+    } else {
+      b.push_back(baseline());
+      m.push_back(measured());
+    }
   }
 }
 
-void ConvertBaseline(benchmark::State& state, const char* file, const char* type) {
-  std::string source = TheShelf().scratch / file;
-  std::string out = TheShelf().scratch / "baseline.raw";
-  for (auto _ : state) {
-    ProcessResult run = RunProcess({"dsktrans", "-itype", type, "-otype", "raw", source, out});
-    if (run.exitStatus != 0) state.SkipWithError("dsktrans failed");
+constexpr int kConvertRepetitions = 21;
+
+void ConvertFigures() {
+  struct Kind {
+    const char* label;
+    const char* file;
+    const char* type;
+  };
+  for (const Kind kind : {Kind{"convert a 1.44M ImageDisk image", "disk.imd", "imd"},
+                          Kind{"convert a 1.44M TeleDisk image", "disk.td0", "tele"}}) {
+    const std::string source = TheShelf().scratch / kind.file;
+    const std::string out = TheShelf().scratch / "baseline.raw";
+    DriveImages images;
+    std::vector<double> m, b;
+    InTurns(
+        kConvertRepetitions, [&] { return ConvertOnce(images, source); },
+        [&] { return DsktransOnce(source, kind.type, out); }, m, b);
+    RatioRow(kind.label, Summarise(m), Summarise(b), "ms", 2, "dsktrans alone, its output to /dev/null");
   }
 }
 
@@ -119,18 +175,12 @@ BigShelf& TheBigShelf() {
   return shelf;
 }
 
-using Clock = std::chrono::steady_clock;
-
 // The file (or directory) flushed to the disk.
 void FlushHostFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
-}
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // One `korvane add` of the shelf into a fresh catalogue; the time in ms.
@@ -166,82 +216,77 @@ constexpr int kShelfRepetitions = 7;
 
 void AddShelfFigure() {
   BigShelf& shelf = TheBigShelf();
-  AddShelfOnce(shelf);  // the page cache warmed for both
-  ReadShelfOnce(shelf);
-  std::vector<double> measured, baseline;
-  for (int i = 0; i < kShelfRepetitions; ++i) {
-    // Turns in both orders, so that neither side always follows the other.
-    if (i % 2 == 0) {
-      measured.push_back(AddShelfOnce(shelf));
-      baseline.push_back(ReadShelfOnce(shelf));
-    } else {
-      baseline.push_back(ReadShelfOnce(shelf));
-      measured.push_back(AddShelfOnce(shelf));
-    }
-  }
-  Summary m = Summarise(measured), b = Summarise(baseline);
-  std::printf("%-42s %10.3fms %10.3fms %7.2fx %6.1fx  %s\n", "korvane add, 200 images of 50 files", m.median,
-              b.median, m.median / b.median, 1.5, m.median / b.median <= 1.5 ? "yes" : "NO");
-  RatioRow("korvane add, 200 images of 50 files", m, b, "ms", 1.5, "one mdir run of each image");
+  std::vector<double> m, b;
+  InTurns(
+      kShelfRepetitions, [&] { return AddShelfOnce(shelf); }, [&] { return ReadShelfOnce(shelf); }, m, b);
+  RatioRow("korvane add, 200 images of 50 files", Summarise(m), Summarise(b), "ms", 1.5, "one mdir run of each image");
 }
 
-BENCHMARK_CAPTURE(ConvertMeasured, imd, "disk.imd")->Name("convert_imd/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertBaseline, imd, "disk.imd", "imd")->Name("convert_imd/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertMeasured, td0, "disk.td0")->Name("convert_td0/measured")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ConvertBaseline, td0, "disk.td0", "tele")->Name("convert_td0/baseline")->Unit(benchmark::kMillisecond);
-
-// Collects each run's time per iteration by name while the console shows them.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // The name without the arguments Google Benchmark appends ("/iterations:3").
-      std::string name = run.benchmark_name();
-      if (auto at = name.find("/iterations:"); at != std::string::npos) name.resize(at);
-      if (!run.error_occurred) seconds[name] = run.GetAdjustedRealTime() * 1e-3;  // in ms
+// The same 200 floppies as ImageDisk images (made once, before the timing).
+struct ImdShelf {
+  ImdShelf() {
+    BigShelf& raw = TheBigShelf();
+    std::filesystem::create_directory(dir());
+    for (std::size_t i = 0; i < raw.images.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/disk%03zu.imd", i);
+      test::MakeArchivalImage(raw.images[i], ArchivalFormat::kImageDisk, dir() + name);
+      images.push_back(dir() + name);
     }
-    ConsoleReporter::ReportRuns(runs);
   }
+  std::string dir() const { return TheBigShelf().scratch / "imdshelf"; }
+  std::vector<std::string> images;
 };
 
-void PrintTable(const Collector& c) {
-  struct Figure {
-    std::string label, key;
-    double target;
-    std::string baselineIs;
-  };
-  const Figure figures[] = {
-      {"convert a 1.44M ImageDisk image", "convert_imd", 2, "dsktrans alone"},
-      {"convert a 1.44M TeleDisk image", "convert_td0", 2, "dsktrans alone"},
-  };
-  std::printf("\n%-42s %12s %12s %8s %7s  %s\n", "figure", "measured", "baseline", "ratio", "target", "met");
-  for (const Figure& fig : figures) {
-    auto m = c.seconds.find(fig.key + "/measured");
-    auto b = c.seconds.find(fig.key + "/baseline");
-    if (m == c.seconds.end() || b == c.seconds.end() || b->second <= 0) {
-      std::printf("%-42s %12s %12s %8s %6.1fx  not measured\n", fig.label.c_str(), "-", "-", "-", fig.target);
-      continue;
-    }
-    double ratio = m->second / b->second;
-    std::printf("%-42s %10.3fms %10.3fms %7.2fx %6.1fx  %s\n", fig.label.c_str(), m->second * 1e3, b->second * 1e3,
-                ratio, fig.target, ratio <= fig.target ? "yes" : "NO");
-    // The same as a row of the whole table (one timing of each side: the
-    // mean over Google Benchmark's iterations).
-    RatioRow(fig.label, Summary{m->second * 1e3, 0, 1}, Summary{b->second * 1e3, 0, 1}, "ms", fig.target,
-             fig.baselineIs);
+// One `korvane add` of the ImageDisk shelf into a fresh catalogue.
+double AddImdShelfOnce(const ImdShelf& shelf) {
+  BigShelf& big = TheBigShelf();
+  std::string dir = big.scratch / "catalogue";
+  big.FreshCatalogue(dir);
+  for (const char* name : {"FIUSE.DAT", "DSKPRT.DAT", "RFILE.DAT", "."}) FlushHostFile(dir + "/" + name);
+  auto start = Clock::now();
+  ProcessResult run = RunProcess({KORV_BIN_DIR "/korvane", "-C", dir, "add", "--quiet", shelf.dir()}, {}, {},
+                                 std::chrono::minutes(10));
+  double ms = MsSince(start);
+  if (run.exitStatus != 0 || run.out.find("added 200 disks") == std::string::npos) {
+    std::fprintf(stderr, "bench_images: korvane add of the ImageDisk shelf failed: %s%s\n", run.out.c_str(),
+                 run.err.c_str());
+    std::exit(1);
   }
+  return ms;
+}
+
+// The shell loop: dsktrans of each image (output to /dev/null), then mdir.
+double ConvertAndReadImdShelfOnce(const ImdShelf& shelf) {
+  const std::string raw = TheBigShelf().scratch / "loop.raw";
+  auto start = Clock::now();
+  for (const std::string& image : shelf.images) {
+    DsktransOnce(image, "imd", raw);
+    ProcessResult run = RunProcess({"mdir", "-i", raw, "::"}, MdirEnvironment());
+    if (run.exitStatus != 0) {
+      std::fprintf(stderr, "bench_images: mdir failed on %s\n", raw.c_str());
+      std::exit(1);
+    }
+  }
+  return MsSince(start);
+}
+
+void AddImdShelfFigure() {
+  ImdShelf shelf;
+  std::vector<double> m, b;
+  InTurns(
+      kShelfRepetitions, [&] { return AddImdShelfOnce(shelf); }, [&] { return ConvertAndReadImdShelfOnce(shelf); }, m,
+      b);
+  RatioRow("korvane add, 200 ImageDisk images of 50 files", Summarise(m), Summarise(b), "ms", 1.2,
+           "for each image: dsktrans to a raw image (output to /dev/null), then mdir");
 }
 
 }  // namespace
 }  // namespace korv::bench
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  korv::bench::Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  korv::bench::PrintTable(collector);
-  benchmark::Shutdown();
+int main() {
+  korv::bench::ConvertFigures();
   korv::bench::AddShelfFigure();
+  korv::bench::AddImdShelfFigure();
   return 0;
 }

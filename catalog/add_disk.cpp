@@ -162,9 +162,8 @@ std::string AskVolumeName(Catalogue& c, char drive, const OnFile& onFile) {
   }
 }
 
-// The disk comment, exactly 64 characters: cut to 64 and padded with
-// character 255; nothing typed gives 64 characters 176, or for a disk on
-// file its old comment.
+// The disk comment, stored as CommentToStore makes a typed one (for a disk
+// on file, nothing typed keeps its old comment).
 std::string AskComment(Catalogue& c, const OnFile& onFile) {
   Console& con = c.console;
   VisibleAt(con, 12, 10);
@@ -180,11 +179,7 @@ std::string AskComment(Catalogue& c, const OnFile& onFile) {
     con.PrintText("Disk " + WriteForm(onFile.number) + " is on file: <ENTER> keeps its comment.", true);
   }
   VisibleAt(con, 14, 10);
-  std::string entry = con.InputLine("");
-  if (entry.empty()) return oldComment ? *oldComment : std::string(64, static_cast<char>(kShade));
-  entry.resize(std::min<std::size_t>(entry.size(), 64));
-  entry.resize(64, static_cast<char>(kHardBlank));
-  return entry;
+  return CommentToStore(con.InputLine(""), oldComment);
 }
 
 }  // namespace
@@ -225,7 +220,7 @@ Screen AddDiskDialogue(Catalogue& c) {
   // prepared record file (or past the largest record number): refused, with
   // its file count and the records left.
   if (!BlockFits(s, f)) return DiskDoesNotFit(con, f, RecordsLeft(s));
-  for (int k = 4; k < 4 + f; ++k) disk.files.push_back(c.buffer[k]);
+  for (int k = kBlockHeadRecords + 1; k <= kBlockHeadRecords + f; ++k) disk.files.push_back(c.buffer[k]);
 
   OnFile onFile;
   onFile.number = n;

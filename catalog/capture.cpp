@@ -28,7 +28,7 @@ class CaptureInProgress {
 // The names of the files matching "X:*.*", several to a row, then the free
 // bytes. A drive where nothing matches raises file-not-found.
 void ShowFileList(Console& con, const DriveListing& listing) {
-  if (listing.entries.empty()) throw DosError(kFileNotFound, std::string("drive ") + listing.drive + ": (no files)");
+  if (ShowsNoFiles(listing)) throw DosError(kFileNotFound, std::string("drive ") + listing.drive + ": (no files)");
   constexpr int kPerRow = 4;
   constexpr std::size_t kWidth = 18;
   int inRow = 0;
@@ -48,23 +48,6 @@ void ShowFileList(Console& con, const DriveListing& listing) {
 
 std::string DirCommandLine(char drive) { return std::string("DIR ") + drive + ": > FILEDAT"; }
 
-// The lines a listing of a floppy without visible files has: its volume line
-// and its summary, as the DIR command writes them. A labelled floppy whose
-// only files are hidden (or an empty labelled one) keeps its label and its
-// free bytes so.
-std::string ListingWithoutFiles(const DriveListing& listing) {
-  std::string label = listing.label.value_or("");
-  for (char& ch : label) {
-    if (ch == '\r' || ch == '\n' || ch == '\x1a') ch = '_';
-  }
-  std::string out = std::string("\r\n Volume in drive ") + listing.drive;
-  out += listing.label ? " is " + Fit(label, 11) : std::string(" has no label");
-  out += "\r\n        0 File(s) ";
-  std::string free = WriteForm(static_cast<long>(std::min<std::uint64_t>(listing.freeBytes, 999999999)));
-  out += std::string(free.size() < 9 ? 9 - free.size() : 0, ' ') + free + " bytes free\r\n";
-  return out;
-}
-
 }  // namespace
 
 char ReadDriveLetter(const SettingsRecord& settings) {
@@ -74,12 +57,7 @@ char ReadDriveLetter(const SettingsRecord& settings) {
 
 CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
   CaptureResults& r = c.capture;
-  for (auto& line : r.listingLines) line.clear();
-  r.lineCount = 0;
-  r.fileRecords = 0;
-  r.nextFree = 4;
-  r.freeBytes.clear();
-  r.filesLeftOut = 0;
+  ClearCapture(r);
   c.buffer.Clear();
 
   c.trap->ArmDirectoryTrap();
@@ -92,22 +70,15 @@ CaptureOutcome CaptureDirectory(Catalogue& c, char drive) {
     con.Run([&] {
       nothingVisible = false;
       listed = c.machine.ListDrive(drive);
-      nothingVisible = listed.entries.empty();
+      nothingVisible = ShowsNoFiles(listed);
       ShowFileList(con, listed);
       c.machine.RunCommand(DirCommandLine(drive));
     });
     std::string bytes = con.Run([&] { return c.machine.Files().ReadWhole("FILEDAT"); });
     ReadListingLines(bytes, r);
   } catch (const NoVisibleFiles&) {
-    for (auto& line : r.listingLines) line.clear();
-    r.lineCount = 0;
-    r.filesLeftOut = 0;
-    r.separator = " has ";
-    r.defaultVolume = "NO LABEL";
-    if (nothingVisible) {
-      ReadListingLines(ListingWithoutFiles(listed), r);
-      ParseVolumeLine(r);
-    }
+    ClearCapture(r);
+    if (nothingVisible) CaptureWithoutFiles(listed, r);
     return CaptureOutcome::NoVisibleFiles;
   }
   ParseVolumeLine(r);

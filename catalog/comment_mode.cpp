@@ -27,7 +27,7 @@ void SchemeColours(Catalogue& c) { c.console.SetMonitorColours(c.files.settings.
 void DrawFileRow(Catalogue& c, int row, const std::string& entry) {
   Console& con = c.console;
   con.Locate(row, 1, 0);
-  con.PrintText(EntryPart(entry, 4, 15), false);
+  con.PrintText(EntryField(entry, kNameAndExtensionField), false);
   con.PrintText("   ", false);
   ReverseVideo(con, false);
   con.PrintText(LastCharacters(entry, kDescriptionLength), true);
@@ -103,14 +103,14 @@ void WalkFields(Catalogue& c) {
   if (comment == std::string(64, ' ')) comment = std::string(64, static_cast<char>(kShade));
   std::replace(comment.begin(), comment.end(), ' ', static_cast<char>(kHardBlank));
   if (comment.size() > 1) {
-    r.block[2] = EntryPart(comment, 1, 32);
-    r.block[3] = EntryPart(comment, 33, 64);
+    r.block[2] = std::string(CommentRecordPart(comment, 0));
+    r.block[3] = std::string(CommentRecordPart(comment, 1));
   }
   con.Locate(2, 10, 0);
   con.PrintText(comment, true);
 
   // The volume reaches the header only here, after the comment field.
-  r.block[1] = EntryPart(r.block[1], 1, 3) + r.volumeText + r.freeBytesText;
+  r.block[1] = EntryField(r.block[1], kDiskNumberField) + r.volumeText + r.freeBytesText;
 
   int row = kFirstFileRow;
   for (int i = 4; i <= kLastEditableEntry && i <= r.fileCount + 3; ++i) {
@@ -118,7 +118,7 @@ void WalkFields(Catalogue& c) {
     if (EditField(c, row, 33, static_cast<int>(kDescriptionLength), description) == FieldOutcome::EndWalk) return;
     con.Locate(row, 16, 0);
     con.PrintText(description, true);
-    r.block[i] = EntryPart(r.block[i], 1, 15) + description;
+    r.block[i] = EntryField(r.block[i], kFileIdentityField) + description;
     if (++row == kLastFileRow + 1) {
       ShowNextFiles(c, i + 1);
       row = kFirstFileRow;

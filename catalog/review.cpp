@@ -55,7 +55,7 @@ void AbbreviatedListing(Catalogue& c) {
   // the header record alone gets its notice after it.
   int i = 4;
   do {
-    con.PrintText(EntryPart(r.block[i], 4, 15), false);
+    con.PrintText(EntryField(r.block[i], kNameAndExtensionField), false);
     con.PrintText(" ", false);
     if (r.lastRecord == r.firstRecord) {
       con.Locate(4, 1, 0);
@@ -91,8 +91,8 @@ void FullListing(Catalogue& c) {
     }
     bool lastLineBlank = false;
     for (int line = 1; line <= kPageLines; ++line) {
-      std::string name = EntryPart(r.block[i], 4, 15);
-      std::string description = EntryPart(r.block[i], 16, 32);
+      std::string name = EntryField(r.block[i], kNameAndExtensionField);
+      std::string description = EntryField(r.block[i], kDescriptionField);
       if (name == std::string(12, ' ')) description = std::string(kDescriptionLength, ' ');
       if (i > lastFile) {
         name = std::string(12, ' ');
@@ -134,9 +134,9 @@ Screen DispatchReviewKey(Catalogue& c) {
 
 void TakeDiskTexts(ReviewState& review) {
   const int length = HeldBlockLength(review.firstRecord, review.lastRecord);
-  review.diskNumberText = EntryPart(review.block[1], 1, 3);
-  review.volumeText = EntryPart(review.block[1], 4, 23);
-  review.freeBytesText = EntryPart(review.block[1], 24, 29);
+  review.diskNumberText = EntryField(review.block[1], kDiskNumberField);
+  review.volumeText = EntryField(review.block[1], kVolumeField);
+  review.freeBytesText = EntryField(review.block[1], kFreeBytesField);
   review.commentText.clear();
   if (length >= 2) review.commentText += review.block[2];
   if (length >= 3) review.commentText += review.block[3];

@@ -28,6 +28,7 @@
 #include "index/catalogue_update.h"
 #include "index/disk_facts.h"
 #include "index/side_store.h"
+#include "index/disk_block.h"
 #include "index/listing_parse.h"
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
@@ -119,7 +120,7 @@ std::string VolumeFromFileName(const std::string& path) {
     cp437 = std::string();
     for (char c : name) cp437->push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
   }
-  return cp437->substr(0, 20);
+  return cp437->substr(0, kVolumeField.length);
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -128,43 +129,26 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
-// The disk F2 builds from the floppy in drive A: the listing in the DIR
-// form, its lines, the volume line and the file records, by the rules of
-// index/listing_parse.h. A floppy without visible files gets its header and
-// comment only, as in F2.
+// The disk F2 builds from the floppy in drive A: the capture of its
+// reading and the file records, by the rules of index/listing_parse.h (a
+// floppy without visible files gets its header and comment only, its label
+// and free bytes kept, as in F2).
 ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
   std::string listingBytes = FormatDirListing(listing);
   CaptureResults r;
-  if (listing.entries.empty()) {
-    r.separator = " has ";
-    r.defaultVolume = "NO LABEL";
-  } else {
-    ReadListingLines(listingBytes, r);
-    ParseVolumeLine(r);
-  }
+  CaptureReading(listing, listingBytes, r);
   RecordBuffer buffer;
   const int count = ParseListing(r, DiskNumberText(number), buffer);
   ReadDisk read;
   read.disk.number = number;
-  for (int k = 4; k < 4 + count; ++k) read.disk.files.push_back(buffer[k]);
+  for (int k = kBlockHeadRecords + 1; k <= kBlockHeadRecords + count; ++k) read.disk.files.push_back(buffer[k]);
   read.disk.freeBytes = r.freeBytes;
-  // The floppy's label as F2 offers it; an empty floppy's label too (F2
-  // offers "NO LABEL" there); else the image's file name.
-  std::string volume = r.separator == " is " ? r.defaultVolume
-                       : listing.label       ? UpperCase(Trim(*listing.label))
-                                             : VolumeFromFileName(path);
-  read.disk.volume = Fit(volume, 20);
+  // The floppy's label as F2 offers it; without one the image's file name
+  // (F2 offers "NO LABEL").
+  std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
+  read.disk.volume = Fit(volume, kVolumeField.length);
   read.filesLeftOut = r.filesLeftOut;
   return read;
-}
-
-// The 64 stored characters of a comment given on the command line, as F2
-// stores a typed one; none gives 64 characters 176.
-std::string StoredCommentOf(const std::optional<std::string>& cp437) {
-  if (!cp437 || cp437->empty()) return std::string(64, static_cast<char>(kShade));
-  std::string comment = cp437->substr(0, 64);
-  comment.resize(64, static_cast<char>(kHardBlank));
-  return comment;
 }
 
 // ---- the run ----
@@ -315,7 +299,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     if (old && !options.descriptions) CarryOverDescriptions(*old, read.disk);
     std::optional<std::string> oldComment = old ? StoredComment(*old) : std::nullopt;
-    read.disk.comment = commentCp437 || !oldComment ? StoredCommentOf(commentCp437) : *oldComment;
+    read.disk.comment = CommentToStore(commentCp437.value_or(""), oldComment);
     if (gStopRequested) {
       outcome.stopped = "interrupted";
       break;  // the disk in progress is not stored
@@ -361,7 +345,7 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
     for (const Added& a : o.added) {
       out += "disk " + std::to_string(a.number) + ": " + Shown(a.volume) + " (" + std::to_string(a.files) +
              (a.files == 1 ? " file) from " : " files) from ") + a.source + "\n";
-      for (const std::string& entry : a.entries) out += "  " + Shown(Mid(entry, 4, 29)) + "\n";
+      for (const std::string& entry : a.entries) out += "  " + Shown(EntryField(entry, kFileFieldsField)) + "\n";
     }
   }
   for (const Skipped& s : o.skipped) out += "skipped " + s.source + ": " + s.reason + "\n";
@@ -387,7 +371,7 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
                            {"descriptionsFromFloppy", a.descriptions}};
     if (options.dryRun) {
       nlohmann::json entries = nlohmann::json::array();
-      for (const std::string& e : a.entries) entries.push_back(Shown(Mid(e, 4, 29)));
+      for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));
       disk["entries"] = std::move(entries);
     }
     added.push_back(std::move(disk));

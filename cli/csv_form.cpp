@@ -26,7 +26,10 @@ void AppendCsvField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-void AppendCsvRow(std::string& out, std::initializer_list<std::string_view> fields) {
+namespace {
+
+template <typename Fields>
+void AppendFields(std::string& out, const Fields& fields) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) out += ',';
@@ -35,5 +38,10 @@ void AppendCsvRow(std::string& out, std::initializer_list<std::string_view> fiel
   }
   out += "\r\n";
 }
+
+}  // namespace
+
+void AppendCsvRow(std::string& out, std::initializer_list<std::string_view> fields) { AppendFields(out, fields); }
+void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) { AppendFields(out, fields); }
 
 }  // namespace korv::cli

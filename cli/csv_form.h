@@ -6,10 +6,12 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korv::cli {
 
 void AppendCsvField(std::string& out, std::string_view field);
 void AppendCsvRow(std::string& out, std::initializer_list<std::string_view> fields);
+void AppendCsvRow(std::string& out, const std::vector<std::string>& fields);
 
 }  // namespace korv::cli

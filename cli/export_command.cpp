@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/disk_json.h"
 #include "cli/html_page.h"
+#include "cli/store_facts.h"
 
 namespace korv::cli {
 
@@ -28,16 +29,22 @@ std::string FormatOf(const ExportOptions& options) {
 int RunExport(const ExportOptions& options, Tool& tool) {
   std::string format = FormatOf(options);
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  SideStoreQueries store = OpenFacts(tool, catalogue, false);
   // The page reads the disks in place in the catalogue's bytes and goes
   // out as it is made.
   if (format == "html") {
-    tool.EmitInParts([&catalogue](const Tool::PartWriter& write) { WriteHtmlPage(catalogue, write); },
+    tool.EmitInParts([&](const Tool::PartWriter& write) { WriteHtmlPage(catalogue, store, write); },
                      options.output);
     return kExitOk;
   }
   std::vector<Disk> disks = DisksOf(catalogue);
-  if (format == "csv") tool.Emit(CatalogueCsv(disks), options.output);
-  if (format == "json") tool.Emit(JsonText(CatalogueJson(catalogue, disks)), options.output);
+  CatalogueFacts facts(store, disks);
+  if (format == "csv") tool.Emit(CatalogueCsv(disks, facts), options.output);
+  if (format == "json") {
+    nlohmann::json json = CatalogueJson(catalogue, disks);
+    for (nlohmann::json& disk : json["disks"]) AddFactsJson(disk, facts.Of(disk["number"].get<int>()));
+    tool.Emit(JsonText(json), options.output);
+  }
   return kExitOk;
 }
 

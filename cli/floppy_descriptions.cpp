@@ -4,6 +4,7 @@
 
 #include "store/catalogue_files.h"
 #include "store/text_rules.h"
+#include "index/disk_block.h"
 #include "platform/host/dos_error.h"
 #include "platform/drives/image_unpack.h"
 
@@ -22,17 +23,17 @@ std::string BaseName(const std::string& path) {
 
 // "NAME.EXT" of a file entry (disk number, name 8, blank, extension 3, ...).
 std::string EntryName(const std::string& entry) {
-  std::string name = Trim(Mid(entry, 4, 8));
-  std::string ext = Trim(Mid(entry, 13, 3));
+  std::string name = Trim(EntryField(entry, kNameField));
+  std::string ext = Trim(EntryField(entry, kExtensionField));
   return ext.empty() ? name : name + "." + ext;
 }
 
 bool UnwrittenDescription(const std::string& entry) {
-  return Mid(entry, 16, static_cast<int>(kDescriptionLength)) == kUnwrittenDescription;
+  return EntryField(entry, kDescriptionField) == kUnwrittenDescription;
 }
 
 bool IsArchiveName(const std::string& entry) {
-  std::string ext = Trim(Mid(entry, 13, 3));
+  std::string ext = Trim(EntryField(entry, kExtensionField));
   return ext == "ZIP" || ext == "LZH" || ext == "RAR" || ext == "7Z";
 }
 
@@ -103,7 +104,7 @@ int FillDescriptionsFromFloppy(FileSystem& files, const std::string& drive, NewD
     }
     if (!text) continue;
     // As a description typed in comment mode: cut to 17, blank-padded.
-    entry = Mid(entry, 1, 15) + Fit(*text, 17);
+    entry = EntryField(entry, kFileIdentityField) + Fit(*text, kDescriptionLength);
     ++filled;
   }
   return filled;

@@ -40,6 +40,10 @@ table{border-collapse:collapse;width:100%}
 td{padding:.05rem .5rem .05rem 0;vertical-align:top}
 td:first-child{white-space:nowrap;width:9.5em}
 td+td{overflow-wrap:anywhere}
+td.s{text-align:right;white-space:nowrap;width:6em}
+td.d{white-space:nowrap;width:10.5em;font-variant-numeric:tabular-nums}
+tr.o td:first-child{white-space:normal;overflow-wrap:anywhere}
+#sort{font-size:.9rem;margin-top:.3rem}
 @media (max-width:30rem){body{font-size:14px}td:first-child{width:7.5em}.disk h2 small{display:block}}
 @media print{#search{display:none}.disk{content-visibility:visible;break-inside:auto}.disk h2{break-after:avoid}
 body{max-width:none;font-size:10pt}:root{color-scheme:light}}
@@ -81,6 +85,31 @@ function filter(){
 }
 q.addEventListener('input',filter);
 if(q.value)filter();
+// Sorting: the files of every disk by size or date (files without one
+// last), or back in the catalogue's order; rows keep their place in the
+// filter's lists, only the tables' order changes.
+var sort=document.getElementById('sort');
+if(sort){
+  disks.forEach(function(d){d.rows.forEach(function(r,i){r.order=i;
+    r.size=r.el.dataset.size===undefined?null:+r.el.dataset.size;r.date=r.el.dataset.date||null;});});
+  sort.addEventListener('change',function(){
+    var how=sort.value,t0=performance.now();
+    var key=how.indexOf('size')===0?'size':how.indexOf('date')===0?'date':null,down=/-down$/.test(how);
+    disks.forEach(function(d){
+      if(!d.rows.length)return;
+      var rows=d.rows.slice().sort(function(a,b){
+        if(!key)return a.order-b.order;
+        var x=a[key],y=b[key];
+        if(x===null||y===null)return x===y?a.order-b.order:(x===null?1:-1);
+        if(x===y)return a.order-b.order;
+        return (x<y?-1:1)*(down?-1:1);
+      });
+      var body=d.rows[0].el.parentNode;
+      rows.forEach(function(r){body.appendChild(r.el);});
+    });
+    window.korvaneSortMs=performance.now()-t0;
+  });
+}
 })();
 </script>
 )";
@@ -201,7 +230,45 @@ void PutFileName(HtmlWriter& out, const DiskFileView& file) {
   out.PutText(extension);
 }
 
-void PutDisk(HtmlWriter& out, const DiskView& disk) {
+// UTF-8 text (the store's) with the characters HTML gives a meaning escaped.
+std::string HtmlAttribute(std::string_view utf8) {
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A file's size and date cells, and their values for sorting.
+void PutFactsAttributes(HtmlWriter& out, const FileFacts* f) {
+  if (!f) return;
+  if (f->size) {
+    out.Put(" data-size=\"");
+    out.PutNumber(static_cast<long>(*f->size));
+    out.Put("\"");
+  }
+  if (!f->mtime.empty()) {
+    out.Put(" data-date=\"");
+    out.Put(HtmlAttribute(f->mtime));
+    out.Put("\"");
+  }
+}
+
+void PutFactsCells(HtmlWriter& out, const FileFacts* f) {
+  out.Put("<td class=\"s\">");
+  if (f && f->isDir) out.Put("folder");
+  else if (f && f->size) out.PutNumber(static_cast<long>(*f->size));
+  out.Put("<td class=\"d\">");
+  if (f) out.Put(HtmlAttribute(f->mtime));
+}
+
+void PutDisk(HtmlWriter& out, const DiskView& disk, const DiskWithFacts* facts) {
   out.Put("<section class=\"disk\" id=\"disk-");
   out.PutNumber(disk.number);
   out.Put("\"><h2><span class=\"n\">");
@@ -220,13 +287,31 @@ void PutDisk(HtmlWriter& out, const DiskView& disk) {
   out.Put("</small></h2><p class=\"c\">");
   out.PutMeantText(MeantPart(disk.comment));
   out.Put("</p><table>\n");
-  disk.ForEachFile([&out](const DiskFileView& file) {
-    out.Put("<tr><td>");
+  std::size_t k = 0;
+  disk.ForEachFile([&out, &k, facts](const DiskFileView& file) {
+    const FileFacts* f = facts && k < facts->records.size() ? facts->records[k] : nullptr;
+    ++k;
+    out.Put("<tr");
+    PutFactsAttributes(out, f);
+    out.Put("><td>");
     PutFileName(out, file);
     out.Put("<td>");
     out.PutMeantText(MeantPart(file.description));
+    if (facts) PutFactsCells(out, f);
     out.Put("\n");
   });
+  // The store's files without a record: their path, size and date.
+  if (facts) {
+    for (const FileFacts* f : facts->others) {
+      out.Put("<tr class=\"o\"");
+      PutFactsAttributes(out, f);
+      out.Put("><td>");
+      out.Put(HtmlAttribute(f->FullName()));
+      out.Put("<td>");
+      PutFactsCells(out, f);
+      out.Put("\n");
+    }
+  }
   out.Put("</table></section>\n");
 }
 
@@ -238,7 +323,9 @@ std::string ChartSvg(const CatalogueSnapshot& catalogue, const std::vector<Disk>
   return out;
 }
 
-void WriteHtmlPage(const CatalogueSnapshot& catalogue, const HtmlWriter::Sink& sink) {
+namespace {
+
+void WritePage(const CatalogueSnapshot& catalogue, const CatalogueFacts& facts, const HtmlWriter::Sink& sink) {
   std::vector<DiskView> disks = DiskViewsOf(catalogue);
   std::size_t files = 0;
   for (const DiskView& disk : disks) files += static_cast<std::size_t>(disk.FileCount());
@@ -257,14 +344,33 @@ void WriteHtmlPage(const CatalogueSnapshot& catalogue, const HtmlWriter::Sink& s
   head += "</header>\n<div id=\"search\"><input id=\"q\" type=\"search\" autocomplete=\"off\" "
           "placeholder=\"Search names, extensions, descriptions, volumes, comments\" "
           "aria-label=\"Search\"><output id=\"count\" for=\"q\">" +
-          std::to_string(disks.size()) + " disks, " + std::to_string(files) + " files</output></div>\n<main>\n";
+          std::to_string(disks.size()) + " disks, " + std::to_string(files) + " files</output>";
+  if (!facts.Empty()) {
+    head += "<label>Files in order of <select id=\"sort\"><option value=\"catalogue\">the catalogue</option>"
+            "<option value=\"size-down\">size, largest first</option><option value=\"size-up\">size, smallest "
+            "first</option><option value=\"date-down\">date, newest first</option><option value=\"date-up\">date, "
+            "oldest first</option></select></label>";
+  }
+  head += "</div>\n<main>\n";
   HtmlWriter out(sink);
   out.Put(head);
-  for (const DiskView& disk : disks) PutDisk(out, disk);
+  for (const DiskView& disk : disks) PutDisk(out, disk, facts.Of(disk.number));
   out.Put("</main>\n");
   out.Put(kScript);
   out.Put("</body></html>\n");
   out.Flush();
+}
+
+}  // namespace
+
+void WriteHtmlPage(const CatalogueSnapshot& catalogue, const HtmlWriter::Sink& sink) {
+  WritePage(catalogue, CatalogueFacts(), sink);
+}
+
+void WriteHtmlPage(const CatalogueSnapshot& catalogue, const SideStoreQueries& store, const HtmlWriter::Sink& sink) {
+  // The disks as values only when there are facts to pair with their records.
+  if (!store.available() || store.CurrentDisks().empty()) return WriteHtmlPage(catalogue, sink);
+  WritePage(catalogue, CatalogueFacts(store, DisksOf(catalogue)), sink);
 }
 
 std::string HtmlPage(const CatalogueSnapshot& catalogue) {

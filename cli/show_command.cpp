@@ -1,11 +1,13 @@
 // korvane show N...: each disk whole: its header, its comment, and every
-// file with its description; where `korvane add` took it from, when it did.
+// file with its description; where `korvane add` took it from, when it did;
+// and what the side store knows: each file's size and date, the image's
+// checksums, the files that have no record (in folders, past the 117).
 #include "cli/command.h"
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
+#include "cli/store_facts.h"
 #include "store/catalogue_layout.h"
-#include "index/side_store.h"
 #include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_file_system.h"
@@ -19,14 +21,24 @@ struct ShowOptions {
   FormFlags flags;
 };
 
-// Where the tool added the disk from (the side store), as the host names it.
-std::optional<std::string> SourceOf(SideStore& store, const Disk& disk) {
-  std::optional<DiskRow> facts = store.FactsOf(disk, false);
-  if (!facts) return std::nullopt;
-  return facts->sourcePath;
+// A file's size and date after its name and description.
+std::string FactsColumns(const FileFacts& f) {
+  return "  " + RightUtf8(f.isDir ? "<DIR>" : SizeText(f.size), 9) + "  " + f.mtime;
 }
 
-void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::string>& source) {
+void AppendImageFacts(std::string& out, const DiskWithFacts& facts) {
+  const DiskFacts& d = facts.disk;
+  std::string image = "Image:";
+  if (d.imageSize) image += " " + std::to_string(*d.imageSize) + " bytes";
+  if (!d.imageCrc32.empty()) image += " CRC32 " + d.imageCrc32;
+  if (!d.imageMd5.empty()) image += " MD5 " + d.imageMd5;
+  if (!d.imageSha1.empty()) image += " SHA-1 " + d.imageSha1;
+  if (image != "Image:") out += image + "\n";
+  out += "On the floppy: " + std::to_string(d.filesTotal) + " files\n";
+}
+
+void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::string>& source,
+                const DiskWithFacts* facts) {
   AppendLine(out, "Disk " + std::to_string(disk.number) + ": " + MeantText(disk.volume));
   std::string freeBytes = MeantText(disk.freeBytes);
   AppendLine(out, "Free bytes: " + (freeBytes.empty() ? std::string("unknown") : freeBytes));
@@ -39,15 +51,27 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
   AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
   AppendLine(out, "Comment: " + MeantText(disk.comment));
   if (source) out += "Source: " + *source + "\n";
+  if (facts) AppendImageFacts(out, *facts);
   if (!disk.files.empty()) out += '\n';
-  for (const DiskFileEntry& file : disk.files)
-    AppendLine(out, "  " + PadCp437(FileNameCp437(file), 12) + "  " + MeantText(file.description));
+  for (std::size_t k = 0; k < disk.files.size(); ++k) {
+    const DiskFileEntry& file = disk.files[k];
+    const FileFacts* f = facts && k < facts->records.size() ? facts->records[k] : nullptr;
+    if (!f) {
+      AppendLine(out, "  " + PadCp437(FileNameCp437(file), 12) + "  " + MeantText(file.description));
+      continue;
+    }
+    std::string line;
+    AppendShown(line, "  " + PadCp437(FileNameCp437(file), 12) + "  " + PadCp437(MeantText(file.description), 17));
+    out += line + FactsColumns(*f) + "\n";
+  }
+  if (!facts || facts->others.empty()) return;
+  out += "\nWithout a record:\n";
+  for (const FileFacts* f : facts->others) out += "  " + PadUtf8(f->FullName(), 31) + FactsColumns(*f) + "\n";
 }
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  // The side store is a help; the catalogue is shown without it.
-  std::unique_ptr<SideStore> store = SideStore::OpenBeside(tool.host.catalogue, "", SideStore::Access::Read);
+  SideStoreQueries store = OpenFacts(tool, catalogue, false);
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;
@@ -59,10 +83,14 @@ int RunShow(const ShowOptions& options, Tool& tool) {
       continue;
     }
     if (!text.empty()) text += '\n';
-    std::optional<std::string> source = SourceOf(*store, *disk);
-    AppendDisk(text, *disk, source);
+    CatalogueFacts facts(store, {*disk});
+    const DiskWithFacts* known = facts.Of(number);
+    std::optional<std::string> source;
+    if (known && !known->disk.sourcePath.empty()) source = known->disk.sourcePath;
+    AppendDisk(text, *disk, source, known);
     nlohmann::json json = DiskJson(*disk, true);
     if (source) json["source"] = *source;
+    AddFactsJson(json, known);
     list.push_back(std::move(json));
   }
   tool.Emit(options.flags.json ? JsonText(list) : text);

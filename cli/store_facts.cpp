@@ -9,9 +9,57 @@ SideStoreQueries OpenFacts(const Tool& tool, const CatalogueSnapshot& catalogue,
   SideStoreQueries store = SideStoreQueries::Open(catalogue);
   if (store.available()) return store;
   if (required) throw ToolFailure(kExitUnreadable, store.UnavailableLine());
-  if (store.unavailableReason().find("is missing") == std::string::npos)
-    tool.err << "korvane: " << store.UnavailableLine() << '\n';
+  if (!store.missing()) tool.err << "korvane: " << store.UnavailableLine() << '\n';
   return store;
+}
+
+CatalogueFacts::CatalogueFacts(const SideStoreQueries& store, const std::vector<Disk>& disks) {
+  if (!store.available()) return;
+  // A few disks (show) one by one; many (the exports) in one pass.
+  if (disks.size() <= 16) {
+    for (const Disk& disk : disks) {
+      std::optional<DiskFacts> d = store.FactsOfDisk(disk.number);
+      if (!d) continue;
+      byDisk_[disk.number].disk = std::move(*d);
+      byDisk_[disk.number].files = store.FilesOf(disk.number);
+    }
+  } else {
+    for (DiskFacts& d : store.FactsOfDisks()) byDisk_[d.number].disk = std::move(d);
+    store.ForEachFile([this](const FileFacts& f) { byDisk_[f.disk].files.push_back(f); });
+  }
+  for (const Disk& disk : disks) {
+    auto it = byDisk_.find(disk.number);
+    if (it == byDisk_.end()) continue;
+    DiskWithFacts& facts = it->second;
+    facts.records = FactsOfRecords(disk, facts.files);
+    for (const FileFacts& f : facts.files)
+      if (!f.hasRecord()) facts.others.push_back(&f);
+  }
+}
+
+const DiskWithFacts* CatalogueFacts::Of(int disk) const {
+  auto it = byDisk_.find(disk);
+  return it == byDisk_.end() ? nullptr : &it->second;
+}
+
+void AddFactsJson(nlohmann::json& diskJson, const DiskWithFacts* facts) {
+  diskJson["facts"] = facts ? DiskFactsJson(facts->disk) : nlohmann::json(nullptr);
+  if (diskJson.contains("files")) {
+    nlohmann::json& files = diskJson["files"];
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const FileFacts* f = facts && k < facts->records.size() ? facts->records[k] : nullptr;
+      files[k]["facts"] = f ? FileFactsJson(*f) : nlohmann::json(nullptr);
+    }
+  }
+  nlohmann::json others = nlohmann::json::array();
+  if (facts) {
+    for (const FileFacts* f : facts->others) {
+      nlohmann::json other = {{"name", f->name}, {"extension", f->extension}, {"folder", f->isDir}};
+      other.update(FileFactsJson(*f));
+      others.push_back(std::move(other));
+    }
+  }
+  diskJson["otherFiles"] = std::move(others);
 }
 
 std::string SizeText(const std::optional<std::int64_t>& size) { return size ? std::to_string(*size) : ""; }

@@ -4,6 +4,7 @@
 // text, JSON and CSV fields.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -18,6 +19,36 @@ namespace korv::cli {
 // without facts, with the line on the error stream when a store is there
 // but unreadable (a catalogue never given facts says nothing).
 SideStoreQueries OpenFacts(const Tool& tool, const CatalogueSnapshot& catalogue, bool required);
+
+// The facts of one disk for show and the exports: the disk's own, each of
+// its records' files (null where unknown), and the files the store knows
+// that have no record (in folders, past the 117 a block holds, hidden).
+struct DiskWithFacts {
+  DiskFacts disk;
+  std::vector<FileFacts> files;
+  std::vector<const FileFacts*> records;  // one for each of the disk's files, in block order
+  std::vector<const FileFacts*> others;
+};
+
+// The facts of the disks given (those whose facts count), read at once.
+class CatalogueFacts {
+ public:
+  CatalogueFacts() = default;
+  CatalogueFacts(const SideStoreQueries& store, const std::vector<Disk>& disks);
+  CatalogueFacts(const CatalogueFacts&) = delete;
+  CatalogueFacts& operator=(const CatalogueFacts&) = delete;
+  // Nothing for a disk without facts.
+  const DiskWithFacts* Of(int disk) const;
+  bool Empty() const { return byDisk_.empty(); }
+
+ private:
+  std::map<int, DiskWithFacts> byDisk_;
+};
+
+// A disk's JSON (DiskJson) with its facts: "facts" of the disk (null when
+// none), "facts" of each file (null where unknown), "otherFiles" (the
+// store's files without a record).
+void AddFactsJson(nlohmann::json& diskJson, const DiskWithFacts* facts);
 
 // "1234", "" unknown.
 std::string SizeText(const std::optional<std::int64_t>& size);

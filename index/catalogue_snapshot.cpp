@@ -194,10 +194,11 @@ std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
     std::string_view header = run(first, first);
     disk.volume = HeaderVolume(header);
     disk.freeBytes = HeaderFreeBytes(header);
-    if (last > first) disk.comment = run(first + 1, std::min(last, first + 2));
-    disk.firstFileRecord = first + 3;
-    if (last >= first + 3) disk.fileRecords = run(first + 3, last);
-    for (int r = first + 3; r <= last; ++r) {
+    if (last > first) disk.comment = run(first + 1, std::min(last, first + kCommentRecords));
+    const int firstFile = first + kBlockHeadRecords;
+    disk.firstFileRecord = firstFile;
+    if (last >= firstFile) disk.fileRecords = run(firstFile, last);
+    for (int r = firstFile; r <= last; ++r) {
       if (NamesAFile(run(r, r))) ++disk.fileCount;
     }
     disk.blockCut = catalogue.pointers.lastRecord(d) - first + 1 > kBufferEntries;

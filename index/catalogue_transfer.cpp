@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "store/catalogue_layout.h"
+#include "store/text_rules.h"
 #include "store/update_journal.h"
 
 namespace korv {
@@ -17,7 +18,61 @@ std::uint64_t Allocated(std::uint64_t bytes) {
   return (bytes + kAllocationUnit - 1) / kAllocationUnit * kAllocationUnit;
 }
 
+// The comment records given to a block written before blocks had them.
+const std::string kEmptyCommentRecord(kRecordSize, static_cast<char>(kShade));
+
+// Record n (from 1) of the source, exactly 32 bytes; blank past the end.
+std::string SourceRecord(std::string_view sourceRecords, int n) {
+  std::string record(kBlankRecord);
+  const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+  if (n >= 1 && offset < sourceRecords.size()) {
+    record.assign(sourceRecords.substr(offset, kRecordSize));
+    record.resize(kRecordSize, ' ');
+  }
+  return record;
+}
+
+// The record of disk `disk` that an old block has right after its header
+// when it was written before blocks had comment records.
+bool IsFileRecordOf(std::string_view record, int disk) {
+  return HasExtensionPeriod(record) && ValueOfText(kDiskNumberField.In(record)) == disk;
+}
+
+// A record whose disk number and name fields are blank holds no file.
+bool HoldsNoFile(std::string_view record) { return AllBlanks(record.substr(0, kNameField.end())); }
+
 }  // namespace
+
+std::vector<std::string> TransferredBlock(std::string_view sourceRecords, int disk, int first, int last) {
+  std::vector<std::string> block;
+  block.push_back(SourceRecord(sourceRecords, first));  // the disk header record
+  if (last == first) return block;                      // a header alone: a disk without files and comments
+  const bool hasComments = !IsFileRecordOf(SourceRecord(sourceRecords, first + 1), disk);
+  if (!hasComments) block.insert(block.end(), kCommentRecords, kEmptyCommentRecord);
+  for (int n = first + 1; n <= last; ++n) {
+    std::string record = SourceRecord(sourceRecords, n);
+    const bool comment = hasComments && n <= first + kCommentRecords;
+    if (comment || !HoldsNoFile(record)) block.push_back(std::move(record));
+  }
+  return block;
+}
+
+PackedBlocks PackBlocks(std::string_view sourceRecords, const DiskPointerTable& source, int highestDisk) {
+  PackedBlocks packed;
+  int next = 1;
+  for (int disk = 1; disk <= highestDisk; ++disk) {
+    const int first = source.firstRecord(disk), last = source.lastRecord(disk);
+    if (first == 0 || last == 0) continue;
+    std::vector<std::string> block = TransferredBlock(sourceRecords, disk, first, last);
+    std::size_t at = static_cast<std::size_t>(next - 1);
+    packed.records.resize(at + block.size() + 2, kBlankRecord);
+    packed.pointers.Set(disk, next, next + static_cast<int>(block.size()) - 1);
+    for (std::string& record : block) packed.records[at++] = std::move(record);
+    next += static_cast<int>(block.size()) + 1;
+  }
+  packed.nextRecord = next;
+  return packed;
+}
 
 DiskPointerTable ReadPointerFile(FileSystem& files, const std::string& drivePrefix) {
   DiskPointerTable table;

@@ -152,7 +152,7 @@ class RecordSorter {
 }  // namespace
 
 int RecordDiskNumber(std::string_view record) {
-  if (record.size() >= 3) {
+  if (record.size() >= kDiskNumberField.length) {
     // The forms a disk number is written in ("  5", " 42", "123") at once.
     const char a = record[0], b = record[1], c = record[2];
     auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
@@ -160,7 +160,7 @@ int RecordDiskNumber(std::string_view record) {
       return (a == ' ' ? 0 : (a - '0') * 100) + (b == ' ' ? 0 : (b - '0') * 10) + (c - '0');
     }
   }
-  return FieldDiskNumber(record.substr(0, std::min<std::size_t>(3, record.size())));
+  return FieldDiskNumber(kDiskNumberField.In(record));
 }
 
 int FieldDiskNumber(std::string_view field) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "store/catalogue_files.h"
+#include "store/catalogue_layout.h"
 #include "index/disk.h"
 
 namespace korv {
@@ -53,12 +54,12 @@ void WriteDiskBlock(CatalogueFiles& files, const RecordBuffer& block, int first,
 // file, is read, shown and written back as its first kBufferEntries records).
 int HeldBlockLength(int firstRecord, int lastRecord);
 
-// Characters first..last (counted from 1) of a record text, cut to what the
-// text has: the cuts the review and comment mode take of block entries.
-std::string EntryPart(std::string_view text, int first, int last);
+// One field of a block entry (store/catalogue_layout.h), cut to what the
+// entry has: the cuts the review and comment mode take of block entries.
+std::string EntryField(std::string_view text, RecordField field);
 
-// Whether a file entry's name part (characters 4 to 11) names a file: eight
-// blanks mark a record that is not one.
+// Whether a file entry's name field names a file: eight blanks mark a
+// record that is not one.
 bool NamesAFile(std::string_view entry);
 
 // The fields of a header record: volume (20), free bytes (6).

@@ -9,6 +9,8 @@
 #include "index/catalogue_update.h"
 #include "index/side_file_carry_over.h"
 #include "platform/host/cp437.h"
+#include "index/disk_block.h"
+#include "store/catalogue_layout.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -81,8 +83,8 @@ DiskRow FactsOfFloppy(const FloppyContents& contents, const NewDisk& disk, const
   // directory order, so each record takes the next root file of its name.
   std::size_t from = 0;
   for (std::size_t k = 0; k < disk.files.size(); ++k) {
-    const std::string name = Trimmed(Mid(disk.files[k], 4, 8));
-    const std::string ext = Trimmed(Mid(disk.files[k], 13, 3));
+    const std::string name = Trimmed(EntryField(disk.files[k], kNameField));
+    const std::string ext = Trimmed(EntryField(disk.files[k], kExtensionField));
     for (std::size_t pass = 0; pass < 2; ++pass) {
       bool found = false;
       for (std::size_t i = pass == 0 ? from : 0; i < contents.files.size(); ++i) {

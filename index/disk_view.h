@@ -40,24 +40,26 @@ struct DiskView {
     int at = k;
     if (records != fileCount) {  // blank-named records among them: passed over
       for (at = 0; at < records; ++at) {
-        if (RecordAt(at).substr(3, 8) != std::string_view("        ") && k-- == 0) break;
+        if (!BlankNameField(RecordAt(at)) && k-- == 0) break;
       }
     }
-    std::string_view record = RecordAt(at);
-    return {firstFileRecord + at, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)};
+    return FileAt(at);
   }
   // Every file in order, handed to `visit` as a DiskFileView.
   template <class Visit>
   void ForEachFile(Visit visit) const {
     const int records = static_cast<int>(fileRecords.size() / kRecordSize);
     for (int at = 0; at < records; ++at) {
-      std::string_view record = RecordAt(at);
-      if (record.substr(3, 8) == std::string_view("        ")) continue;
-      visit(DiskFileView{firstFileRecord + at, record.substr(3, 8), record.substr(12, 3), record.substr(15, 17)});
+      if (BlankNameField(RecordAt(at))) continue;
+      visit(FileAt(at));
     }
   }
 
  private:
+  DiskFileView FileAt(int at) const {
+    std::string_view record = RecordAt(at);
+    return {firstFileRecord + at, kNameField.In(record), kExtensionField.In(record), kDescriptionField.In(record)};
+  }
   std::string_view RecordAt(int at) const {
     return fileRecords.substr(static_cast<std::size_t>(at) * kRecordSize, kRecordSize);
   }

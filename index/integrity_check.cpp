@@ -73,7 +73,7 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
       problems.push_back({d, last, range + " runs beyond usedRecords " + std::to_string(settings.usedRecords)});
     }
     if (last > fileRecords) problems.push_back({d, last, range + " runs past the end of the record file"});
-    if (RecordIn(recordFile, first).substr(0, 3) != DiskNumberText(d)) {
+    if (kDiskNumberField.In(RecordIn(recordFile, first)) != DiskNumberText(d)) {
       problems.push_back({d, first, range + " does not start at the disk's header record"});
     }
     ranges.push_back({first, last, d});

@@ -36,8 +36,53 @@ bool IsFreeBytesLine(std::string_view line) {
 
 }  // namespace
 
+// A file line's name (columns 1 to 8), a blank and its extension (10 to
+// 12) stand where a file record's name and extension fields stand: the
+// blank becomes the period when the record is written.
+constexpr std::size_t kListingNameLength = kNameField.length;
+constexpr std::size_t kListingNameAndExtensionLength = kNameAndExtensionField.length;
+
 bool IsFileLine(std::string_view line) {
-  return line.size() == kFileLineLength && !AllBlanks(line.substr(0, 8));
+  return line.size() == kFileLineLength && !AllBlanks(line.substr(0, kListingNameLength));
+}
+
+void ClearCapture(CaptureResults& r) {
+  for (auto& line : r.listingLines) line.clear();
+  r.lineCount = 0;
+  r.separator = " has ";
+  r.defaultVolume = "NO LABEL";
+  r.fileRecords = 0;
+  r.nextFree = kBlockHeadRecords + 1;
+  r.freeBytes.clear();
+  r.filesLeftOut = 0;
+}
+
+bool ShowsNoFiles(const DriveListing& listing) { return listing.entries.empty(); }
+
+void CaptureWithoutFiles(const DriveListing& listing, CaptureResults& r) {
+  ClearCapture(r);
+  // A label byte that would end a line or the text is shown as "_".
+  std::string label = listing.label.value_or("");
+  for (char& ch : label) {
+    if (ch == '\r' || ch == '\n' || ch == '\x1a') ch = '_';
+  }
+  std::string lines = std::string("\r\n Volume in drive ") + listing.drive;
+  lines += listing.label ? " is " + Fit(label, 11) : std::string(" has no label");
+  lines += "\r\n        0 File(s) ";
+  std::string free = WriteForm(static_cast<long>(std::min<std::uint64_t>(listing.freeBytes, 999999999)));
+  lines += std::string(free.size() < 9 ? 9 - free.size() : 0, ' ') + free + " bytes free\r\n";
+  ReadListingLines(lines, r);
+  ParseVolumeLine(r);
+}
+
+void CaptureReading(const DriveListing& listing, std::string_view listingBytes, CaptureResults& r) {
+  if (ShowsNoFiles(listing)) {
+    CaptureWithoutFiles(listing, r);
+    return;
+  }
+  ClearCapture(r);
+  ReadListingLines(listingBytes, r);
+  ParseVolumeLine(r);
 }
 
 void ReadListingLines(std::string_view bytes, CaptureResults& r) {
@@ -94,14 +139,14 @@ void ParseVolumeLine(CaptureResults& r) {
 
 int ParseListing(CaptureResults& r, const std::string& diskNumberText, RecordBuffer& buffer) {
   r.fileRecords = 0;
-  r.nextFree = 4;
+  r.nextFree = kBlockHeadRecords + 1;
   r.freeBytes.clear();
   int count = std::min(r.lineCount, kBufferEntries);
   for (int i = 2; i <= count; ++i) {
     const std::string& line = r.listingLines[i];
     if (IsFileLine(line)) {
       if (r.nextFree > kBufferEntries) continue;  // the block is full
-      buffer[r.nextFree] = diskNumberText + line.substr(0, 12) + kUnwrittenDescription;
+      buffer[r.nextFree] = diskNumberText + line.substr(0, kListingNameAndExtensionLength) + kUnwrittenDescription;
       ++r.nextFree;
       ++r.fileRecords;
     } else if (IsFreeBytesLine(line)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/catalogue_files.h"
+#include "platform/drives/drive_listing.h"
 
 namespace korv {
 
@@ -28,6 +29,27 @@ struct CaptureResults {
   std::string freeBytes;       // 6 characters, or empty
   int filesLeftOut = 0;        // file lines beyond what one block holds
 };
+
+// Empties `r`: no listing lines, and a disk without a label (" has ",
+// "NO LABEL"), as a capture that read no listing leaves it.
+void ClearCapture(CaptureResults& r);
+
+// Whether a reading of a floppy shows no file: its only files are hidden
+// (or system files), or it has none. The DIR command then finds nothing,
+// and F2 stores the disk without file records.
+bool ShowsNoFiles(const DriveListing& listing);
+
+// The capture of a floppy that shows no file (`listing`, its reading): the
+// lines its listing has then, the volume line and the summary, read into
+// `r` and the volume line parsed. So a labelled floppy keeps its label and
+// its free bytes (an empty formatted 720K floppy: "729088").
+void CaptureWithoutFiles(const DriveListing& listing, CaptureResults& r);
+
+// The capture of one reading of a floppy, as F2 makes it from the DIR
+// listing of the reading (`listingBytes`): its lines read and the volume
+// line parsed; for a floppy that shows no file, CaptureWithoutFiles. For
+// readers that hold the reading itself (the tool's add).
+void CaptureReading(const DriveListing& listing, std::string_view listingBytes, CaptureResults& r);
 
 // FILEDAT's bytes into listing lines 1..120, each line a text item (leading
 // and trailing blanks removed). A listing too long for the 120 lines, or with

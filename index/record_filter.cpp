@@ -1,6 +1,8 @@
 // The look-ahead of the search over records in memory: words compared for
 // the name and extension kinds, first and last characters of the keyword
-// compared at sixteen positions at once (SSE2 where the machine has it).
+// compared at sixteen positions at once (SSE2 where the machine has it) or
+// thirty-two (AVX2, taken where the machine has it), and one record at a
+// time on a machine with neither.
 #include "index/record_filter.h"
 
 #include <algorithm>
@@ -26,11 +28,18 @@ namespace korv {
 
 namespace {
 
-// F1: the volume name is bytes 3 to 22 of the header, the comment the 64
-// bytes of the next two records; searched as one text of 84 characters.
-constexpr std::size_t kVolumeAt = 3, kVolumeLength = 20, kCommentAt = 32, kDiskTextLength = 84;
-// How far past a record (or a disk's first record) the wide steps read.
-constexpr std::size_t kFileReach = 47, kDiskReach = 128;
+// F1: the volume name in the header and the comment in the two records
+// after it (store/catalogue_layout.h), bytes counted from the block's
+// start, searched as one text of 84 characters.
+constexpr std::size_t kVolumeAt = kVolumeField.at, kVolumeLength = kVolumeField.length;
+constexpr std::size_t kVolumeEnd = kVolumeField.end();
+constexpr std::size_t kCommentAt = kRecordSize, kCommentEnd = kCommentAt + kCommentLength;
+constexpr std::size_t kDiskTextLength = kVolumeLength + kCommentLength;
+// A record's fields where the file steps read them.
+constexpr std::size_t kDescriptionAt = kDescriptionField.at;
+// How far past a record (or a disk's first record) the wide steps read: 32
+// bytes from its description, 128 from a block's start.
+constexpr std::size_t kFileReach = kDescriptionAt + 32, kDiskReach = 128;
 
 bool IsCapital(char ch) { return ch >= 'A' && ch <= 'Z'; }
 
@@ -78,20 +87,21 @@ KORV_AVX2 std::size_t KeywordRecords32(const char* run, std::size_t wide, std::s
   const unsigned pair = inField | inField << 16;
   auto places = [&](const char* r) KORV_AVX2 {
     return static_cast<unsigned>(
-               _mm256_movemask_epi8(Both(LoadHalves(r + 32 + 15, r + 15), LoadHalves(r + 32 + lastAt, r + lastAt)))) &
+               _mm256_movemask_epi8(Both(LoadHalves(r + kRecordSize + kDescriptionAt, r + kDescriptionAt),
+                                         LoadHalves(r + kRecordSize + lastAt, r + lastAt)))) &
            pair;
   };
   std::size_t i = 0;
   for (; i + 4 <= wide; i += 4) {
-    const char* r = run + i * 32;
-    if ((places(r) | places(r + 64)) != 0) break;  // one of the four may: looked at by the steps below
+    const char* r = run + i * kRecordSize;
+    if ((places(r) | places(r + 2 * kRecordSize)) != 0) break;  // one of the four may: looked at by the steps below
   }
   for (; i + 2 <= wide; i += 2) {
-    const char* r = run + i * 32;
+    const char* r = run + i * kRecordSize;
     const unsigned two = places(r);
     if (two == 0) continue;
-    if ((two & 0xFFFF) != 0 && r[11] == '.') return i;
-    if ((two >> 16) != 0 && r[32 + 11] == '.') return i + 1;
+    if ((two & 0xFFFF) != 0 && r[kPeriodAt] == '.') return i;
+    if ((two >> 16) != 0 && r[kRecordSize + kPeriodAt] == '.') return i + 1;
   }
   return i;
 }
@@ -103,18 +113,18 @@ KORV_AVX2 std::size_t KeywordRecords32(const char* run, std::size_t wide, std::s
 KORV_AVX2 int Disks32(std::string_view bytes, const DiskPointerTable& pointers, int from, int to, std::size_t m,
                       unsigned char ff, unsigned char fc, unsigned char lf, unsigned char lc) {
   KORV_KEY_ENDS_32(ff, fc, lf, lc)
-  const __m256i inVolume = Lanes32(21 - m), across = Lanes32(m - 1);
+  const __m256i inVolume = Lanes32(kVolumeLength + 1 - m), across = Lanes32(m - 1);
   for (int d = from; d <= to; ++d) {
     const int first = pointers.firstRecord(d);
     if (first < 1 || pointers.lastRecord(d) - first < 2) return d;
     const std::size_t at = static_cast<std::size_t>(first - 1) * kRecordSize;
-    if (at + 3 * kRecordSize > bytes.size()) return d;
+    if (at + kCommentEnd > bytes.size()) return d;
     const char* block = bytes.data() + at;
     const char* back = block - m;
-    __m256i any = _mm256_and_si256(Both(Load32(block + 3), Load32(block + 2 + m)), inVolume);
-    any = _mm256_or_si256(any, _mm256_and_si256(Both(Load32(back + 24), Load32(block + 32)), across));
-    any = _mm256_or_si256(any, Both(Load32(block + 32), Load32(block + 31 + m)));
-    any = _mm256_or_si256(any, Both(Load32(back + 65), Load32(block + 64)));
+    __m256i any = _mm256_and_si256(Both(Load32(block + kVolumeAt), Load32(block + kVolumeAt + m - 1)), inVolume);
+    any = _mm256_or_si256(any, _mm256_and_si256(Both(Load32(back + kVolumeEnd + 1), Load32(block + kCommentAt)), across));
+    any = _mm256_or_si256(any, Both(Load32(block + kCommentAt), Load32(block + kCommentAt + m - 1)));
+    any = _mm256_or_si256(any, Both(Load32(back + kCommentEnd - 31), Load32(block + kCommentEnd - 32)));
     if (!_mm256_testz_si256(any, any)) return d;
   }
   return to + 1;
@@ -186,24 +196,25 @@ RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideS
     case SearchKind::FileNamePrinted: {
       // The rules: without a wildcard the whole field equals the text; with
       // one its first characters, upper-cased, do.
-      if (s.size() > 8 || (!search.wildcard && s.size() != 8)) return;
-      char want[8] = {}, fold[8] = {}, care[8] = {};
+      constexpr std::size_t n = kNameField.length;
+      if (s.size() > n || (!search.wildcard && s.size() != n)) return;
+      char want[n] = {}, fold[n] = {}, care[n] = {};
       for (std::size_t i = 0; i < s.size(); ++i) {
         fold[i] = search.wildcard && IsCapital(s[i]) ? 0x20 : 0;
         want[i] = static_cast<char>(s[i] | fold[i]);
         care[i] = static_cast<char>(0xFF);
       }
-      want_ = Word(want, 8);
-      fold_ = Word(fold, 8);
-      care_ = Word(care, 8);
+      want_ = Word(want, n);
+      fold_ = Word(fold, n);
+      care_ = Word(care, n);
       test_ = search.wildcard ? Test::Name : Test::WholeName;
       return;
     }
     case SearchKind::Extension:
     case SearchKind::ExtensionPrinted: {
-      if (s.size() != 3) return;
+      if (s.size() != kExtensionField.length) return;
       const std::string periodAndExtension = "." + s;
-      want_ = Word(periodAndExtension.data(), 4);
+      want_ = Word(periodAndExtension.data(), kPeriodAndExtensionField.length);
       test_ = Test::Extension;
       return;
     }
@@ -318,15 +329,15 @@ class ShortKeywordPlaces {
     // Within the volume name: from place 0, and for a short keyword the
     // places past the first 16 (a run ending at place 20 - m).
     __m128i any = _mm_and_si128(ends_.Both(f + kVolumeAt, l + kVolumeAt), volumeMask_);
-    if (m_ <= 4) any = _mm_or_si128(any, ends_.Both(back + 8, block + 7));
+    if (m_ <= 4) any = _mm_or_si128(any, ends_.Both(back + kVolumeEnd - 15, block + kVolumeEnd - 16));
     // From the name into the comment: places 21 - m to 19.
-    any = _mm_or_si128(any, _mm_and_si128(ends_.Both(back + 24, block + kCommentAt), straddleMask_));
+    any = _mm_or_si128(any, _mm_and_si128(ends_.Both(back + kVolumeEnd + 1, block + kCommentAt), straddleMask_));
     // Within the comment: places 20 to 84 - m, in four runs (the last moved
     // back to end there).
     any = _mm_or_si128(any, ends_.Both(f + kCommentAt, l + kCommentAt));
     any = _mm_or_si128(any, ends_.Both(f + kCommentAt + 16, l + kCommentAt + 16));
     any = _mm_or_si128(any, ends_.Both(f + kCommentAt + 32, l + kCommentAt + 32));
-    any = _mm_or_si128(any, ends_.Both(back + 81, block + 80));
+    any = _mm_or_si128(any, ends_.Both(back + kCommentEnd - 15, block + kCommentEnd - 16));
     return _mm_movemask_epi8(any) != 0;
   }
 
@@ -356,7 +367,7 @@ int RecordFilter::NextDiskCandidate(std::string_view bytes, const DiskPointerTab
 #endif
   const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
   const ShortKeywordPlaces places(ends, shortKey ? keyLength_ : 1);
-  const std::size_t reach = shortKey ? 3 * kRecordSize : kDiskReach;
+  const std::size_t reach = shortKey ? kCommentEnd : kDiskReach;
   for (int d = from; d <= to; ++d) {
     const int first = pointers.firstRecord(d);
     // A disk whose first three records are not all here with room to read

@@ -37,13 +37,13 @@ class RecordFilter {
         return count;
       case Test::Name:
         return FirstThat(run, count, [this](const char* r) {
-          return ((Word(r + kNameAt, 8) | fold_) & care_) == want_ && r[kPeriodAt] == '.';
+          return ((Word(r + kNameAt, kNameLength) | fold_) & care_) == want_ && r[kPeriodAt] == '.';
         });
       case Test::WholeName:
         return FirstThat(run, count,
-                         [this](const char* r) { return Word(r + kNameAt, 8) == want_ && r[kPeriodAt] == '.'; });
+                         [this](const char* r) { return Word(r + kNameAt, kNameLength) == want_ && r[kPeriodAt] == '.'; });
       case Test::Extension:
-        return FirstThat(run, count, [this](const char* r) { return Word(r + kPeriodAt, 4) == want_; });
+        return FirstThat(run, count, [this](const char* r) { return Word(r + kPeriodAt, kPeriodAndExtensionLength) == want_; });
       case Test::Dot:
         return FirstThat(run, count, [](const char* r) { return r[kPeriodAt] == '.'; });
       case Test::Keyword:
@@ -85,9 +85,9 @@ class RecordFilter {
 
  private:
   enum class Test { Nothing, Name, WholeName, Extension, Dot, Keyword };
-  // A record's name field from byte 3 (8 bytes), the period at 11, the
-  // extension from 12, the description from 15.
-  static constexpr std::size_t kNameAt = 3, kPeriodAt = 11, kDescriptionAt = 15;
+  // A record's fields (store/catalogue_layout.h), where the hot loops read them.
+  static constexpr std::size_t kNameAt = kNameField.at;
+  static constexpr std::size_t kNameLength = kNameField.length, kPeriodAndExtensionLength = kPeriodAndExtensionField.length;
 
   static std::uint64_t Word(const char* bytes, std::size_t n) {
     std::uint64_t w = 0;

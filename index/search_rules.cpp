@@ -109,15 +109,16 @@ class RecordReader {
 // The three file rules, each on a file record.
 inline bool NameMatches(const SearchText& search, std::string_view record) {
   const std::string& s = search.text;
-  if (record.size() >= 11) {  // the whole name field: compared in place
-    const char* name = record.data() + 3;
-    if (!search.wildcard) return s.size() == 8 && std::memcmp(name, s.data(), 8) == 0;
-    if (s.size() > 8) return false;
+  constexpr std::size_t n = kNameField.length;
+  if (record.size() >= kNameField.end()) {  // the whole name field: compared in place
+    const char* name = record.data() + kNameField.at;
+    if (!search.wildcard) return s.size() == n && std::memcmp(name, s.data(), n) == 0;
+    if (s.size() > n) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
       if (UpperCaseLetter(name[i]) != s[i]) return false;
     return true;
   }
-  std::string_view name = Positions(record, 4, 8);
+  std::string_view name = kNameField.In(record);
   if (!search.wildcard) {
     if (name.size() != s.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -131,8 +132,10 @@ inline bool NameMatches(const SearchText& search, std::string_view record) {
 }
 
 inline bool ExtensionMatches(const SearchText& search, std::string_view record) {
-  if (record.size() >= 15) return search.text.size() == 3 && std::memcmp(record.data() + 12, search.text.data(), 3) == 0;
-  std::string_view extension = Positions(record, 13, 3);
+  constexpr std::size_t n = kExtensionField.length;
+  if (record.size() >= kExtensionField.end())
+    return search.text.size() == n && std::memcmp(record.data() + kExtensionField.at, search.text.data(), n) == 0;
+  std::string_view extension = kExtensionField.In(record);
   const std::string& s = search.text;
   if (extension.size() != s.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)
@@ -140,9 +143,15 @@ inline bool ExtensionMatches(const SearchText& search, std::string_view record) 
   return true;
 }
 
+// Whether a record of a whole run has a blank name field (the end of a
+// disk's scan), eight bytes compared at once.
+inline bool EndsScanInRun(const char* record) {
+  return std::memcmp(record + kNameField.at, kBlankNameField.data(), kNameField.length) == 0;
+}
+
 // EndsDiskScan, with the name field of a whole record compared in place.
 inline bool EndsScan(std::string_view record) {
-  if (record.size() >= 11) return std::memcmp(record.data() + 3, "        ", 8) == 0;
+  if (record.size() >= kNameField.end()) return EndsScanInRun(record.data());
   return EndsDiskScan(record);
 }
 
@@ -156,10 +165,6 @@ bool ScanRange(const DiskPointerTable& pointers, int d, int& first, int& last) {
   last = std::min(last, first + kBufferEntries - 1);
   return true;
 }
-
-// Whether a record of a whole run has a blank name field (the end of a
-// disk's scan), eight bytes compared at once.
-inline bool EndsScanInRun(const char* record) { return std::memcmp(record + 3, "        ", 8) == 0; }
 
 // Whether the scan goes on after a hit's answer; the bytes are asked for
 // again when the handler ran other steps.
@@ -175,9 +180,10 @@ bool Answered(HitAnswer answer, RecordReader& reader) {
 // copies serves the whole scan). Returns what onHit returned, true when
 // there was no hit.
 bool ScanVolume(int d, int first, int last, const SearchText& search, RecordReader& reader,
-                const std::function<HitAnswer(const SearchHit&)>& onHit, std::array<std::string, 3>& copy) {
-  std::string_view run = reader.Run(first, 3);
-  if (run.size() == 3 * kRecordSize && last - first >= 2) {
+                const std::function<HitAnswer(const SearchHit&)>& onHit,
+                std::array<std::string, kBlockHeadRecords>& copy) {
+  std::string_view run = reader.Run(first, kBlockHeadRecords);
+  if (run.size() == kBlockHeadRecords * kRecordSize && last - first >= kBlockHeadRecords - 1) {
     const char* block = run.data();
     if (EndsScanInRun(block) || EndsScanInRun(block + kRecordSize) || EndsScanInRun(block + 2 * kRecordSize))
       return true;
@@ -186,11 +192,11 @@ bool ScanVolume(int d, int first, int last, const SearchText& search, RecordRead
     if (!MatchesDisk(search, header, comment1, comment2)) return true;
     return Answered(onHit(SearchHit{d, first, header, comment1, comment2}), reader);
   }
-  for (int k = 0, r = first; r <= last && k < 3; ++k, ++r) {
+  for (int k = 0, r = first; r <= last && k < kBlockHeadRecords; ++k, ++r) {
     copy[static_cast<std::size_t>(k)].assign(reader.At(r));
     if (EndsDiskScan(copy[static_cast<std::size_t>(k)])) return true;
   }
-  if (last - first < 2 || !MatchesDisk(search, copy[0], copy[1], copy[2])) return true;
+  if (last - first < kBlockHeadRecords - 1 || !MatchesDisk(search, copy[0], copy[1], copy[2])) return true;
   return Answered(onHit(SearchHit{d, first, copy[0], copy[1], copy[2]}), reader);
 }
 
@@ -361,13 +367,9 @@ SearchText PrepareSearchText(SearchKind kind, std::string_view entry) {
   return search;
 }
 
-bool EndsDiskScan(std::string_view record) {
-  if (record.size() >= 11) return record.substr(3, 8) == std::string_view("        ");
-  std::string_view name = Positions(record, 4, 8);
-  return std::all_of(name.begin(), name.end(), [](char ch) { return ch == ' '; });
-}
+bool EndsDiskScan(std::string_view record) { return BlankNameField(record); }
 
-bool IsFileRecord(std::string_view record) { return record.size() >= 12 && record[11] == '.'; }
+bool IsFileRecord(std::string_view record) { return HasExtensionPeriod(record); }
 
 bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_view record) {
   if (!IsFileRecord(record)) return false;
@@ -379,7 +381,7 @@ bool MatchesFileRecord(SearchKind kind, const SearchText& search, std::string_vi
     case SearchKind::ExtensionPrinted:
       return ExtensionMatches(search, record);
     case SearchKind::DescriptionKeyword:
-      return KeywordFinder(search.text).In(Positions(record, 16, 17));
+      return KeywordFinder(search.text).In(kDescriptionField.In(record));
     case SearchKind::VolumeComment:
       break;
   }
@@ -390,10 +392,10 @@ bool MatchesDisk(const SearchText& search, std::string_view header, std::string_
                  std::string_view comment2) {
   // The volume name and the comment are searched as one text, so a keyword
   // may straddle the end of the name and the start of the comment.
-  std::array<char, 20 + 32 + 32> text;
-  char* end = UpperInto(Positions(header, 4, 20), text.data());
-  end = UpperInto(comment1.substr(0, 32), end);
-  end = UpperInto(comment2.substr(0, 32), end);
+  std::array<char, kVolumeField.length + kCommentLength> text;
+  char* end = UpperInto(kVolumeField.In(header), text.data());
+  end = UpperInto(comment1.substr(0, kRecordSize), end);
+  end = UpperInto(comment2.substr(0, kRecordSize), end);
   return std::string_view(text.data(), static_cast<std::size_t>(end - text.data())).find(search.text) !=
          std::string_view::npos;
 }
@@ -430,27 +432,34 @@ char* Put(char* out, const char* from) {
 std::string_view ScreenFileLine(std::string_view record, FileLineBuffer& out) {
   if (record.size() >= kRecordSize) {
     const char* r = record.data();
-    char* end = Put<3>(Put<3>(out.data(), "   "), r);           // blanks, the disk number
-    end = Put<3>(Put<12>(Put<2>(end, "  "), r + 3), "   ");      // name and extension
-    end = Put<17>(end, r + 15);                                  // description
+    char* end = Put<3>(out.data(), "   ");                                         // blanks
+    end = Put<kDiskNumberField.length>(end, r + kDiskNumberField.at);             // the disk number
+    end = Put<2>(end, "  ");
+    end = Put<kNameAndExtensionField.length>(end, r + kNameAndExtensionField.at);  // name and extension
+    end = Put<3>(end, "   ");
+    end = Put<kDescriptionField.length>(end, r + kDescriptionField.at);           // description
     return {out.data(), static_cast<std::size_t>(end - out.data())};
   }
   LineWriter line(out);
-  line << "   " << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   " << Positions(record, 16, 17);
+  line << "   " << kDiskNumberField.In(record) << "  " << kNameAndExtensionField.In(record) << "   "
+       << kDescriptionField.In(record);
   return line.Line();
 }
 
 std::size_t WritePrinterFileLine(std::string_view record, char* out) {
   if (record.size() >= kRecordSize) {
     const char* r = record.data();
-    char* end = Put<3>(Put<12>(Put<2>(Put<3>(out, r), "  "), r + 3), "   ");
-    if (std::memcmp(r + 15, kUnwrittenDescription.data(), kDescriptionLength) != 0) end = Put<17>(end, r + 15);
+    char* end = Put<2>(Put<kDiskNumberField.length>(out, r + kDiskNumberField.at), "  ");
+    end = Put<3>(Put<kNameAndExtensionField.length>(end, r + kNameAndExtensionField.at), "   ");
+    const char* description = r + kDescriptionField.at;
+    if (std::memcmp(description, kUnwrittenDescription.data(), kDescriptionLength) != 0)
+      end = Put<kDescriptionField.length>(end, description);
     return static_cast<std::size_t>(end - out);
   }
   FileLineBuffer line;
   LineWriter writer(line);
-  writer << Positions(record, 1, 3) << "  " << Positions(record, 4, 12) << "   ";
-  std::string_view description = Positions(record, 16, 17);
+  writer << kDiskNumberField.In(record) << "  " << kNameAndExtensionField.In(record) << "   ";
+  std::string_view description = kDescriptionField.In(record);
   if (description != kUnwrittenDescription) writer << description;
   std::memcpy(out, writer.Line().data(), writer.Line().size());
   return writer.Line().size();
@@ -472,13 +481,13 @@ std::string PrinterFileLine(std::string_view record) {
 
 std::string ScreenVolumeLine(std::string_view header) {
   std::string line = "   ";
-  line.append(Positions(header, 1, 3)).append("  ").append(Positions(header, 4, 20));
+  line.append(kDiskNumberField.In(header)).append("  ").append(kVolumeField.In(header));
   return line;
 }
 
 std::string ScreenCommentLine(std::string_view comment1, std::string_view comment2) {
   std::string line(8, ' ');
-  line.append(comment1.substr(0, 32)).append(comment2.substr(0, 32));
+  line.append(comment1.substr(0, kRecordSize)).append(comment2.substr(0, kRecordSize));
   return line;
 }
 
@@ -518,7 +527,7 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
                     const std::function<std::optional<RecordsInMemory>()>& recordBytes,
                     const std::function<HitAnswer(const SearchHit&)>& onHit) {
   RecordReader reader(recordAt, &recordBytes);
-  std::array<std::string, 3> volumeRecords;
+  std::array<std::string, kBlockHeadRecords> volumeRecords;
   const int lastDisk = std::min(lastDiskNumber, kMaxDiskNumber);
   // The rule of the kind and the filter are made once for the whole scan.
   const RecordFilter filter(kind, search);
@@ -549,7 +558,7 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
         break;
       case SearchKind::DescriptionKeyword:
         goOn = ScanFilesWith(d, first, last, reader, filter, onHit,
-                             [&finder](std::string_view record) { return finder->In(Positions(record, 16, 17)); });
+                             [&finder](std::string_view record) { return finder->In(kDescriptionField.In(record)); });
         break;
     }
     if (!goOn) return false;
@@ -564,7 +573,7 @@ std::vector<SearchMatch> SearchCatalogue(const CatalogueSnapshot& catalogue, Sea
       [&catalogue](int n) { return catalogue.Record(n); },
       [&matches](const SearchHit& hit) {
         SearchMatch match{hit.disk, hit.recordNumber, std::string(hit.record), {}};
-        match.comment.append(hit.comment1.substr(0, 32)).append(hit.comment2.substr(0, 32));
+        match.comment.append(hit.comment1.substr(0, kRecordSize)).append(hit.comment2.substr(0, kRecordSize));
         matches.push_back(std::move(match));
         return true;
       });

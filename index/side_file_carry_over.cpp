@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "store/catalogue_layout.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -106,7 +107,7 @@ std::vector<DiskSourceLine> ReadDiskSourceLines(FileSystem& files, const std::st
 
 std::string SideFileNamesHash(const Disk& disk) {
   std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
+  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
   return OldHash(names);
 }
 

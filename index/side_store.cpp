@@ -9,6 +9,8 @@
 #include <ctime>
 
 #include "platform/host/checksums.h"
+#include "index/disk_block.h"
+#include "store/catalogue_layout.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -137,13 +139,13 @@ std::string HashOfNames(const std::string& names) { return Xxh3ShortHex(names); 
 
 std::string NamesHash(const std::vector<std::string>& fileEntries) {
   std::string names;
-  for (const std::string& entry : fileEntries) names += Mid(entry, 4, 8) + Mid(entry, 13, 3) + "\n";
+  for (const std::string& entry : fileEntries) names += EntryField(entry, kNameField) + EntryField(entry, kExtensionField) + "\n";
   return HashOfNames(names);
 }
 
 std::string NamesHash(const Disk& disk) {
   std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, 8) + Fit(file.extension, 3) + "\n";
+  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
   return HashOfNames(names);
 }
 

@@ -1,6 +1,7 @@
-// The side store's questions in SQL with bound parameters, over a temporary
-// table of the disks whose facts count (made once, when the store is
-// opened, from the catalogue's own fingerprints).
+// The side store's questions in SQL with bound parameters, over the store's
+// views of the facts that count (current_facts, current_file: the
+// fingerprint and pending rules of side_store.cpp), made once when the
+// store is opened, from the disks of the catalogue.
 #include "index/side_store_queries.h"
 
 #include <sqlite3.h>
@@ -18,9 +19,6 @@
 namespace korv {
 
 namespace {
-
-constexpr int kSchemaVersion = 1;
-constexpr std::int64_t kApplicationId = 0x4B4F5256;  // 'KORV'
 
 // One prepared statement, finalized on every way out.
 class Statement {
@@ -68,7 +66,7 @@ class Statement {
 // The columns of a file row in the order FileOf reads them.
 constexpr const char* kFileColumns =
     "f.disk, f.seq, f.path, f.name, f.ext, f.is_dir, f.size, f.mtime, f.attributes, f.crc32, f.md5, f.sha1, "
-    "f.record IS NOT NULL";
+    "ifnull(f.record, 0)";
 
 FileFacts FileOf(const Statement& row) {
   FileFacts f;
@@ -84,7 +82,7 @@ FileFacts FileOf(const Statement& row) {
   f.crc32 = row.Text(9);
   f.md5 = row.Text(10);
   f.sha1 = row.Text(11);
-  f.hasRecord = row.Int(12) != 0;
+  f.record = static_cast<int>(row.Int(12));
   return f;
 }
 
@@ -108,23 +106,6 @@ DiskFacts DiskOf(const Statement& row) {
   return d;
 }
 
-std::int64_t PragmaValue(sqlite3* db, const char* pragma) {
-  Statement s(db, std::string("PRAGMA ") + pragma);
-  return s.Step() ? s.Int(0) : 0;
-}
-
-// Why the store at `path` cannot be read ("" when it can).
-std::string CheckStore(sqlite3* db, const std::string& name) {
-  if (PragmaValue(db, "application_id") != kApplicationId) return name + " is not a KORVANE side store";
-  std::int64_t version = PragmaValue(db, "user_version");
-  if (version > kSchemaVersion) {
-    return name + " is of a newer schema (version " + std::to_string(version) + "; this korvane reads version " +
-           std::to_string(kSchemaVersion) + ")";
-  }
-  if (version < kSchemaVersion) return name + " is damaged: schema version " + std::to_string(version);
-  return "";
-}
-
 }  // namespace
 
 std::string FileFacts::FullName() const {
@@ -145,78 +126,39 @@ int ContentGroup::Disks() const {
   return static_cast<int>(disks.size());
 }
 
-SideStoreQueries::SideStoreQueries(SideStoreQueries&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), reason_(std::move(other.reason_)), current_(std::move(other.current_)) {}
+SideStoreQueries::SideStoreQueries() = default;
+SideStoreQueries::SideStoreQueries(SideStoreQueries&&) noexcept = default;
+SideStoreQueries& SideStoreQueries::operator=(SideStoreQueries&&) noexcept = default;
+SideStoreQueries::~SideStoreQueries() = default;
 
-SideStoreQueries& SideStoreQueries::operator=(SideStoreQueries&& other) noexcept {
-  if (this != &other) {
-    sqlite3_close(db_);
-    db_ = std::exchange(other.db_, nullptr);
-    reason_ = std::move(other.reason_);
-    current_ = std::move(other.current_);
-  }
-  return *this;
-}
-
-SideStoreQueries::~SideStoreQueries() { sqlite3_close(db_); }
-
-SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, const std::string& path) {
-  SideStoreQueries store;
-  const std::string name = std::filesystem::path(path).filename().string();
+SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, const std::string& directory) {
+  SideStoreQueries queries;
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    store.reason_ = name + " is missing";
-    return store;
+  queries.missing_ =
+      !std::filesystem::exists(std::filesystem::path(directory.empty() ? "." : directory) / kSideStoreFile, error);
+  queries.store_ = SideStore::Open(directory, SideStore::Access::Read);
+  if (!queries.store_->available() || !queries.store_->MarkDisksOnFile(DisksOf(catalogue))) {
+    queries.reason_ = queries.store_->reason();
+    queries.store_.reset();
+    return queries;
   }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    store.reason_ = name + " cannot be opened: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    sqlite3_close(db);
-    return store;
-  }
-  // A writer holds the store only for the moment of its update.
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3* db = queries.store_->database();
   try {
-    Statement(db, "PRAGMA temp_store = MEMORY").Step();
-    if (std::string why = CheckStore(db, name); !why.empty()) {
-      store.reason_ = why;
-      sqlite3_close(db);
-      return store;
-    }
-    // The fingerprint rule: facts count for a disk that still has the
-    // names they were stored with.
-    std::map<int, std::string> onFile;
-    for (const Disk& disk : DisksOf(catalogue)) onFile[disk.number] = NamesHash(disk);
-    Statement disks(db, "SELECT number, names_hash FROM disk");
-    while (disks.Step()) {
-      int number = static_cast<int>(disks.Int(0));
-      auto it = onFile.find(number);
-      if (it != onFile.end() && it->second == disks.Text(1)) store.current_.insert(number);
-    }
-    Statement(db, "CREATE TEMP TABLE current_disk(number INTEGER PRIMARY KEY)").Step();
-    Statement insert(db, "INSERT INTO current_disk VALUES (?)");
-    for (int number : store.current_) {
-      insert.Bind(1, number);
-      insert.Step();
-      insert.Reset();
-    }
+    Statement current(db, "SELECT number FROM current_facts ORDER BY number");
+    while (current.Step()) queries.current_.insert(static_cast<int>(current.Int(0)));
   } catch (const std::exception& e) {
-    std::string why = sqlite3_errmsg(db);
-    int code = sqlite3_errcode(db);
-    sqlite3_close(db);
-    store.current_.clear();
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) store.reason_ = name + " is locked by another program";
-    else store.reason_ = name + " is damaged: " + why;
-    return store;
+    queries.reason_ = e.what();
+    queries.current_.clear();
+    queries.store_.reset();
+    return queries;
   }
-  store.db_ = db;
-  return store;
+  queries.db_ = db;
+  return queries;
 }
 
 std::optional<DiskFacts> SideStoreQueries::FactsOfDisk(int disk) const {
   if (!db_ || !HasFacts(disk)) return std::nullopt;
-  Statement s(db_, std::string("SELECT ") + kDiskColumns + " FROM disk d WHERE d.number = ?");
+  Statement s(db_, std::string("SELECT ") + kDiskColumns + " FROM current_facts d WHERE d.number = ?");
   s.Bind(1, disk);
   if (!s.Step()) return std::nullopt;
   return DiskOf(s);
@@ -226,7 +168,7 @@ std::vector<DiskFacts> SideStoreQueries::FactsOfDisks() const {
   std::vector<DiskFacts> list;
   if (!db_) return list;
   Statement s(db_, std::string("SELECT ") + kDiskColumns +
-                       " FROM disk d JOIN current_disk c ON c.number = d.number ORDER BY d.number");
+                       " FROM current_facts d ORDER BY d.number");
   while (s.Step()) list.push_back(DiskOf(s));
   return list;
 }
@@ -234,7 +176,7 @@ std::vector<DiskFacts> SideStoreQueries::FactsOfDisks() const {
 std::vector<FileFacts> SideStoreQueries::FilesOf(int disk) const {
   std::vector<FileFacts> files;
   if (!db_ || !HasFacts(disk)) return files;
-  Statement s(db_, std::string("SELECT ") + kFileColumns + " FROM file f WHERE f.disk = ? ORDER BY f.seq");
+  Statement s(db_, std::string("SELECT ") + kFileColumns + " FROM current_file f WHERE f.disk = ? ORDER BY f.seq");
   s.Bind(1, disk);
   while (s.Step()) files.push_back(FileOf(s));
   return files;
@@ -243,7 +185,7 @@ std::vector<FileFacts> SideStoreQueries::FilesOf(int disk) const {
 void SideStoreQueries::ForEachFile(const std::function<void(const FileFacts&)>& visit) const {
   if (!db_) return;
   Statement s(db_, std::string("SELECT ") + kFileColumns +
-                       " FROM file f JOIN current_disk c ON c.number = f.disk ORDER BY f.disk, f.seq");
+                       " FROM current_file f ORDER BY f.disk, f.seq");
   while (s.Step()) visit(FileOf(s));
 }
 
@@ -251,7 +193,7 @@ std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const 
   std::vector<FileFacts> files;
   if (!db_) return files;
   std::string sql = std::string("SELECT ") + kFileColumns +
-                    " FROM file f JOIN current_disk c ON c.number = f.disk WHERE f.is_dir = 0";
+                    " FROM current_file f WHERE f.is_dir = 0";
   // Each criterion one condition with its values bound, never spliced in.
   struct Bound {
     std::optional<std::int64_t> number;
@@ -291,7 +233,7 @@ std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const 
 std::vector<ContentGroup> SideStoreQueries::SameContent() const {
   std::vector<ContentGroup> groups;
   if (!db_) return groups;
-  Statement s(db_, std::string("WITH cf AS (SELECT f.* FROM file f JOIN current_disk c ON c.number = f.disk "
+  Statement s(db_, std::string("WITH cf AS (SELECT f.* FROM current_file f "
                                "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL), "
                                "shared AS (SELECT sha1, size FROM cf GROUP BY sha1, size "
                                "HAVING COUNT(DISTINCT disk) > 1) "
@@ -312,8 +254,7 @@ std::vector<std::vector<int>> SideStoreQueries::SameImage() const {
   std::vector<std::vector<int>> groups;
   if (!db_) return groups;
   Statement s(db_,
-              "WITH cd AS (SELECT d.number, d.image_sha1 FROM disk d JOIN current_disk c ON c.number = d.number "
-              "WHERE d.image_sha1 IS NOT NULL), "
+              "WITH cd AS (SELECT d.number, d.image_sha1 FROM current_facts d WHERE d.image_sha1 IS NOT NULL), "
               "shared AS (SELECT image_sha1 FROM cd GROUP BY image_sha1 HAVING COUNT(*) > 1) "
               "SELECT cd.number, cd.image_sha1 FROM cd JOIN shared USING (image_sha1) ORDER BY cd.image_sha1, cd.number");
   std::string last;
@@ -335,7 +276,7 @@ std::vector<DiskOverlap> SideStoreQueries::Overlaps() const {
   std::vector<std::vector<int>> holders;
   std::map<int, int> counts;  // distinct contents of a disk
   Statement s(db_,
-              "SELECT DISTINCT f.sha1, f.disk FROM file f JOIN current_disk c ON c.number = f.disk "
+              "SELECT DISTINCT f.sha1, f.disk FROM current_file f "
               "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL ORDER BY f.sha1, f.disk");
   while (s.Step()) {
     auto [it, added] = ids.emplace(s.Text(0), static_cast<int>(holders.size()));
@@ -378,15 +319,12 @@ std::vector<DiskOverlap> SideStoreQueries::Overlaps() const {
 
 std::vector<const FileFacts*> FactsOfRecords(const Disk& disk, const std::vector<FileFacts>& files) {
   std::vector<const FileFacts*> facts(disk.files.size(), nullptr);
-  std::size_t k = 0;
   for (const FileFacts& f : files) {
-    if (!f.hasRecord) continue;
-    if (k == facts.size()) break;
+    if (!f.hasRecord() || static_cast<std::size_t>(f.record) > facts.size()) continue;
     // The names agree by the fingerprint; a row that does not is left unknown.
-    const DiskFileEntry& entry = disk.files[k];
+    const DiskFileEntry& entry = disk.files[static_cast<std::size_t>(f.record - 1)];
     if (Cp437ToUtf8(Trim(entry.name)) == f.name && Cp437ToUtf8(Trim(entry.extension)) == f.extension)
-      facts[k] = &f;
-    ++k;
+      facts[static_cast<std::size_t>(f.record - 1)] = &f;
   }
   return facts;
 }

@@ -22,6 +22,10 @@
 struct sqlite3;
 
 namespace korv {
+class SideStore;
+}
+
+namespace korv {
 
 // The facts of one file on a floppy (every file, also those in folders and
 // past the 117 a block holds). Texts are UTF-8, checksums lower-case hex,
@@ -37,7 +41,8 @@ struct FileFacts {
   std::string mtime;        // "YYYY-MM-DD HH:MM:SS", "" unknown
   int attributes = 0;
   std::string crc32, md5, sha1;
-  bool hasRecord = false;   // the file is one of the disk's records
+  int record = 0;           // its place among the disk's file records (1..), 0 when it has none
+  bool hasRecord() const { return record > 0; }
 
   // "INCLUDE/SYS/NAME.EXT", "NAME" for a root file without an extension.
   std::string FullName() const;
@@ -80,17 +85,19 @@ struct DiskOverlap {
 
 class SideStoreQueries {
  public:
-  // KORVANE.DB of the current directory (or `path`), opened read-only, for
-  // the disks of `catalogue`. Never throws for the store: a store that is
-  // missing, damaged, locked, foreign or of a newer schema is unavailable,
-  // with a one-line reason.
-  static SideStoreQueries Open(const CatalogueSnapshot& catalogue, const std::string& path = "KORVANE.DB");
+  // KORVANE.DB in host directory `directory` ("" the current one), opened
+  // to read, for the disks of `catalogue`. Never throws for the store: a
+  // store that is missing, damaged, locked, foreign or of a newer schema is
+  // unavailable, with a one-line reason.
+  static SideStoreQueries Open(const CatalogueSnapshot& catalogue, const std::string& directory = "");
   SideStoreQueries(SideStoreQueries&&) noexcept;
   SideStoreQueries& operator=(SideStoreQueries&&) noexcept;
   ~SideStoreQueries();
 
   bool available() const { return db_ != nullptr; }
-  // "KORVANE.DB is missing", "KORVANE.DB is damaged: ...", ...
+  // There is no KORVANE.DB at all (a catalogue never given facts).
+  bool missing() const { return missing_; }
+  // The store's reason ("KORVANE.DB is damaged (...)", ...).
   const std::string& unavailableReason() const { return reason_; }
   // The line a reader prints when the facts cannot be had.
   std::string UnavailableLine() const { return "facts unavailable: " + reason_; }
@@ -121,16 +128,18 @@ class SideStoreQueries {
   std::vector<DiskOverlap> Overlaps() const;
 
  private:
-  SideStoreQueries() = default;
-  sqlite3* db_ = nullptr;
+  SideStoreQueries();
+  std::unique_ptr<SideStore> store_;
+  sqlite3* db_ = nullptr;  // the store's, while it is available
   std::string reason_;
+  bool missing_ = false;
   std::set<int> current_;
 };
 
 // The facts of each of the disk's records (the files of its block), in the
-// block's order: the k-th file of the store that has a record is the k-th
-// file of the block (the fingerprint makes the names agree, whatever a
-// compress did to the record numbers). Null where nothing is known.
+// block's order: a file of the store with record place k is the k-th file
+// of the block (the fingerprint makes the names agree, whatever a compress
+// did to the record numbers). Null where nothing is known.
 std::vector<const FileFacts*> FactsOfRecords(const Disk& disk, const std::vector<FileFacts>& files);
 
 // Checksum text checks: `hex` of exactly `digits` hex digits.

@@ -15,11 +15,11 @@ namespace {
 
 RecordBuffer BlockOf(const NewDisk& disk) {
   RecordBuffer block;
-  block[1] = DiskNumberText(disk.number) + Fit(disk.volume, 20) + disk.freeBytes + "   ";
-  std::string comment = Fit(disk.comment, 64);
-  block[2] = comment.substr(0, 32);
-  block[3] = comment.substr(32, 32);
-  int k = 4;
+  block[1] = DiskNumberText(disk.number) + Fit(disk.volume, kVolumeField.length) +
+             Fit(disk.freeBytes, kFreeBytesField.length);
+  const std::string comment = Fit(disk.comment, kCommentLength);
+  for (int k = 0; k < kCommentRecords; ++k) block[2 + k] = std::string(CommentRecordPart(comment, k));
+  int k = kBlockHeadRecords + 1;
   for (const std::string& file : disk.files) {
     if (k > kBufferEntries) break;
     block[k++] = file;
@@ -28,7 +28,7 @@ RecordBuffer BlockOf(const NewDisk& disk) {
 }
 
 int FileCount(const NewDisk& disk) {
-  return std::min(static_cast<int>(disk.files.size()), kBufferEntries - 3);
+  return std::min(static_cast<int>(disk.files.size()), kBufferEntries - kBlockHeadRecords);
 }
 
 }  // namespace
@@ -46,7 +46,9 @@ int RecordsLeft(const SettingsRecord& settings) {
   return std::max(0, std::min(settings.recordCapacity, kLargestRecordNumber) - std::max(settings.usedRecords, 0));
 }
 
-bool BlockFits(const SettingsRecord& settings, int fileCount) { return fileCount + 3 <= RecordsLeft(settings); }
+bool BlockFits(const SettingsRecord& settings, int fileCount) {
+  return fileCount + kBlockHeadRecords <= RecordsLeft(settings);
+}
 
 std::optional<Disk> DiskOnFile(CatalogueFiles& files, int number) {
   if (number < 1 || number > std::min(files.settings.lastDiskNumber, kMaxDiskNumber)) return std::nullopt;
@@ -62,17 +64,24 @@ int CarryOverDescriptions(const Disk& old, NewDisk& disk) {
   for (const DiskFileEntry& file : old.files) written.emplace(file.name + file.extension, file.description);
   int carried = 0;
   for (std::string& entry : disk.files) {
-    auto it = written.find(Mid(entry, 4, 8) + Mid(entry, 13, 3));
+    auto it = written.find(EntryField(entry, kNameField) + EntryField(entry, kExtensionField));
     if (it == written.end()) continue;
-    entry = Mid(entry, 1, 15) + Fit(it->second, 17);
+    entry = EntryField(entry, kFileIdentityField) + Fit(it->second, kDescriptionLength);
     if (it->second != kUnwrittenDescription) ++carried;
   }
   return carried;
 }
 
 std::optional<std::string> StoredComment(const Disk& old) {
-  if (old.comment.size() != 64) return std::nullopt;
+  if (old.comment.size() != kCommentLength) return std::nullopt;
   return old.comment;
+}
+
+std::string CommentToStore(std::string_view typed, const std::optional<std::string>& onFile) {
+  if (typed.empty()) return onFile ? *onFile : kUnwrittenComment;
+  std::string comment(typed.substr(0, kCommentLength));
+  comment.resize(kCommentLength, static_cast<char>(kHardBlank));
+  return comment;
 }
 
 int StoreDisk(CatalogueFiles& files, const NewDisk& disk) {
@@ -85,7 +94,7 @@ int StoreDisk(CatalogueFiles& files, const NewDisk& disk) {
     if (oldFirst != 0 && oldLast != 0) files.BlankRecordRange(oldFirst, oldLast);
   }
   const int first = FirstFreeRecord(s);
-  const int last = first + 2 + FileCount(disk);
+  const int last = first + kBlockHeadRecords - 1 + FileCount(disk);
   files.pointers.Set(n, first, last);
   WriteDiskBlock(files, BlockOf(disk), first, last);
   if (n > s.lastDiskNumber) s.lastDiskNumber = n;

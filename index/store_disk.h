@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/catalogue_files.h"
@@ -35,8 +36,8 @@ struct NewDisk {
   // worse than the last six of today. So the figure keeps its last six.
   std::string freeBytes;
   std::string comment;    // the 64 stored characters
-  // The file entries as the listing parser builds them: disk number (3),
-  // name (8), a blank, extension (3), description (17).
+  // The file entries as the listing parser builds them: the fields of a
+  // file record (store/catalogue_layout.h) with a blank for the period.
   std::vector<std::string> files;
 };
 
@@ -70,6 +71,12 @@ std::optional<std::string> StoredComment(const Disk& old);
 // disks may be stored in one update. Returns the new block's first record.
 // The caller has checked DiskNumberInRange and BlockFits.
 int StoreDisk(CatalogueFiles& files, const NewDisk& disk);
+
+// The 64 stored characters of a comment typed for a disk (F2's comment
+// question, the tool's --comment): cut to 64 and padded with character 255.
+// Nothing typed keeps the comment of the disk on file (`onFile`, from
+// StoredComment), else gives 64 shade characters, a comment not written yet.
+std::string CommentToStore(std::string_view typed, const std::optional<std::string>& onFile);
 
 // StoreDisk as an update of its own, committed.
 int StoreDiskNow(CatalogueFiles& files, const NewDisk& disk);

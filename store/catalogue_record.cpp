@@ -9,18 +9,21 @@
 namespace korv {
 
 std::string CatalogueRecord::Text() const {
-  return Fit(diskNumber, 3) + Fit(fileName, 8) + Fit(extension, 4) + Fit(description, 17);
+  return Fit(diskNumber, kDiskNumberField.length) + Fit(fileName, kNameField.length) +
+         Fit(extension, kPeriodAndExtensionField.length) + Fit(description, kDescriptionField.length);
 }
 
 CatalogueRecord CatalogueRecord::FromText(std::string_view text32) {
   std::string text = Fit(text32, kRecordSize);
-  return CatalogueRecord{text.substr(0, 3), text.substr(3, 8), text.substr(11, 4), text.substr(15, 17)};
+  return CatalogueRecord{std::string(kDiskNumberField.In(text)), std::string(kNameField.In(text)),
+                         std::string(kPeriodAndExtensionField.In(text)), std::string(kDescriptionField.In(text))};
 }
 
 std::string DiskNumberText(int disk) {
   std::string text = TextForm(disk);
-  if (text.size() >= 3) return text.substr(text.size() - 3);
-  return std::string(3 - text.size(), ' ') + text;
+  constexpr std::size_t width = kDiskNumberField.length;
+  if (text.size() >= width) return text.substr(text.size() - width);
+  return std::string(width - text.size(), ' ') + text;
 }
 
 std::string& RecordBuffer::operator[](int entry) {

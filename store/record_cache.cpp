@@ -13,22 +13,20 @@ namespace korv {
 
 namespace {
 
-constexpr std::size_t kNameAt = 3, kPeriodAt = 11;
-
 std::size_t WholeRecords(std::string_view file) { return file.size() / kRecordSize; }
 
 }  // namespace
 
 std::uint64_t RecordColumns::NameOf(const char* record) {
   std::uint64_t name;
-  std::memcpy(&name, record + kNameAt, sizeof name);
+  std::memcpy(&name, record + kNameField.at, sizeof name);
   return name;
 }
 
 std::uint32_t RecordColumns::ExtensionOf(const char* record) {
   if (NameOf(record) == kBlankName) return kEndsDisk;
   std::uint32_t extension;
-  std::memcpy(&extension, record + kPeriodAt, sizeof extension);
+  std::memcpy(&extension, record + kPeriodAndExtensionField.at, sizeof extension);
   return extension;
 }
 

@@ -7,24 +7,16 @@
 // passed and the whole source has been read, so a refusal, a missing or
 // damaged source file leaves the destination as it was.
 //
-// The source is read, and the destination then changed as one update
-// through the update journal, by the catalogue core (index/catalogue_transfer):
+// The source is read, its blocks packed (what a block becomes, and where,
+// is the catalogue core's: index/catalogue_transfer.h), and the destination
+// then changed as one update through the update journal, by the catalogue
+// core (index/catalogue_transfer):
 // the changed records and the two text files are written into the journal
 // first (one atomic write), then carried out, then the journal is removed. A run cut short by a power cut therefore leaves the
 // destination either as it was (no journal yet) or with a journal that the
 // next start of KORVANE3 there carries out to the end. Only the records that
 // differ from the destination's present contents go into the journal, so on
 // a freshly prepared record file it is about as large as the copied blocks.
-//
-// The two comment records of a block are known by their place right after
-// the header, never by what they hold: they are copied as they are (also
-// when they start with blanks or with digits). A block counts as having no
-// comment records only when its second record is a file record of the disk
-// itself: its first three characters spell the disk's number and its twelfth
-// character is the period of the extension field. Blocks of any length are
-// copied whole. The pointer table is made from where each block was put, so
-// a disk without files spans its header and its two comment records, and a
-// record whose number field is damaged cannot stretch another disk's range.
 #include "transfer/transfer.h"
 
 #include <algorithm>
@@ -51,21 +43,6 @@ namespace {
 
 // A run that ends on an error: the report is already made.
 struct TransferFailure : ControlFlow {};
-
-const std::string kEmptyComment(kRecordSize, static_cast<char>(kShade));
-
-// A record text made exactly 32 characters (the four fields run together).
-std::string RecordText(std::string_view text) {
-  std::string record(text.substr(0, kRecordSize));
-  record.resize(kRecordSize, ' ');
-  return record;
-}
-
-// The record of disk `disk` that an old block has right after its header
-// when it was written before blocks had comment records.
-bool IsFileRecordOf(std::string_view record, int disk) {
-  return record.size() > 11 && ValueOfText(record.substr(0, 3)) == disk && record[11] == '.';
-}
 
 class Transfer {
  public:
@@ -219,47 +196,13 @@ class Transfer {
     highestRecord_ = static_cast<int>(std::min<long>(highestRecord_, available));
   }
 
-  std::string SourceRecord(int n) const {
-    std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-    if (offset >= sourceRecords_.size()) return kBlankRecord;
-    return RecordText(std::string_view(sourceRecords_).substr(offset, kRecordSize));
-  }
-
-  // Copies the blocks in disk-number order, packed from record 1; each block
-  // is followed by two blank records, and the next block begins on the
-  // second of them. Each disk's pointers are where its block was put.
+  // Packs the source's blocks for the destination, with the pointer table
+  // of where each block was put.
   void CopyBlocks() {
-    int next = 1;
-    for (int disk = 1; disk <= highestDisk_; ++disk) {
-      int first = source_.firstRecord(disk), last = source_.lastRecord(disk);
-      if (first == 0 || last == 0) continue;
-      std::vector<std::string> block = BuildBlock(disk, first, last);
-      std::size_t at = static_cast<std::size_t>(next - 1);
-      copied_.resize(at + block.size() + 2, kBlankRecord);
-      pointers_.Set(disk, next, next + static_cast<int>(block.size()) - 1);
-      for (std::string& record : block) copied_[at++] = std::move(record);
-      copied_[at++] = kBlankRecord;
-      copied_[at++] = kBlankRecord;
-      next += static_cast<int>(block.size()) + 1;
-    }
-    nextRecord_ = next;
-  }
-
-  std::vector<std::string> BuildBlock(int disk, int first, int last) {
-    std::vector<std::string> block;
-    block.push_back(SourceRecord(first));  // the disk header record
-    if (last == first) return block;       // a header alone: a disk without files and comments
-    const bool hasComments = !IsFileRecordOf(SourceRecord(first + 1), disk);
-    if (!hasComments) {
-      block.push_back(kEmptyComment);
-      block.push_back(kEmptyComment);
-    }
-    for (int n = first + 1; n <= last; ++n) {
-      std::string record = SourceRecord(n);
-      const bool comment = hasComments && n <= first + 2;
-      if (comment || !AllBlanks(std::string_view(record).substr(0, 11))) block.push_back(std::move(record));
-    }
-    return block;
+    PackedBlocks packed = PackBlocks(sourceRecords_, source_, highestDisk_);
+    copied_ = std::move(packed.records);
+    pointers_ = packed.pointers;
+    nextRecord_ = packed.nextRecord;
   }
 
   // The destination record file as it is to be: the copied records, then

@@ -41,7 +41,10 @@ void ConvertToRawImage(const std::string& sourcePath, ImageFormat format, const 
   if (!type) throw DosError(kMediaError, what + " (not an archival floppy image)");
   std::vector<std::string> argv = {settings.program, "-itype", type, "-otype", "raw", sourcePath, rawPath};
   std::vector<std::string> env = {"TMPDIR=" + privateDirectory, "HOME=" + privateDirectory, "LC_ALL=C"};
-  ProcessResult run = RunProcess(argv, env, {}, settings.limit, settings.maxRawBytes);
+  // dsktrans writes a progress line per sector (thousands for one image) to
+  // its standard output, and why it failed to its standard error: only the
+  // latter is read.
+  ProcessResult run = RunProcess(argv, env, {}, settings.limit, settings.maxRawBytes, OutputKept::Dropped);
   if (!run.started) throw DosError(kDeviceIoError, what + " (" + settings.program + " could not be run)");
   if (run.timedOut) throw DosError(kMediaError, what + " (the conversion did not end)");
   if (run.exitStatus > 128) {

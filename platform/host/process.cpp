@@ -91,7 +91,8 @@ ProgramsFound& Programs() {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& input, std::chrono::milliseconds limit, std::uint64_t maxFileBytes) {
+                         const std::string& input, std::chrono::milliseconds limit, std::uint64_t maxFileBytes,
+                         OutputKept output) {
   ProcessResult result;
   if (argv.empty()) return result;
 
@@ -101,7 +102,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+  // Output nobody reads (a converter's progress lines) goes to /dev/null,
+  // not through a pipe this program would have to drain.
+  if (output == OutputKept::Kept) posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
 
   posix_spawnattr_t attr;
@@ -169,6 +173,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
 
   in.CloseRead();
   out.CloseWrite();
+  if (output == OutputKept::Dropped) out.CloseRead();
   err.CloseWrite();
   fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
 

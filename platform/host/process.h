@@ -23,10 +23,15 @@ struct ProcessResult {
 // `limit`; a child that is still running then is killed. With
 // `maxFileBytes` the child cannot write a file larger than that (a write
 // beyond fails, or ends it with SIGXFSZ).
+// Whether the child's standard output is collected (ProcessResult::out) or
+// sent to /dev/null.
+enum class OutputKept { Kept, Dropped };
+
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
                          const std::string& input = {},
                          std::chrono::milliseconds limit = std::chrono::seconds(30),
-                         std::uint64_t maxFileBytes = 0);
+                         std::uint64_t maxFileBytes = 0,
+                         OutputKept output = OutputKept::Kept);
 
 }  // namespace korv

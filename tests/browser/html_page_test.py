@@ -7,6 +7,9 @@ request leaves it; typing into the search box shows exactly the rows that
 match (the rule worked out here from the JSON export of the same
 catalogue); the chart is drawn; the page fits a phone's width and prints.
 The time the page takes to filter a keystroke is reported, not asserted.
+With a side store beside the catalogue: every file's size and date are on
+the page, and sorting by either puts each disk's files in the order worked
+out here from the JSON export's facts.
 """
 import base64
 import json
@@ -117,6 +120,50 @@ def network_requests(driver):
         if message["method"] == "Network.requestWillBeSent":
             urls.append(message["params"]["request"]["url"])
     return urls
+
+
+ROWS_OF_DISK = """
+var s=document.getElementById('disk-'+arguments[0]);
+return [].map.call(s.querySelectorAll('tr'),function(r){
+  return [r.cells[0].textContent,r.cells[2]?r.cells[2].textContent:null,r.cells[3]?r.cells[3].textContent:null];});"""
+
+
+def check_sorting(driver, work):
+    """Sizes and dates shown, and each disk's files sorted by them."""
+    catalogue_dir = os.path.join(work, "facts")
+    os.mkdir(catalogue_dir)
+    subprocess.run([os.path.join(BIN, "make_full_catalogue"), catalogue_dir, "60", "4000", "70"], check=True)
+    page = os.path.join(work, "facts.html")
+    r = korvane("-C", catalogue_dir, "export", "--format", "html", "-o", page)
+    check(r.returncode == 0, "export html with facts: " + r.stderr)
+    catalogue = json.loads(korvane("-C", catalogue_dir, "export", "--format", "json").stdout)
+    driver.s("POST", "/url", {"url": "file://" + page})
+
+    def rows_of(disk):
+        rows = []
+        for f in disk["files"]:
+            name = f["name"] + ("." + f["extension"] if f["extension"] else "")
+            rows.append((name, f["facts"]["size"], f["facts"]["date"]))
+        for f in disk["otherFiles"]:
+            name = f["path"] + "/" + f["name"] + ("." + f["extension"] if f["extension"] else "")
+            rows.append((name, f["size"], f["date"]))
+        return rows
+
+    for disk in catalogue["disks"][:3] + catalogue["disks"][-2:]:
+        want = rows_of(disk)
+        got = driver.script(ROWS_OF_DISK, disk["number"])
+        check([(n, int(s), d.strip()) for n, s, d in got] == want, "disk %d: sizes and dates shown %r" % (disk["number"], got[:3]))
+    for how, key, down in [("size-down", 1, True), ("size-up", 1, False), ("date-down", 2, True),
+                           ("date-up", 2, False), ("catalogue", None, False)]:
+        driver.script("var s=document.getElementById('sort');s.value=arguments[0];"
+                      "s.dispatchEvent(new Event('change'))", how)
+        for disk in catalogue["disks"][:3] + catalogue["disks"][-2:]:
+            rows = rows_of(disk)
+            # sorted() stays stable with reverse, as the page keeps equal keys in the catalogue's order
+            want = rows if key is None else sorted(rows, key=lambda r: r[key], reverse=down)
+            got = [tuple(r[:1]) for r in driver.script(ROWS_OF_DISK, disk["number"])]
+            check(got == [(r[0],) for r in want], "sorted by %s, disk %d: %r" % (how, disk["number"], got[:4]))
+        print("sort %s: %.1f ms" % (how, driver.script("return window.korvaneSortMs")))
 
 
 def main():
@@ -234,6 +281,8 @@ def main():
         check(last["volume"] in printed and last["files"][0]["name"] in printed,
               "the printed page lacks disk %d" % last["number"])
         check(catalogue["disks"][-2]["volume"] not in printed, "a disk filtered out was printed")
+
+        check_sorting(driver, work)
     finally:
         if driver:
             driver.quit()

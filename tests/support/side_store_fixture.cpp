@@ -10,29 +10,17 @@
 #include <stdexcept>
 
 #include "index/catalogue_snapshot.h"
+#include <map>
+
 #include "index/side_store.h"
+#include "platform/host/cp437.h"
+#include "store/text_rules.h"
 #include "tests/support/memory_file_system.h"
 
 namespace korv::test {
 
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE disk (
-  number INTEGER PRIMARY KEY, names_hash TEXT NOT NULL, source_path TEXT, source_size INTEGER,
-  source_mtime INTEGER, image_size INTEGER, image_crc32 TEXT, image_md5 TEXT, image_sha1 TEXT,
-  image_xxh3 TEXT, added_at INTEGER NOT NULL, files_total INTEGER NOT NULL);
-CREATE TABLE file (
-  disk INTEGER NOT NULL REFERENCES disk(number) ON DELETE CASCADE, seq INTEGER NOT NULL,
-  path TEXT NOT NULL, name TEXT NOT NULL, ext TEXT NOT NULL, is_dir INTEGER NOT NULL, size INTEGER,
-  mtime TEXT, attributes INTEGER NOT NULL, crc32 TEXT, md5 TEXT, sha1 TEXT, record INTEGER,
-  PRIMARY KEY (disk, seq));
-CREATE INDEX file_sha1 ON file(sha1);
-CREATE INDEX file_crc32 ON file(crc32);
-CREATE INDEX file_md5 ON file(md5);
-CREATE INDEX file_size ON file(size);
-CREATE INDEX disk_sha1 ON disk(image_sha1);
-)";
 
 void Exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -71,12 +59,16 @@ std::string Sha1Like(const std::string& seed) { return HexOf(seed, 40); }
 std::string Crc32Like(const std::string& seed) { return HexOf(seed + "/crc", 8); }
 std::string Md5Like(const std::string& seed) { return HexOf(seed + "/md5", 32); }
 
-std::string NamesHashOf(const CatalogueData& data, int number) {
+CatalogueSnapshot SnapshotOf(const CatalogueData& data) {
   MemoryFileSystem files;
   files["FIUSE.DAT"] = data.SettingsBytes();
   files["DSKPRT.DAT"] = data.PointerBytes();
   files["RFILE.DAT"] = data.RecordFileBytes();
-  std::optional<Disk> disk = DiskOf(ReadCatalogue(files), number);
+  return ReadCatalogue(files);
+}
+
+std::string NamesHashOf(const CatalogueData& data, int number) {
+  std::optional<Disk> disk = DiskOf(SnapshotOf(data), number);
   if (!disk) throw std::runtime_error("fixture store: no disk " + std::to_string(number));
   return NamesHash(*disk);
 }
@@ -84,19 +76,26 @@ std::string NamesHashOf(const CatalogueData& data, int number) {
 void WriteSideStore(const std::string& path, const CatalogueData& data, const std::vector<StoredDisk>& disks,
                     int userVersion, std::int64_t applicationId) {
   std::filesystem::remove(path);
+  // The schema made by the store itself, the rows by the schema's columns.
+  std::unique_ptr<SideStore> made =
+      SideStore::Open(std::filesystem::path(path).parent_path().string(), SideStore::Access::Write);
+  if (!made->available()) throw std::runtime_error("fixture store: " + made->reason());
+  made.reset();
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("fixture store: cannot open " + path);
   Exec(db, "PRAGMA user_version = " + std::to_string(userVersion) + "; PRAGMA application_id = " +
                std::to_string(applicationId) + ";");
-  Exec(db, kSchema);
   Exec(db, "BEGIN");
+  // The fingerprints of the catalogue's disks, read once.
+  std::map<int, std::string> hashes;
+  for (const Disk& d : DisksOf(SnapshotOf(data))) hashes[d.number] = NamesHash(d);
   sqlite3_stmt* disk = nullptr;
   sqlite3_stmt* file = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO disk VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &disk, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO file VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &file, nullptr);
   for (const StoredDisk& d : disks) {
     sqlite3_bind_int(disk, 1, d.number);
-    BindText(disk, 2, d.namesHash.empty() ? NamesHashOf(data, d.number) : d.namesHash);
+    BindText(disk, 2, d.namesHash.empty() ? hashes[d.number] : d.namesHash);
     BindText(disk, 3, d.sourcePath);
     BindNumber(disk, 4, d.sourceSize);
     BindNumber(disk, 5, d.sourceMtime);
@@ -109,7 +108,7 @@ void WriteSideStore(const std::string& path, const CatalogueData& data, const st
     sqlite3_bind_int(disk, 12, static_cast<int>(d.files.size()));
     if (sqlite3_step(disk) != SQLITE_DONE) throw std::runtime_error(std::string("fixture store: ") + sqlite3_errmsg(db));
     sqlite3_reset(disk);
-    int seq = 0, record = data.pointers.firstRecord(d.number) + 3;
+    int seq = 0, record = 1;
     for (const StoredFile& f : d.files) {
       sqlite3_bind_int(file, 1, d.number);
       sqlite3_bind_int(file, 2, ++seq);
@@ -133,6 +132,52 @@ void WriteSideStore(const std::string& path, const CatalogueData& data, const st
   sqlite3_finalize(file);
   Exec(db, "COMMIT");
   sqlite3_close(db);
+}
+
+std::vector<StoredDisk> FactsOfFullCatalogue(const CatalogueData& data, int filesPerDisk) {
+  std::vector<StoredDisk> disks;
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (const Disk& disk : DisksOf(SnapshotOf(data))) {
+    StoredDisk stored{.number = disk.number, .sourcePath = "/shelf/disk" + std::to_string(disk.number) + ".img"};
+    std::string image = "image " + std::to_string(disk.number);
+    if (disk.number % 50 == 0 && !disks.empty()) image = "image " + std::to_string(disks.back().number);
+    stored.imageSha1 = Sha1Like(image);
+    stored.imageCrc32 = Crc32Like(image);
+    stored.imageMd5 = Md5Like(image);
+    for (int k = 0; k < filesPerDisk; ++k) {
+      std::uint64_t r = next();
+      std::string content = r % 3 == 0 ? "pool " + std::to_string(r / 3 % 2000)
+                                        : "own " + std::to_string(disk.number) + "/" + std::to_string(k);
+      std::uint64_t h = std::hash<std::string>{}(content);
+      StoredFile f;
+      bool record = static_cast<std::size_t>(k) < disk.files.size();
+      if (record) {
+        f.name = Cp437ToUtf8(Trim(disk.files[static_cast<std::size_t>(k)].name));
+        f.extension = Cp437ToUtf8(Trim(disk.files[static_cast<std::size_t>(k)].extension));
+      } else {
+        f.path = "GAMES";
+        f.name = "FILE" + std::to_string(k);
+        f.extension = "DAT";
+        f.hasRecord = false;
+      }
+      f.size = static_cast<std::int64_t>(h % 60000) + 1;
+      char date[32];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", 1982 + static_cast<int>(h % 14),
+                    1 + static_cast<int>(h / 14 % 12), 1 + static_cast<int>(h / 168 % 28), static_cast<int>(h / 4704 % 24),
+                    static_cast<int>(h / 112896 % 60), static_cast<int>(h / 6773760 % 30) * 2);
+      f.mtime = date;
+      f.sha1 = Sha1Like(content);
+      stored.files.push_back(std::move(f));
+    }
+    disks.push_back(std::move(stored));
+  }
+  return disks;
 }
 
 ShelfWithFacts SmallShelfWithFacts() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "index/catalogue_snapshot.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -41,6 +42,8 @@ struct StoredDisk {
   std::vector<StoredFile> files = {};
 };
 
+// The catalogue of `data` as a reader reads it.
+CatalogueSnapshot SnapshotOf(const CatalogueData& data);
 // The fingerprint of the block of disk `number` in `data`.
 std::string NamesHashOf(const CatalogueData& data, int number);
 // A 40-digit SHA-1-like text made from `seed` (fixtures need distinct,
@@ -54,6 +57,13 @@ std::string Md5Like(const std::string& seed);
 // `applicationId` stand for a store of another version or program.
 void WriteSideStore(const std::string& path, const CatalogueData& data, const std::vector<StoredDisk>& disks,
                     int userVersion = 1, std::int64_t applicationId = 0x4B4F5256);
+
+// Facts for every disk of `data` (a full catalogue, for the browser test
+// and the figures): `filesPerDisk` files each, the disk's records first
+// (their names), then files in a folder GAMES; about a third of the
+// contents drawn from a pool shared by all disks (duplicates), sizes and
+// dates from the contents, every 50th disk the same image as the one before.
+std::vector<StoredDisk> FactsOfFullCatalogue(const CatalogueData& data, int filesPerDisk);
 
 // The small shelf the questions' tests share, with every answer known:
 //   1 UTILS       AB.COM (100 bytes, content X), README (50, R), folder GAMES

@@ -1,15 +1,18 @@
 // Writes a full catalogue (tests/support/full_catalogue.h) into a directory.
 //
-// Usage: make_full_catalogue DIR [DISKS [RECORDS]]
+// Usage: make_full_catalogue DIR [DISKS [RECORDS [FILES]]]
+// With FILES, a side store KORVANE.DB too, with FILES files of facts a disk
+// (side_store_fixture.h).
 #include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/full_catalogue.h"
 #include "tests/support/korvane_run.h"
+#include "tests/support/side_store_fixture.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_full_catalogue DIR [DISKS [RECORDS]]\n");
+    std::fprintf(stderr, "usage: make_full_catalogue DIR [DISKS [RECORDS [FILES]]]\n");
     return 2;
   }
   const int disks = argc > 2 ? std::atoi(argv[2]) : 999;
@@ -20,5 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   korv::test::WriteCatalogueFiles(argv[1], *data);
+  if (argc > 4) {
+    korv::test::WriteSideStore(std::string(argv[1]) + "/KORVANE.DB", *data,
+                               korv::test::FactsOfFullCatalogue(*data, std::atoi(argv[4])));
+  }
   return 0;
 }

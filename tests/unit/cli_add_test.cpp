@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "catalog/add_disk.h"
 #include "cli/add_command.h"
@@ -131,6 +133,92 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
       EXPECT_EQ(Read(dir).records, f2.records);
       EXPECT_TRUE(Read(dir) == f2);
     }
+  }
+}
+
+// A record file up to its last record that is not blank, for messages that
+// show what differs.
+std::string UsedRecords(const std::string& records) {
+  return records.substr(0, records.find_last_not_of(' ') + 1);
+}
+
+// F2 once with drive A on `image`: Enter for the number, `volume` and
+// `comment` typed (empty: Enter).
+DataFiles AddWithF2(const std::string& image, const std::string& volume, const std::string& comment) {
+  CatalogueFixture f;
+  f.vm.drives().Set('A', image);
+  f.vm.Type(" \r" + volume + "\r" + comment + "\r");
+  f.vm.Press(keys::kEsc);
+  f.RunFrom({AddDiskDialogue});
+  return {AfterFirstLine(f.File("FIUSE.DAT")), f.File("DSKPRT.DAT"), f.File("RFILE.DAT")};
+}
+
+// F2 and the tool store one rule (index/listing_parse, index/store_disk):
+// for a floppy of every kind the data files after `korvane add` equal those
+// after F2 byte for byte. An unlabelled floppy gets its file name from the
+// tool, which is typed into F2 as its volume name; a comment given to the
+// tool is typed into F2.
+TEST(CliAdd, StoresWhatF2StoresForFloppiesOfEveryKind) {
+  struct Case {
+    const char* name;  // also the image's file name
+    FatFormat format;
+    std::optional<std::string> label;
+    std::function<void(FatImage&)> fill;
+    std::string comment;
+  };
+  auto none = [](FatImage&) {};
+  const std::string longComment(80, 'c');
+  const Case cases[] = {
+      {"files", FatFormat::k720K, "WORK",
+       [](FatImage& i) {
+         i.Add({FatFile("COMMAND.COM", std::string(2530, 'c')), FatFile("AUTOEXEC.BAT", "echo")});
+       },
+       ""},
+      // The fault once seen: a labelled empty formatted floppy whose only
+      // file is hidden (F2 stores its label and its 729088 free bytes).
+      {"hidden", FatFormat::k720K, "EMPTY", [](FatImage& i) { i.Add(FatFile("IO.SYS", "h").Hidden().System()); },
+       ""},
+      {"blank", FatFormat::k720K, "BLANK", none, ""},
+      {"hidden-nolabel", FatFormat::k720K, std::nullopt,
+       [](FatImage& i) { i.Add(FatFile("MSDOS.SYS", "h").Hidden()); }, ""},
+      {"blank-nolabel", FatFormat::k360K, std::nullopt, none, ""},
+      {"nolabel", FatFormat::k360K, std::nullopt, [](FatImage& i) { i.AddNumbered(3, "GAME", "COM"); }, ""},
+      {"blanks", FatFormat::k720K, "MY  DISK 2", [](FatImage& i) { i.Add(FatFile("A.TXT", "a")); }, ""},
+      {"longnames", FatFormat::k1440K, "LONG",
+       [](FatImage& i) {
+         i.Add({FatFile("A long name.txt", "l"), FatFile("readme.txt", "lower"), FatFile("Mixed.Doc", "m")});
+       },
+       ""},
+      {"subdirectory", FatFormat::k720K, "TREE", [](FatImage& i) { i.MakeDirectory("UTILS"); }, ""},
+      // Seven digits of free bytes: the last six are stored.
+      {"big", FatFormat::k1440K, "BIG", [](FatImage& i) { i.Add(FatFile("ONE.TXT", "1")); }, ""},
+      {"full", FatFormat::k360K, "FULL", [](FatImage& i) { i.Fill(); }, ""},
+      {"crowded", FatFormat::k1440K, "CROWDED", [](FatImage& i) { i.AddNumbered(125); }, ""},
+      {"comment", FatFormat::k720K, "NOTED", [](FatImage& i) { i.Add(FatFile("B.TXT", "b")); },
+       "Games of 1987, copy 2"},
+      {"longcomment", FatFormat::k720K, "NOTED", [](FatImage& i) { i.Add(FatFile("B.TXT", "b")); }, longComment},
+      {"hidden-comment", FatFormat::k720K, "EMPTY", [](FatImage& i) { i.Add(FatFile("IO.SYS", "h").Hidden()); },
+       "nothing visible"},
+  };
+  ScratchDirectory scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = scratch / (std::string(c.name) + ".img");
+    FatImage floppy(image, c.format, c.label);
+    c.fill(floppy);
+    const std::string typedVolume = c.label ? "" : fs::path(image).filename().string();
+    DataFiles f2 = AddWithF2(image, typedVolume, c.comment);
+    std::string dir = FreshCatalogue(scratch, std::string("cat-") + c.name);
+    std::vector<std::string> args = {"add", "--quiet"};
+    if (!c.comment.empty()) args.insert(args.end(), {"--comment", c.comment});
+    args.push_back(image);
+    test::ToolRun run = RunKorvane(dir, args);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    DataFiles added = Read(dir);
+    EXPECT_EQ(UsedRecords(added.records), UsedRecords(f2.records));
+    EXPECT_TRUE(added.records == f2.records);
+    EXPECT_EQ(added.pointers, f2.pointers);
+    EXPECT_EQ(added.settingsAfterDate, f2.settingsAfterDate);
   }
 }
 

@@ -174,17 +174,19 @@ TEST_F(CliGolden, CsvExportHasARowPerFileAndOneForADiskWithoutFiles) {
   test::ToolRun r = Run({"export", "--format", "csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string d1 = "1,UTILITIES DISK NUMB1,123456,\"backup \"\"tools\"\", and a fine editor\",";
+  const std::string noFacts = ",,,,,,,,,";  // the side store's columns, empty without it
   EXPECT_EQ(r.out,
-            "disk,volume,free_bytes,comment,name,extension,description\r\n" +
-            d1 + "AB,COM,\r\n" +
-            d1 + "ABC,EXE,Letter to Bob\r\n" +
-            d1 + "README,,\r\n" +
-            d1 + "CAF" + kEAcute + ",TXT,Cr" + kEGrave + "me br" + kUCirc + "l" + kEAcute + "e\r\n"
-            "2,GAMES,,,ab,txt,\r\n"
-            "2,GAMES,,,PACMAN,COM,Eats dots\r\n"
-            "2,GAMES,,,AB,COM,\r\n"
-            "4,EMPTY DISK,1024,nothing here,,,\r\n"
-            "5,D" + kECapAcute + "MO,0,x" + kTypedBlank + "y,NOTE,TXT,caf" + kEAcute + " au lait\r\n");
+            "disk,volume,free_bytes,comment,name,extension,description,path,size,date,crc32,md5,sha1,"
+            "image_crc32,image_md5,image_sha1\r\n" +
+            d1 + "AB,COM," + noFacts + "\r\n" +
+            d1 + "ABC,EXE,Letter to Bob" + noFacts + "\r\n" +
+            d1 + "README,," + noFacts + "\r\n" +
+            d1 + "CAF" + kEAcute + ",TXT,Cr" + kEGrave + "me br" + kUCirc + "l" + kEAcute + "e" + noFacts + "\r\n"
+            "2,GAMES,,,ab,txt," + noFacts + "\r\n"
+            "2,GAMES,,,PACMAN,COM,Eats dots" + noFacts + "\r\n"
+            "2,GAMES,,,AB,COM," + noFacts + "\r\n"
+            "4,EMPTY DISK,1024,nothing here,,," + noFacts + "\r\n"
+            "5,D" + kECapAcute + "MO,0,x" + kTypedBlank + "y,NOTE,TXT,caf" + kEAcute + " au lait" + noFacts + "\r\n");
 }
 
 TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {

@@ -207,11 +207,11 @@ TEST_F(CliStoreQuestions, AStoreThatCannotBeReadIsOneLineAndTheCatalogueStillWor
   };
   const std::string db = dir / "KORVANE.DB";
   const Case cases[] = {
-      {"missing", [&] { std::filesystem::remove(db); }, "korvane: facts unavailable: KORVANE.DB is missing\n"},
+      {"missing", [&] { std::filesystem::remove(db); }, "korvane: facts unavailable: there is no side store (KORVANE.DB) yet\n"},
       {"newer", [&] { test::WriteSideStore(db, shelf.data, shelf.disks, 7); },
-       "korvane: facts unavailable: KORVANE.DB is of a newer schema (version 7; this korvane reads version 1)\n"},
+       "korvane: facts unavailable: KORVANE.DB has schema 7 of a newer KORVANE (this one knows 1)\n"},
       {"foreign", [&] { test::WriteSideStore(db, shelf.data, shelf.disks, 1, 1); },
-       "korvane: facts unavailable: KORVANE.DB is not a KORVANE side store\n"},
+       "korvane: facts unavailable: KORVANE.DB is not a side store of this catalogue (a database of another program)\n"},
   };
   for (const Case& c : cases) {
     c.make();
@@ -233,6 +233,84 @@ TEST_F(CliStoreQuestions, AStoreThatCannotBeReadIsOneLineAndTheCatalogueStillWor
   test::ToolRun damaged = Run({"dupes", "--content"});
   EXPECT_EQ(damaged.status, 3);
   EXPECT_EQ(damaged.err.rfind("korvane: facts unavailable: KORVANE.DB is damaged", 0), 0u) << damaged.err;
+}
+
+TEST_F(CliStoreQuestions, ShowCarriesTheFactsWhereKnown) {
+  test::ToolRun r = Run({"show", "1", "6"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Disk 1: UTILS\n"
+            "Free bytes: 1000\n"
+            "Files: 3\n"
+            "Records: 1-6\n"
+            "Comment:\n"
+            "Source: /shelf/utils.img\n"
+            "Image: 1474560 bytes CRC32 " + test::Crc32Like("image U") + " MD5 " + test::Md5Like("image U") +
+            " SHA-1 " + test::Sha1Like("image U") + "\n"
+            "On the floppy: 4 files\n"
+            "\n"
+            "  AB.COM                                 100  1991-03-04 10:00:00\n"
+            "  README                                  50  1990-12-31 23:59:58\n"
+            "  GAMES                                <DIR>  1988-05-01 09:00:00\n"
+            "\n"
+            "Without a record:\n"
+            "  GAMES/PAC.EXE                         2000  1988-05-01 09:00:00\n"
+            "\n"
+            "Disk 6: NOFACTS\n"
+            "Free bytes: 5000\n"
+            "Files: 1\n"
+            "Records: 28-31\n"
+            "Comment:\n"
+            "\n"
+            "  AB.COM\n");
+  nlohmann::json json = nlohmann::json::parse(Run({"show", "4", "5", "--json"}).out);
+  EXPECT_EQ(json[0]["facts"]["imageSha1"], test::Sha1Like("image S"));
+  EXPECT_EQ(json[0]["files"][0]["description"], "the compiler");
+  EXPECT_EQ(json[0]["files"][0]["facts"]["size"], 100);
+  EXPECT_EQ(json[0]["files"][0]["facts"]["date"], "1991-03-04 10:00:00");
+  EXPECT_EQ(json[0]["otherFiles"], nlohmann::json::array());
+  EXPECT_TRUE(json[1]["facts"].is_null());  // stale facts are not shown
+  EXPECT_TRUE(json[1]["files"][0]["facts"].is_null());
+}
+
+TEST_F(CliStoreQuestions, ExportsCarryTheFactsWhereKnown) {
+  std::string csv = Run({"export", "--format", "csv"}).out;
+  const std::string imageU = test::Crc32Like("image U") + "," + test::Md5Like("image U") + "," + test::Sha1Like("image U");
+  auto row = [&csv](const std::string& start) {
+    std::size_t at = csv.find("\r\n" + start);
+    return at == std::string::npos ? std::string() : csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
+  };
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "disk,volume,free_bytes,comment,name,extension,description,path,size,date,crc32,md5,sha1,image_crc32,"
+            "image_md5,image_sha1");
+  EXPECT_EQ(row("1,UTILS,1000,,AB,"), "1,UTILS,1000,,AB,COM,,,100,1991-03-04 10:00:00," + test::Crc32Like(kContentX) +
+                                          "," + test::Md5Like(kContentX) + "," + kContentX + "," + imageU);
+  EXPECT_EQ(row("1,UTILS,1000,,PAC,"), "1,UTILS,1000,,PAC,EXE,,GAMES,2000,1988-05-01 09:00:00," +
+                                           test::Crc32Like(kContentP) + "," + test::Md5Like(kContentP) + "," +
+                                           kContentP + "," + imageU);
+  EXPECT_EQ(row("4,"), "4,SUBSET,3000,,AB,COM,the compiler,,100,1991-03-04 10:00:00," + test::Crc32Like(kContentX) +
+                           "," + test::Md5Like(kContentX) + "," + kContentX + ",,," + test::Sha1Like("image S"));
+  EXPECT_EQ(row("5,"), "5,STALE,4000,,NEW,TXT,,,,,,,,,,");
+
+  nlohmann::json json = nlohmann::json::parse(Run({"export", "--format", "json"}).out);
+  EXPECT_EQ(json["disks"][0]["facts"]["source"], "/shelf/utils.img");
+  EXPECT_EQ(json["disks"][0]["files"][2]["facts"]["attributes"], 16);
+  EXPECT_EQ(json["disks"][0]["otherFiles"][0]["path"], "GAMES");
+  EXPECT_EQ(json["disks"][2]["files"][2]["facts"]["size"], 5000);
+  EXPECT_TRUE(json["disks"][4]["facts"].is_null());
+
+  std::string page = Run({"export", "--format", "html"}).out;
+  EXPECT_NE(page.find("<tr data-size=\"5000\" data-date=\"1992-06-30 18:30:00\"><td>BIG.DAT<td><td class=\"s\">5000"
+                      "<td class=\"d\">1992-06-30 18:30:00\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr class=\"o\" data-size=\"2000\" data-date=\"1988-05-01 09:00:00\"><td>GAMES/PAC.EXE<td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<select id=\"sort\">"), std::string::npos);
+  // A catalogue without facts: the page as it was.
+  std::filesystem::remove(dir / "KORVANE.DB");
+  page = Run({"export", "--format", "html"}).out;
+  EXPECT_EQ(page.find("<select id=\"sort\">"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>BIG.DAT<td>\n"), std::string::npos);
 }
 
 }  // namespace

@@ -89,5 +89,21 @@ TEST_F(ProgramOnPath, ARelativeDirectoryOfPathIsLeftToTheSearchOfEachRun) {
   fs::current_path(before);
 }
 
+// Output nobody reads goes to /dev/null: none is collected, the child is
+// not held up by a pipe nobody drains (here 4 MB, far more than a pipe
+// holds), and its standard error and status still come back.
+TEST(ProcessOutput, DroppedOutputIsNotCollectedAndDoesNotHoldTheChild) {
+  ProcessResult run = RunProcess({"sh", "-c", "head -c 4000000 /dev/zero; echo why >&2; exit 3"}, {}, {},
+                                 std::chrono::seconds(20), 0, OutputKept::Dropped);
+  EXPECT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "why\n");
+  ProcessResult kept = RunProcess({"sh", "-c", "printf out; printf err >&2"});
+  EXPECT_EQ(kept.out, "out");
+  EXPECT_EQ(kept.err, "err");
+}
+
 }  // namespace
 }  // namespace korv

@@ -18,13 +18,7 @@ using test::kContentP;
 using test::kContentR;
 using test::kContentX;
 
-CatalogueSnapshot SnapshotOf(const test::CatalogueData& data) {
-  MemoryFileSystem files;
-  files["FIUSE.DAT"] = data.SettingsBytes();
-  files["DSKPRT.DAT"] = data.PointerBytes();
-  files["RFILE.DAT"] = data.RecordFileBytes();
-  return ReadCatalogue(files);
-}
+using test::SnapshotOf;
 
 struct SideStoreQueriesOnAShelf : ::testing::Test {
   test::ScratchDirectory dir;
@@ -32,7 +26,7 @@ struct SideStoreQueriesOnAShelf : ::testing::Test {
   CatalogueSnapshot catalogue = SnapshotOf(shelf.data);
   SideStoreQueries Open() {
     test::WriteSideStore(dir / "KORVANE.DB", shelf.data, shelf.disks);
-    return SideStoreQueries::Open(catalogue, dir / "KORVANE.DB");
+    return SideStoreQueries::Open(catalogue, dir.path());
   }
 };
 
@@ -59,7 +53,7 @@ TEST_F(SideStoreQueriesOnAShelf, FactsCountOnlyWhileTheNamesAreTheSame) {
   test::CatalogueData changed = shelf.data;
   test::DeleteDisk(changed, 4);
   changed.AddDisk({4, "SUBSET", "", "", {{"OTHER", "COM"}}});
-  SideStoreQueries again = SideStoreQueries::Open(SnapshotOf(changed), dir / "KORVANE.DB");
+  SideStoreQueries again = SideStoreQueries::Open(SnapshotOf(changed), dir.path());
   EXPECT_EQ(again.CurrentDisks(), (std::set<int>{1, 2, 3}));
 }
 
@@ -137,20 +131,24 @@ TEST(SideStoreQueriesUnavailable, EachReasonInOneLine) {
   test::ShelfWithFacts shelf = test::SmallShelfWithFacts();
   CatalogueSnapshot catalogue = SnapshotOf(shelf.data);
   const std::string path = dir / "KORVANE.DB";
-  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(), "KORVANE.DB is missing");
+  SideStoreQueries none = SideStoreQueries::Open(catalogue, dir.path());
+  EXPECT_TRUE(none.missing());
+  EXPECT_EQ(none.unavailableReason(), "there is no side store (KORVANE.DB) yet");
 
   std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
-  SideStoreQueries junk = SideStoreQueries::Open(catalogue, path);
+  SideStoreQueries junk = SideStoreQueries::Open(catalogue, dir.path());
+  EXPECT_FALSE(junk.missing());
   EXPECT_FALSE(junk.available());
   EXPECT_EQ(junk.unavailableReason().rfind("KORVANE.DB is damaged", 0), 0u) << junk.unavailableReason();
   EXPECT_TRUE(junk.CurrentDisks().empty());
   EXPECT_TRUE(junk.FindFiles({.size = 100}).empty());
 
   test::WriteSideStore(path, shelf.data, shelf.disks, 2);
-  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(),
-            "KORVANE.DB is of a newer schema (version 2; this korvane reads version 1)");
+  EXPECT_EQ(SideStoreQueries::Open(catalogue, dir.path()).unavailableReason(),
+            "KORVANE.DB has schema 2 of a newer KORVANE (this one knows 1)");
   test::WriteSideStore(path, shelf.data, shelf.disks, 1, 42);
-  EXPECT_EQ(SideStoreQueries::Open(catalogue, path).unavailableReason(), "KORVANE.DB is not a KORVANE side store");
+  EXPECT_EQ(SideStoreQueries::Open(catalogue, dir.path()).unavailableReason(),
+            "KORVANE.DB is not a side store of this catalogue (a database of another program)");
 }
 
 }  // namespace
