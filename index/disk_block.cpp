@@ -77,6 +77,20 @@ int HeldBlockLength(int firstRecord, int lastRecord) {
 
 std::string EntryField(std::string_view text, RecordField field) { return std::string(field.In(text)); }
 
+std::string FileNamesText(const std::vector<std::string>& fileEntries) {
+  std::string names;
+  for (const std::string& entry : fileEntries)
+    names.append(kNameField.In(entry)).append(kExtensionField.In(entry)).append("\n");
+  return names;
+}
+
+std::string FileNamesText(const Disk& disk) {
+  std::string names;
+  for (const DiskFileEntry& file : disk.files)
+    names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
+  return names;
+}
+
 bool NamesAFile(std::string_view entry) { return kNameField.In(entry) != kBlankNameField; }
 
 }  // namespace korv

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/catalogue_files.h"
 #include "store/catalogue_layout.h"
@@ -57,6 +58,13 @@ int HeldBlockLength(int firstRecord, int lastRecord);
 // One field of a block entry (store/catalogue_layout.h), cut to what the
 // entry has: the cuts the review and comment mode take of block entries.
 std::string EntryField(std::string_view text, RecordField field);
+
+// The names of a disk's files as one text, name and extension fields and a
+// line end for each file: what the fingerprints of a disk's file names (the
+// side file's, the side store's) are made of. Of the file entries as the
+// listing parser builds them, and of a disk read from the catalogue.
+std::string FileNamesText(const std::vector<std::string>& fileEntries);
+std::string FileNamesText(const Disk& disk);
 
 // Whether a file entry's name field names a file: eight blanks mark a
 // record that is not one.

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "store/catalogue_layout.h"
+#include "index/disk_block.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -105,11 +105,7 @@ std::vector<DiskSourceLine> ReadDiskSourceLines(FileSystem& files, const std::st
   return sources;
 }
 
-std::string SideFileNamesHash(const Disk& disk) {
-  std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
-  return OldHash(names);
-}
+std::string SideFileNamesHash(const Disk& disk) { return OldHash(FileNamesText(disk)); }
 
 bool CarryOverSideFile(FileSystem& files, const std::string& drivePrefix, SideStore& store,
                        const std::function<std::optional<Disk>(int)>& onFile) {

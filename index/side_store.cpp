@@ -10,7 +10,6 @@
 
 #include "platform/host/checksums.h"
 #include "index/disk_block.h"
-#include "store/catalogue_layout.h"
 #include "store/text_rules.h"
 
 namespace korv {
@@ -137,17 +136,9 @@ std::string HashOfNames(const std::string& names) { return Xxh3ShortHex(names); 
 
 }  // namespace
 
-std::string NamesHash(const std::vector<std::string>& fileEntries) {
-  std::string names;
-  for (const std::string& entry : fileEntries) names += EntryField(entry, kNameField) + EntryField(entry, kExtensionField) + "\n";
-  return HashOfNames(names);
-}
+std::string NamesHash(const std::vector<std::string>& fileEntries) { return HashOfNames(FileNamesText(fileEntries)); }
 
-std::string NamesHash(const Disk& disk) {
-  std::string names;
-  for (const DiskFileEntry& file : disk.files) names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
-  return HashOfNames(names);
-}
+std::string NamesHash(const Disk& disk) { return HashOfNames(FileNamesText(disk)); }
 
 std::unique_ptr<SideStore> SideStore::Open(const std::string& directory, Access access) {
   std::unique_ptr<SideStore> store(new SideStore());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "store/catalogue_layout.h"
 #include "store/catalogue_record.h"
 #include "store/text_rules.h"
 
@@ -81,9 +82,9 @@ void SortVolumeTable(std::vector<std::string>& table, int n) {
 
 VolumeEntry ReadVolumeEntry(std::string_view entry) {
   VolumeEntry e;
-  e.number = ValueOfText(Mid(entry, 1, 3));
+  e.number = ValueOfText(kDiskNumberField.In(entry));
   if (e.number == 0) return e;
-  e.volume = Fit(HeaderVolume(entry), 20);
+  e.volume = Fit(HeaderVolume(entry), kVolumeField.length);
   e.freeBytes = ValueOfText(HeaderFreeBytes(entry));
   return e;
 }

@@ -1,7 +1,8 @@
-// What a terminal backend has drawn of the video buffer, so that a redraw
-// hands the terminal library only the cells that changed: rows not written
-// since the last draw are skipped by their generation, and in a row that
+// What the screen writer has drawn of the video buffer, so that a frame
+// writes to the terminal only the cells that changed: rows not written
+// since the last frame are skipped by their generation, and in a row that
 // was written only the cells that differ from what was drawn are drawn.
+// (ncurses draws nothing: the screen writer's frame is the only output.)
 #pragma once
 
 #include <algorithm>

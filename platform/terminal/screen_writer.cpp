@@ -8,14 +8,27 @@ namespace korv {
 
 namespace {
 
-constexpr int kLookKeys = 1 << 11;
-constexpr int kBlank = 1 << 12;  // beside a look key in the attribute table
+// A look key: the bits of one look, a number below kLookKeys that indexes
+// the table of its bytes.
+constexpr int kColourBits = 4;                      // a colour number, 0-15
+constexpr int kColourMask = (1 << kColourBits) - 1;
+constexpr int kForegroundShift = 0;                 // bits 0-3: the foreground
+constexpr int kBackgroundShift = kColourBits;       // bits 4-7: the background
+constexpr int kBackgroundMask = kColourMask << kBackgroundShift;
+constexpr int kBoldBit = 1 << 8;
+constexpr int kBlinkBit = 1 << 9;
 constexpr int kReverseBit = 1 << 10;
+constexpr int kLookKeys = 1 << 11;
+// Beside a look key in the attribute table (never in a key itself): the
+// attribute shows every cell as a blank.
+constexpr int kBlank = 1 << 12;
+static_assert(kBlank >= kLookKeys, "the blank bit lies outside every look key");
 // Two looks show a blank alike: the same background, reversed or not.
 bool SameBlank(int look, int other) {
-  constexpr int kBlankShows = 0xF0 | kReverseBit;
+  constexpr int kBlankShows = kBackgroundMask | kReverseBit;
   return (look & kBlankShows) == (other & kBlankShows);
 }
+// The bits of terminfo's ncv (attributes not shown together with colours).
 constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 
 }  // namespace
@@ -40,12 +53,16 @@ void ScreenWriter::Forget() {
   look_ = kUnknown;
   row_ = col_ = kUnknown;
   visibility_ = kUnknown;
+  shape_ = kUnknown;
+  beforeLastLook_ = kUnknown;
+  beforeLastGlyph_ = nullptr;
 }
 
 int ScreenWriter::LookKey(const CellLook& look) const {
-  int fg = look.foreground & 15, bg = look.background & 15;
+  int fg = look.foreground & kColourMask, bg = look.background & kColourMask;
   if (palette_ == Palette::None) fg = bg = 0;
-  return fg | bg << 4 | (look.bold ? 1 << 8 : 0) | (look.blink ? 1 << 9 : 0) | (look.reverse ? kReverseBit : 0);
+  return fg << kForegroundShift | bg << kBackgroundShift | (look.bold ? kBoldBit : 0) | (look.blink ? kBlinkBit : 0) |
+         (look.reverse ? kReverseBit : 0);
 }
 
 // A blank shows only its background (and, without colours, its reverse):
@@ -78,13 +95,13 @@ const std::string& ScreenWriter::LookBytes(int key) {
   const bool colours = palette_ != Palette::None && seq_.foreground && seq_.background;
   auto shown = [&](int ncvBit) { return !colours || (seq_.noColourVideo & ncvBit) == 0; };
   bytes = seq_.normal;
-  if ((key & 1 << 8) && shown(kNcvBold)) bytes += seq_.bold;
-  if ((key & 1 << 9) && shown(kNcvBlink)) bytes += seq_.blink;
+  if ((key & kBoldBit) && shown(kNcvBold)) bytes += seq_.bold;
+  if ((key & kBlinkBit) && shown(kNcvBlink)) bytes += seq_.blink;
   if ((key & kReverseBit) && shown(kNcvReverse)) bytes += seq_.reverse;
   if (colours) {
     auto colour = [this](int ansi) { return direct_ ? PcRgbOfAnsiColour(ansi) : ansi; };
-    bytes += seq_.foreground(colour(key & 15));
-    bytes += seq_.background(colour(key >> 4 & 15));
+    bytes += seq_.foreground(colour(key >> kForegroundShift & kColourMask));
+    bytes += seq_.background(colour(key >> kBackgroundShift & kColourMask));
   }
   lookKnown_[static_cast<std::size_t>(key)] = true;
   return bytes;
@@ -105,9 +122,11 @@ const std::string& ScreenWriter::Address(int y, int x) {
 
 void ScreenWriter::MoveTo(int y, int x) {
   if (y == row_ && x == col_) return;
-  if (!seq_.moveInStandout && look_ != kUnknown) {
+  // Where the cursor may not move with attributes on, they go off first,
+  // also when the terminal's are not known.
+  if (!seq_.moveInStandout && look_ != kPlain) {
     out_ += seq_.normal;
-    look_ = kUnknown;
+    look_ = kPlain;
   }
   out_ += Address(y, x);
   row_ = y;
@@ -122,7 +141,7 @@ void ScreenWriter::Put(int y, int x, int lookKey, const std::string& glyph, int 
   const bool blank = &glyph == &blankGlyph_;
   // A blank is written in the look the terminal has when that shows the
   // same background.
-  if (blank && look_ != kUnknown && SameBlank(lookKey, look_)) lookKey = look_;
+  if (blank && look_ >= 0 && SameBlank(lookKey, look_)) lookKey = look_;
   if (run_.count > 0 && y == run_.y && x == run_.x + run_.count && Continues(lookKey, glyph)) {
     ++run_.count;
     return;
@@ -159,6 +178,10 @@ void ScreenWriter::FlushRun() {
       look_ = run.look;
     }
     out_ += repeat;
+    if (run.y == run.lines - 1 && run.x <= run.cols - 2 && run.x + run.count > run.cols - 2) {
+      beforeLastLook_ = run.look;
+      beforeLastGlyph_ = run.glyph;
+    }
     if (run.x + run.count >= run.cols) row_ = col_ = kUnknown;
     else col_ += run.count;
   }
@@ -169,7 +192,14 @@ void ScreenWriter::FlushRun() {
 void ScreenWriter::Write(int y, int x, int lookKey, const std::string& glyph, int lines, int cols) {
   const bool lastCell = y == lines - 1 && x == cols - 1;
   const bool scrolls = lastCell && seq_.autoMargins && !seq_.eatsNewline;
-  if (scrolls && (seq_.marginsOff.empty() || seq_.marginsOn.empty())) return;  // it cannot be written safely
+  if (scrolls && (seq_.marginsOff.empty() || seq_.marginsOn.empty())) {
+    PaintLastCell(y, x, lookKey, glyph);
+    return;
+  }
+  if (y == lines - 1 && x == cols - 2) {
+    beforeLastLook_ = lookKey;
+    beforeLastGlyph_ = &glyph;
+  }
   MoveTo(y, x);
   if (lookKey != look_) {
     out_ += LookBytes(lookKey);
@@ -182,6 +212,39 @@ void ScreenWriter::Write(int y, int x, int lookKey, const std::string& glyph, in
   // the next cell is addressed.
   if (x + 1 >= cols) row_ = col_ = kUnknown;
   else ++col_;
+}
+
+// The bottom right cell of a terminal that scrolls when it is written and
+// cannot switch its margins off: the glyph is written one cell to the left,
+// where the cursor stays on the row, and the glyph that belongs there is
+// inserted before it, which moves it into the last cell. Without a way to
+// insert, or while the cell to the left is not known, the cell is left.
+void ScreenWriter::PaintLastCell(int y, int x, int lookKey, const std::string& glyph) {
+  const bool insertMode = !seq_.insertOn.empty() && !seq_.insertOff.empty();
+  if (x == 0 || beforeLastGlyph_ == nullptr || (!insertMode && seq_.insertOne.empty())) return;
+  const int beforeLook = beforeLastLook_;
+  const std::string& before = *beforeLastGlyph_;
+  MoveTo(y, x - 1);
+  if (lookKey != look_) {
+    out_ += LookBytes(lookKey);
+    look_ = lookKey;
+  }
+  out_ += glyph;
+  row_ = col_ = kUnknown;  // the cursor is in the last column: addressed again
+  MoveTo(y, x - 1);
+  if (beforeLook != look_) {
+    out_ += LookBytes(beforeLook);
+    look_ = beforeLook;
+  }
+  if (insertMode) {
+    out_ += seq_.insertOn;
+    out_ += before;
+    out_ += seq_.insertOff;
+  } else {
+    out_ += seq_.insertOne;
+    out_ += before;
+  }
+  row_ = col_ = kUnknown;
 }
 
 // A few unchanged cells before the next changed one on the same row, all
@@ -203,7 +266,7 @@ void ScreenWriter::BridgeTo(const VideoBuffer& video, const Placement& at, int y
   }
   if (run_.count > 0 && y == run_.y && x == run_.x + run_.count) return;  // the run goes on
   FlushRun();
-  if (y != row_ || col_ >= x || x - col_ > kLongestBridge || look_ == kUnknown) return;
+  if (y != row_ || col_ >= x || x - col_ > kLongestBridge || look_ < 0) return;
   const Cell* row = video.RowCells(y - at.top + 1);
   std::string bridge;
   for (int bx = col_; bx < x; ++bx) {
@@ -233,25 +296,32 @@ void ScreenWriter::PaintBorder(const VideoBuffer& video, const Placement& at, in
   }
 }
 
-void ScreenWriter::AppendCursorTo(int visibility) {
-  if (visibility == visibility_) return;
-  if (visibility == 0) {
-    out_ += seq_.hideCursor;
-  } else if (visibility == 2 && !seq_.veryVisibleCursor.empty()) {
-    // The very visible cursor of some terminals only makes the cursor
-    // blink and does not show a hidden one: the ordinary one first.
-    if (visibility_ != 1) out_ += seq_.normalCursor;
-    out_ += seq_.veryVisibleCursor;
-  } else {
-    out_ += seq_.normalCursor;  // also a terminal without a very visible cursor
+void ScreenWriter::AppendCursorTo(int visibility, int shape) {
+  const bool shownAgain = visibility != 0 && visibility != visibility_;
+  if (visibility != visibility_) {
+    if (visibility == 0) {
+      out_ += seq_.hideCursor;
+    } else if (visibility == 2 && !seq_.veryVisibleCursor.empty()) {
+      // The very visible cursor of some terminals only makes the cursor
+      // blink and does not show a hidden one: the ordinary one first.
+      if (visibility_ != 1) out_ += seq_.normalCursor;
+      out_ += seq_.veryVisibleCursor;
+    } else {
+      out_ += seq_.normalCursor;  // also a terminal without a very visible cursor
+    }
+    visibility_ = visibility;
   }
-  visibility_ = visibility;
+  // The shape after the visibility, which may set a shape of its own.
+  if (visibility != 0 && seq_.cursorShape && (shape != shape_ || shownAgain)) {
+    out_ += seq_.cursorShape(shape == 2 ? 1 : 3);
+    shape_ = shape;
+  }
 }
 
 const std::string& ScreenWriter::Notice(const std::vector<std::string>& text, int lines, int cols) {
   out_.clear();
   Forget();
-  AppendCursorTo(0);
+  AppendCursorTo(0, kUnknown);
   CellLook plain;
   const int key = LookKey(plain), blank = BlankKey(plain);
   for (int y = 0; y < lines; ++y)
@@ -273,21 +343,25 @@ const std::string& ScreenWriter::Notice(const std::vector<std::string>& text, in
 
 std::string ScreenWriter::Normal() {
   look_ = kUnknown;
-  return seq_.normal;
+  if (shape_ == kUnknown || !seq_.cursorShape) return seq_.normal;
+  shape_ = kUnknown;
+  return seq_.normal + seq_.cursorShapeReset;
 }
 
 const std::string& ScreenWriter::Frame(const VideoBuffer& video, const Placement& at, int lines, int cols,
                                        bool whole) {
   out_.clear();
   if (whole) Forget();
+  look_ = kUnknown;  // another program may have set attributes of its own since the last frame
   if (video.colourOn != colourOn_) {
     colourOn_ = video.colourOn;
     attrKey_.fill(kUnknown);
     whole = true;
   }
   const int visibility = CursorVisibility(video.cursorVisible, video.cursorStart, video.cursorStop);
+  const int shape = CursorShape(video.cursorStart, video.cursorStop);
   // A cursor about to go is hidden before the cells change under it.
-  if (visibility == 0) AppendCursorTo(0);
+  if (visibility == 0) AppendCursorTo(0, shape);
   if (whole) drawn_.Invalidate();
   if (whole || video.border != border_) {
     PaintBorder(video, at, lines, cols);
@@ -302,7 +376,7 @@ const std::string& ScreenWriter::Frame(const VideoBuffer& video, const Placement
   const int cursorY = at.top + video.cursorRow() - 1, cursorX = at.left + video.cursorCol() - 1;
   FlushRun();
   MoveTo(cursorY, cursorX);
-  AppendCursorTo(visibility);
+  AppendCursorTo(visibility, shape);
   return out_;
 }
 

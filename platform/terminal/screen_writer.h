@@ -34,6 +34,15 @@ struct TerminalSequences {
   // Automatic margins off and on again (rmam, smam), for the bottom right
   // cell of a terminal that scrolls after writing it.
   std::string marginsOff, marginsOn;
+  // Where margins cannot be switched off, the bottom right cell is painted
+  // by inserting: insert mode on and off (smir, rmir), or the insertion of
+  // one blank (ich1, or ich with 1).
+  std::string insertOn, insertOff, insertOne;
+  // The cursor's shape (Ss with a DECSCUSR number: 1 block, 3 underline,
+  // both blinking) and the terminal's own shape back (Se); an empty
+  // function where the terminal cannot set it.
+  std::function<std::string(int shape)> cursorShape;
+  std::string cursorShapeReset;
   bool autoMargins = false;      // am: a glyph in the last column moves the cursor on
   bool eatsNewline = false;      // xenl: ... but not before the next glyph
   bool moveInStandout = true;    // msgr: the cursor may move with attributes on
@@ -54,9 +63,12 @@ class ScreenWriter {
 
   // The bytes of one frame: the terminal is `lines` x `cols`, the 80 x 25
   // area stands at `at` (it must fit). `whole`: every cell and the border
-  // are written, whatever the terminal shows or its attributes are (after
-  // a resize, a stop, the notice); else the cells that changed,
-  // and the border when its colour did. Empty when nothing changed.
+  // are written, whatever the terminal shows (after a resize, a stop, the
+  // notice); else the cells that changed, and the border when its colour
+  // did. Empty when nothing changed. No frame assumes the terminal's
+  // attributes are still the writer's: another program may have written
+  // to the terminal since (a colour reset, a message), so the first cell
+  // of a frame sets its look whole.
   const std::string& Frame(const VideoBuffer& video, const Placement& at, int lines, int cols, bool whole);
 
   // The notice of a terminal too small for the screen: its `text` lines
@@ -64,7 +76,8 @@ class ScreenWriter {
   const std::string& Notice(const std::vector<std::string>& text, int lines, int cols);
 
   // The terminal's attributes back to its own (before another writer takes
-  // over, or the program ends); the bytes to send.
+  // over, or the program ends), and its own cursor shape where the writer
+  // set one; the bytes to send.
   std::string Normal();
 
   // Someone else wrote to the terminal: its cells, look, cursor place and
@@ -76,6 +89,7 @@ class ScreenWriter {
   // A look as a number: foreground (0-15 or an RGB value's index), background,
   // attributes; kUnknown when the terminal's is not known.
   static constexpr int kUnknown = -1;
+  static constexpr int kPlain = -2;  // look_: every attribute off (sgr0 sent)
   int LookKey(const CellLook& look) const;
   int BlankKey(const CellLook& look) const;
   // How a cell is written: its look key and its glyph's bytes (a blank:
@@ -94,7 +108,8 @@ class ScreenWriter {
   void MoveTo(int y, int x);
   void BridgeTo(const VideoBuffer& video, const Placement& at, int y, int x);
   void PaintBorder(const VideoBuffer& video, const Placement& at, int lines, int cols);
-  void AppendCursorTo(int visibility);
+  void AppendCursorTo(int visibility, int shape);
+  void PaintLastCell(int y, int x, int lookKey, const std::string& glyph);
 
   TerminalSequences seq_;
   Palette palette_ = Palette::None;
@@ -111,6 +126,11 @@ class ScreenWriter {
   int look_ = kUnknown;
   int row_ = kUnknown, col_ = kUnknown;  // where the terminal's cursor is
   int visibility_ = kUnknown;
+  int shape_ = kUnknown;  // the cursor shape last set (Ss)
+  // The cell left of the terminal's bottom right one as last written: an
+  // insertion there paints the bottom right cell.
+  int beforeLastLook_ = kUnknown;
+  const std::string* beforeLastGlyph_ = nullptr;
   int border_ = kUnknown;  // the border colour painted
   std::vector<std::string> addresses_;  // cup of each cell, made on first use
   int addressLines_ = 0, addressCols_ = 0;

@@ -1,6 +1,16 @@
 // The ncursesw terminal: drawing the video buffer through the screen
 // writer, reading the keyboard without spinning, and giving the terminal
 // back on every way out.
+//
+// ncurses never draws. Every byte shown goes out through the ScreenWriter's
+// frame, which knows what the terminal shows; a refresh of ncurses' own
+// screen (refresh, wrefresh, doupdate, addch, printw, clear, ...) would
+// write behind the writer's back and leave the two out of step, so none is
+// called, and the key reading is kept from refreshing stdscr (untouchwin).
+// The one exception is the start-up clear in Start(). The test
+// TerminalDrawing (tests/unit/terminal_drawing_test.cpp) fails when any
+// program links an ncurses drawing call or the start-up pair appears anywhere
+// else.
 #include "platform/terminal/terminal.h"
 
 #include <curses.h>
@@ -28,6 +38,7 @@
 #include "platform/host/dos_error.h"
 #include "platform/host/host_io.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminfo_padding.h"
 #include "platform/host/private_directory.h"
 
 namespace korv {
@@ -123,13 +134,50 @@ void RestoreAtExit() {
   if (gOpenTerminal) gOpenTerminal->Restore();
 }
 
-void AppendCapability(const char* name) {
+// How the terminal's padding is sent: by the rules of its entry and the
+// speed of its line.
+PaddingRules gPadding;
+
+PaddingRules PaddingOfTerminal(int fd) {
+  PaddingRules rules;
+  int paddingBaud = tigetnum("pb");
+  termios modes{};
+  long baud = 0;
+  if (tcgetattr(fd, &modes) == 0) {
+    static constexpr struct {
+      speed_t speed;
+      long baud;
+    } kSpeeds[] = {{B300, 300},     {B1200, 1200},   {B2400, 2400},     {B4800, 4800},    {B9600, 9600},
+                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}, {B230400, 230400}};
+    const speed_t speed = cfgetospeed(&modes);
+    for (const auto& s : kSpeeds)
+      if (s.speed == speed) baud = s.baud;
+  }
+  rules.baud = static_cast<int>(baud);
+  rules.normalDelays = tigetflag("xon") <= 0 && (paddingBaud <= 0 || baud >= paddingBaud);
+  rules.noPadChar = tigetflag("npc") > 0;
+  const char* pad = tigetstr("pad");
+  if (pad != nullptr && pad != reinterpret_cast<char*>(-1) && *pad != '\0') rules.padChar = *pad;
+  return rules;
+}
+
+// A capability as terminfo writes it, padding specs and all: for
+// tiparm, which keeps them.
+std::string RawCapability(const char* name) {
   char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  std::size_t n = std::strlen(value);
-  if (gLeaveLength + n > sizeof gLeaveBytes) return;
-  std::memcpy(gLeaveBytes + gLeaveLength, value, n);
-  gLeaveLength += n;
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// A capability without parameters as it is sent (its padding as tputs
+// sends it).
+std::string Capability(const char* name) { return WithPadding(RawCapability(name), gPadding); }
+
+void AppendCapability(const char* name) {
+  const std::string value = Capability(name);
+  if (gLeaveLength + value.size() > sizeof gLeaveBytes) return;
+  std::memcpy(gLeaveBytes + gLeaveLength, value.data(), value.size());
+  gLeaveLength += value.size();
 }
 
 // The characters typed and shown are Unicode: ncursesw needs the locale. The
@@ -168,18 +216,12 @@ std::string TerminalTypeProblem(const char* type, int fd) {
   return addressable ? std::string() : named + " cannot address its cursor";
 }
 
-std::string Capability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
-}
-
-// A parameterised capability with its parameters; empty when the terminal
-// has none.
+// A parameterised capability (as RawCapability gives it) with its
+// parameters, as it is sent; empty when the terminal has none.
 std::string WithParameters(const std::string& capability, long a, long b = 0) {
   if (capability.empty()) return {};
   char* bytes = tiparm(capability.c_str(), a, b);
-  return bytes ? bytes : std::string();
+  return bytes ? WithPadding(bytes, gPadding) : std::string();
 }
 
 // The glyph of each CP437 byte in the locale's encoding (UTF-8, as a rule).
@@ -262,8 +304,10 @@ void Terminal::Start() {
     return;
   }
   set_term(screen_);
+  gPadding = PaddingOfTerminal(fd_);
   gLeaveLength = 0;
   AppendCapability("sgr0");
+  AppendCapability("Se");
   AppendCapability("cnorm");
   AppendCapability("rmkx");
   AppendCapability("rmcup");
@@ -314,6 +358,7 @@ void Terminal::Start() {
   // stdscr refreshed into its screen: reading a key, which refreshes a
   // window with changes, then leaves the terminal alone (the screen writer
   // draws it).
+  // The only ncurses drawing of the program (see the top of this file).
   endwin();
   wnoutrefresh(stdscr);
   doupdate();
@@ -327,13 +372,21 @@ void Terminal::Restore() {
   sigaction(SIGWINCH, &gOldWinch, nullptr);
   sigaction(SIGCONT, &gOldCont, nullptr);
   for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &gOldFatal[i], nullptr);
-  // The terminal's attributes and colours back, and the cursor where
-  // ncurses takes it to be (it leaves the screen from there).
-  Send(writer_->Normal() + Capability("op"));
-  mvcur(-1, -1, LINES - 1, 0);
-  curs_set(1);
-  endwin();
+  // The terminal given back by bytes of the program's own: its attributes,
+  // colours and cursor shape, the cursor shown, the keypad as it was, and
+  // the normal screen, where the cursor stands where the shell left it.
+  // A terminal without an alternate screen is cleared, so that the last
+  // screen, printed after this, stands where it stood, with the prompt
+  // right below it. ncurses' own end (endwin) is not used: it erases the
+  // bottom row and moves the cursor there after leaving the alternate
+  // screen, so the prompt would come up at the bottom, or over the last
+  // row of the screen.
+  std::string leave = writer_->Normal() + Capability("op") + Capability("cnorm") + Capability("rmkx");
+  const std::string normalScreen = Capability("rmcup");
+  leave += normalScreen.empty() ? Capability("clear") : normalScreen;
+  Send(leave);
   gActive = 0;
+  tcsetattr(fd_, TCSADRAIN, &gShellModes);
   delscreen(screen_);
   screen_ = nullptr;
   for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldEnd[i], nullptr);
@@ -361,15 +414,15 @@ void Terminal::SetUpColours() {
 // The terminal's sequences from its terminfo entry, for the screen writer.
 void Terminal::MakeScreenWriter() {
   TerminalSequences seq;
-  const std::string cup = Capability("cup");
+  const std::string cup = RawCapability("cup");
   seq.move = [cup](int row, int col) { return WithParameters(cup, row, col); };
   // Colours in ANSI order (setaf); a terminal with only the older setf
   // counts them in the PC's order, red and blue swapped.
-  std::string setaf = Capability("setaf"), setab = Capability("setab");
+  std::string setaf = RawCapability("setaf"), setab = RawCapability("setab");
   bool pcOrder = false;
   if (setaf.empty() || setab.empty()) {
-    setaf = Capability("setf");
-    setab = Capability("setb");
+    setaf = RawCapability("setf");
+    setab = RawCapability("setb");
     pcOrder = true;
   }
   if (palette_ != Palette::None && !setaf.empty() && !setab.empty()) {
@@ -384,10 +437,19 @@ void Terminal::MakeScreenWriter() {
   seq.hideCursor = Capability("civis");
   seq.normalCursor = Capability("cnorm");
   seq.veryVisibleCursor = Capability("cvvis");
-  const std::string rep = Capability("rep");
+  const std::string rep = RawCapability("rep");
   if (!rep.empty()) seq.repeat = [rep](int ch, int count) { return WithParameters(rep, ch, count); };
   seq.marginsOff = Capability("rmam");
   seq.marginsOn = Capability("smam");
+  seq.insertOn = Capability("smir");
+  seq.insertOff = Capability("rmir");
+  seq.insertOne = Capability("ich1");
+  if (seq.insertOne.empty()) seq.insertOne = WithParameters(RawCapability("ich"), 1);
+  const std::string shape = RawCapability("Ss");
+  if (!shape.empty()) {
+    seq.cursorShape = [shape](int n) { return WithParameters(shape, n); };
+    seq.cursorShapeReset = Capability("Se");
+  }
   seq.autoMargins = tigetflag("am") > 0;
   seq.eatsNewline = tigetflag("xenl") > 0;
   seq.moveInStandout = tigetflag("msgr") > 0;

@@ -2,9 +2,10 @@
 // video buffer (CP437 glyphs, PC colours, border, cursor) and hands over
 // what the keyboard sends. ncursesw reads the keyboard, knows the terminal
 // type (terminfo) and switches the terminal's modes; what is shown goes out
-// as the changed cells in one write made by a ScreenWriter. Restores the terminal when it goes, on exit(),
-// and on a fatal signal; turns SIGINT, SIGTERM and SIGHUP into a request to
-// end that the keyboard reports.
+// as the changed cells in one write made by a ScreenWriter; ncurses itself
+// never draws (terminal.cpp says why, and a test holds it). Restores the
+// terminal when it goes, on exit(), and on a fatal signal; turns SIGINT,
+// SIGTERM and SIGHUP into a request to end that the keyboard reports.
 #pragma once
 
 #include <cstdint>

@@ -7,12 +7,24 @@
 
 namespace korv {
 
+namespace {
+
+// The bits of a PC colour number (0-15): the colour (0-7) and the bright bit.
+constexpr int kColourBits = 7, kBrightBit = 8, kPcColourBits = kColourBits | kBrightBit;
+// The bits of a PC attribute byte: the foreground colour in bits 0-3, the
+// background colour in bits 4-6, blink in bit 7.
+constexpr int kAttributeForeground = kPcColourBits;
+constexpr int kAttributeBackgroundShift = 4, kAttributeBackground = kColourBits;
+constexpr int kAttributeBlink = 0x80;
+
+}  // namespace
+
 int AnsiColour(int pcColour) {
   // PC: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 white.
   // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white.
   static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-  pcColour &= 15;
-  return kAnsi[pcColour & 7] + (pcColour & 8);
+  pcColour &= kPcColourBits;
+  return kAnsi[pcColour & kColourBits] + (pcColour & kBrightBit);
 }
 
 int PcRgbOfAnsiColour(int ansiColour) {
@@ -36,10 +48,10 @@ int GreyForeground(int pc) {
 }  // namespace
 
 CellLook LookOf(Attribute attribute, bool colourOn, Palette palette) {
-  int fg = attribute & 15;
-  int bg = (attribute >> 4) & 7;
+  int fg = attribute & kAttributeForeground;
+  int bg = (attribute >> kAttributeBackgroundShift) & kAttributeBackground;
   CellLook look;
-  look.blink = (attribute & 0x80) != 0;
+  look.blink = (attribute & kAttributeBlink) != 0;
   if (!colourOn) {
     fg = GreyForeground(fg);
     bg = bg == 7 ? 7 : 0;
@@ -59,8 +71,8 @@ CellLook LookOf(Attribute attribute, bool colourOn, Palette palette) {
   if (palette == Palette::Sixteen) {
     look.foreground = AnsiColour(fg);
   } else {
-    look.foreground = AnsiColour(fg & 7);
-    look.bold = fg >= 8;
+    look.foreground = AnsiColour(fg & kColourBits);
+    look.bold = (fg & kBrightBit) != 0;
   }
   return look;
 }
@@ -68,7 +80,7 @@ CellLook LookOf(Attribute attribute, bool colourOn, Palette palette) {
 int BorderColour(int pcBorder, bool colourOn, Palette palette) {
   if (!colourOn || palette == Palette::None) return 0;
   int ansi = AnsiColour(pcBorder);
-  return palette == Palette::Sixteen ? ansi : (ansi & 7);
+  return palette == Palette::Sixteen ? ansi : (ansi & kColourBits);
 }
 
 Placement PlaceScreen(int lines, int cols) {
@@ -94,6 +106,8 @@ int CursorVisibility(bool visible, int startLine, int stopLine) {
   bool block = startLine > stopLine || stopLine - startLine >= 3;
   return block ? 2 : 1;
 }
+
+int CursorShape(int startLine, int stopLine) { return startLine <= 3 || startLine > stopLine ? 2 : 1; }
 
 namespace {
 

@@ -64,6 +64,14 @@ std::vector<std::string> SmallTerminalNotice(int lines, int cols);
 // is a block.
 int CursorVisibility(bool visible, int startLine, int stopLine);
 
+// The cursor's shape on a terminal that can set it (DECSCUSR): 2 a block
+// when the PC's cursor starts in the upper part of the character (scan line
+// 3 or above, or split over the bottom and the top), 1 an underline when it
+// starts lower. An entry's two modes differ so: the menu's block of lines
+// 1-13 and the insert cursor 6-13, the default underline 6-7 and its
+// insert cursor 3-7.
+int CursorShape(int startLine, int stopLine);
+
 // The last screen for the normal screen after the program ends: the rows
 // up to the last one that is not blank, as UTF-8, trailing blanks removed,
 // each ended by a line feed. Empty when the whole screen is blank.

@@ -19,28 +19,6 @@ struct ConsoleOnTheVirtualMachine : ::testing::Test {
   }
 };
 
-TEST(ConsoleNumberForms, PrintTextAndWriteForms) {
-  struct Case { long value; const char* print; const char* text; const char* write; };
-  const Case cases[] = {
-      {0, " 0 ", " 0", "0"}, {5, " 5 ", " 5", "5"}, {-5, "-5 ", "-5", "-5"},
-      {-12, "-12 ", "-12", "-12"}, {123, " 123 ", " 123", "123"}, {32767, " 32767 ", " 32767", "32767"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PrintForm(c.value), c.print) << c.value;
-    EXPECT_EQ(TextForm(c.value), c.text) << c.value;
-    EXPECT_EQ(WriteForm(c.value), c.write) << c.value;
-  }
-}
-
-TEST(ConsoleNumberForms, UsingFormRightAlignsAndFlagsOverflow) {
-  struct Case { long value; const char* format; const char* expected; };
-  const Case cases[] = {
-      {5, "###", "  5"}, {999, "###", "999"}, {1000, "###", "%1000"}, {-5, "###", " -5"},
-      {-99, "###", "-99"}, {-100, "###", "%-100"}, {0, "######", "     0"}, {362496, "#######", " 362496"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(UsingForm(c.value, c.format), c.expected) << c.value << c.format;
-}
-
 TEST_F(ConsoleOnTheVirtualMachine, TabRule) {
   struct Case { int startColumn; int tab; int endRow; int endColumn; };
   const Case cases[] = {{1, 15, 5, 15}, {15, 15, 5, 15}, {20, 15, 6, 15}, {80, 80, 5, 80}};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct Kind {
   bool autoMargins, eatsNewline, marginsSwitch;
   bool moveInStandout;
   bool direct;            // colours as RGB values
+  int inserts = 0;        // 1: inserts a blank (ich1), 2: has an insert mode (smir, rmir)
+  bool shapes = false;    // sets the cursor's shape (Ss, Se)
 };
 
 // A terminal that understands the sequences the test gives the writer.
@@ -62,6 +65,7 @@ class ModelTerminal {
   int y() const { return y_; }
   int x() const { return x_; }
   int visibility() const { return visibility_; }
+  int shape() const { return shape_; }
   bool scrolled() const { return scrolled_; }
   bool movedInStandout() const { return movedInStandout_; }
 
@@ -77,6 +81,10 @@ class ModelTerminal {
       else params.back() = params.back() * 10 + (s[i] - '0');
     }
     char final = s[i];
+    if (final == ' ' && i + 1 < s.size() && s[i + 1] == 'q') {
+      shape_ = params[0];
+      return i + 2;
+    }
     if (question) {
       if (params[0] == 25) visibility_ = final == 'h' ? 1 : 0;
       if (params[0] == 12 && final == 'h' && visibility_ != 0) visibility_ = 2;  // shows no hidden cursor
@@ -86,6 +94,10 @@ class ModelTerminal {
       y_ = params[0] - 1;
       x_ = params.size() > 1 ? params[1] - 1 : 0;
       pending_ = false;
+    } else if (final == '@') {
+      for (int k = 0; k < std::max(params[0], 1); ++k) InsertBlank();
+    } else if ((final == 'h' || final == 'l') && params[0] == 4) {
+      inserting_ = final == 'h';
     } else if (final == 'b') {
       for (int k = 0; k < params[0]; ++k) Glyph(last_);
     } else if (final == 'm') {
@@ -108,9 +120,17 @@ class ModelTerminal {
     return i + 1;
   }
 
+  // The cells from the cursor on move one to the right; the last goes.
+  void InsertBlank() {
+    for (int x = cols_ - 1; x > x_; --x)
+      cells_[static_cast<std::size_t>(y_ * cols_ + x)] = cells_[static_cast<std::size_t>(y_ * cols_ + x - 1)];
+    cells_[static_cast<std::size_t>(y_ * cols_ + x_)] = {U' ', Look{}};
+  }
+
   void Glyph(char32_t cp) {
     last_ = cp;
     if (pending_) NextLine();
+    if (inserting_) InsertBlank();
     cells_[static_cast<std::size_t>(y_ * cols_ + x_)] = {cp, look_};
     if (x_ + 1 < cols_) {
       ++x_;
@@ -132,7 +152,8 @@ class ModelTerminal {
   std::vector<CellShown> cells_;
   Look look_;
   int y_ = 0, x_ = 0;
-  bool pending_ = false, wraps_ = true;
+  bool pending_ = false, wraps_ = true, inserting_ = false;
+  int shape_ = 0;  // the DECSCUSR shape last set, 0 the terminal's own
   char32_t last_ = U' ';  // the last glyph written, for a repeat
   int visibility_ = 1;
   bool scrolled_ = false, movedInStandout_ = false;
@@ -159,6 +180,15 @@ TerminalSequences SequencesFor(const Kind& kind) {
     seq.marginsOff = "\x1b[?7l";
     seq.marginsOn = "\x1b[?7h";
   }
+  if (kind.inserts == 1) seq.insertOne = "\x1b[@";
+  if (kind.inserts == 2) {
+    seq.insertOn = "\x1b[4h";
+    seq.insertOff = "\x1b[4l";
+  }
+  if (kind.shapes) {
+    seq.cursorShape = [](int n) { return "\x1b[" + std::to_string(n) + " q"; };
+    seq.cursorShapeReset = "\x1b[0 q";
+  }
   seq.autoMargins = kind.autoMargins;
   seq.eatsNewline = kind.eatsNewline;
   seq.moveInStandout = kind.moveInStandout;
@@ -175,9 +205,10 @@ void ExpectShows(const ModelTerminal& t, const VideoBuffer& v, const Kind& kind,
   const bool colours = kind.palette != Palette::None;
   for (int y = 0; y < kind.lines; ++y) {
     for (int x = 0; x < kind.cols; ++x) {
-      // A terminal that scrolls after its last cell and cannot stop it
-      // never gets that cell.
-      if (y == kind.lines - 1 && x == kind.cols - 1 && kind.autoMargins && !kind.eatsNewline && !kind.marginsSwitch)
+      // A terminal that scrolls after its last cell, cannot stop it and
+      // cannot insert never gets that cell.
+      if (y == kind.lines - 1 && x == kind.cols - 1 && kind.autoMargins && !kind.eatsNewline && !kind.marginsSwitch &&
+          kind.inserts == 0)
         continue;
       const ModelTerminal::CellShown& shown = t.At(y, x);
       const std::string where = when + " at " + std::to_string(y) + "," + std::to_string(x);
@@ -208,6 +239,9 @@ void ExpectShows(const ModelTerminal& t, const VideoBuffer& v, const Kind& kind,
   EXPECT_EQ(t.y(), at.top + v.cursorRow() - 1) << when;
   EXPECT_EQ(t.x(), at.left + v.cursorCol() - 1) << when;
   EXPECT_EQ(t.visibility(), CursorVisibility(v.cursorVisible, v.cursorStart, v.cursorStop)) << when;
+  if (kind.shapes && v.cursorVisible) {
+    EXPECT_EQ(t.shape(), CursorShape(v.cursorStart, v.cursorStop) == 2 ? 1 : 3) << when;
+  }
   EXPECT_FALSE(t.scrolled()) << when;
   if (!kind.moveInStandout) {
     EXPECT_FALSE(t.movedInStandout()) << when;
@@ -311,6 +345,22 @@ TEST_P(ScreenWriterOnTerminals, AWholeFrameAssumesNothingOfTheTerminal) {
   ExpectShows(terminal, v, kind, "after another program wrote");
 }
 
+// Between two frames another program wrote to the terminal (a colour
+// reset, a message's colours): the next frame, of a few changed cells, must
+// not draw them in that program's look.
+TEST_P(ScreenWriterOnTerminals, AFrameAssumesNothingOfTheTerminalsAttributes) {
+  VideoBuffer v;
+  v.Clear(0x1E);
+  v.PutText("MENU", 0x1E);
+  Draw(v, true);
+  for (const char* other : {"\x1b[0m", "\x1b[1;5;7;38;5;1;48;5;2m"}) {
+    terminal.Play(other);
+    v.PutText("X", 0x1E);
+    Draw(v, false);
+    ExpectShows(terminal, v, kind, std::string("after another program wrote ") + (other + 1));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ScreenWriterOnTerminals,
     ::testing::Values(Kind{"sixteen", Palette::Sixteen, 25, 80, true, true, true, true, true, false},
@@ -319,7 +369,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"direct_colour", Palette::Sixteen, 27, 84, true, true, true, true, true, true},
                       Kind{"margins_scroll_switchable", Palette::Sixteen, 25, 80, true, true, false, true, true, false},
                       Kind{"margins_scroll_fixed", Palette::Eight, 25, 80, true, true, false, false, true, false},
-                      Kind{"no_move_in_standout", Palette::Sixteen, 26, 81, true, true, true, false, false, false}),
+                      Kind{"no_move_in_standout", Palette::Sixteen, 26, 81, true, true, true, false, false, false},
+                      // ansi, cons25, pcansi: the last cell painted by inserting
+                      Kind{"margins_scroll_fixed_inserts_blank", Palette::Eight, 25, 80, true, true, false, false, true,
+                           false, 1},
+                      Kind{"margins_scroll_fixed_insert_mode", Palette::Sixteen, 30, 100, false, true, false, false, true,
+                           false, 2},
+                      Kind{"cursor_shapes", Palette::Sixteen, 25, 80, true, true, true, true, true, false, 0, true}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // A typed key: only its cell, and nothing at all when nothing changed.
@@ -336,11 +392,39 @@ TEST(ScreenWriter, AKeyTypedSendsOnlyItsCell) {
   writer.Frame(v, at, 25, 80, true);
   EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "") << "nothing changed";
   v.PutText("C", 0x1E);
-  EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "C") << "the cursor stood there in the look";
+  EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "\x1b[0m\x1b[38;5;11m\x1b[48;5;4mC")
+      << "the cursor stood there: the look (another program may have changed it) and the glyph";
   v.PutText("D", 0x4F);
   EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "\x1b[0m\x1b[38;5;15m\x1b[48;5;1mD");
   v.MoveCursor(14, 10);
   EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "\x1b[14;10H") << "only the cursor moved";
+}
+
+// The cursor's shape where the terminal can set it: an entry's overtype and
+// insert cursors differ (the menu's block 1-13 and the insert 6-13, the
+// default underline 6-7 and the insert 3-7); set once, and given back.
+TEST(ScreenWriter, TheCursorShapeShowsTheEntrysMode) {
+  Kind kind{"shapes", Palette::Sixteen, 25, 80, true, true, true, true, true, false, 0, true};
+  ScreenWriter writer(SequencesFor(kind));
+  writer.SetPalette(kind.palette, false);
+  ModelTerminal terminal(25, 80, true, true);
+  Placement at = PlaceScreen(25, 80);
+  VideoBuffer v;
+  v.cursorVisible = true;
+  struct Step {
+    int start, stop, shape;
+  } steps[] = {{1, 13, 1}, {6, 13, 3}, {1, 13, 1}, {6, 7, 3}, {3, 7, 1}, {12, 2, 1}};
+  terminal.Play(writer.Frame(v, at, 25, 80, true));
+  for (const Step& s : steps) {
+    v.cursorStart = s.start;
+    v.cursorStop = s.stop;
+    v.Touch();
+    terminal.Play(writer.Frame(v, at, 25, 80, false));
+    EXPECT_EQ(terminal.shape(), s.shape) << s.start << "-" << s.stop;
+  }
+  EXPECT_EQ(writer.Frame(v, at, 25, 80, false), "") << "a shape is sent when it changes";
+  terminal.Play(writer.Normal());
+  EXPECT_EQ(terminal.shape(), 0) << "the terminal's own shape back at the end";
 }
 
 // Runs of one character: a long one goes out as the character and a count

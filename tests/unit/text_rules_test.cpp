@@ -1,5 +1,6 @@
 // The shared text rules: 1-based cuts, trimming, the lines of a DOS text,
-// numeric values, upper-casing and fitting.
+// numeric values, upper-casing and fitting, and the number forms (print,
+// text, write and PRINT USING).
 #include "store/text_rules.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,28 @@ TEST(TextRules, Fit) {
   struct Case { const char* text; std::size_t width; const char* fitted; };
   const Case cases[] = {{"ab", 4, "ab  "}, {"abcdef", 4, "abcd"}, {"", 2, "  "}, {"abc", 0, ""}};
   for (const Case& c : cases) EXPECT_EQ(Fit(c.text, c.width), c.fitted) << c.text;
+}
+
+TEST(TextRulesNumberForms, PrintTextAndWriteForms) {
+  struct Case { long value; const char* print; const char* text; const char* write; };
+  const Case cases[] = {
+      {0, " 0 ", " 0", "0"}, {5, " 5 ", " 5", "5"}, {-5, "-5 ", "-5", "-5"},
+      {-12, "-12 ", "-12", "-12"}, {123, " 123 ", " 123", "123"}, {32767, " 32767 ", " 32767", "32767"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintForm(c.value), c.print) << c.value;
+    EXPECT_EQ(TextForm(c.value), c.text) << c.value;
+    EXPECT_EQ(WriteForm(c.value), c.write) << c.value;
+  }
+}
+
+TEST(TextRulesNumberForms, UsingFormRightAlignsAndFlagsOverflow) {
+  struct Case { long value; const char* format; const char* expected; };
+  const Case cases[] = {
+      {5, "###", "  5"}, {999, "###", "999"}, {1000, "###", "%1000"}, {-5, "###", " -5"},
+      {-99, "###", "-99"}, {-100, "###", "%-100"}, {0, "######", "     0"}, {362496, "#######", " 362496"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UsingForm(c.value, c.format), c.expected) << c.value << c.format;
 }
 
 }  // namespace
