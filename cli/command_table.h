@@ -19,5 +19,7 @@
   HELPER(Add, "add",                                                                                            \
          "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, one " \
          "disk each, with the records F2 stores")                                                               \
+  HELPER(Identify, "identify",                                                                                  \
+         "each disk against DAT files (Logiqx XML): matched, near match (another dump) or unknown")           \
   HELPER(Print, "print",                                                                                        \
          "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")

@@ -23,11 +23,12 @@ if [ -n "$man1" ]; then
   warnings=$(groff -man -Tutf8 -ww -z "$man1" 2>&1 || true)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
   groff -man -Tascii -P-cbou "$man1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page has no EXIT STATUS"
-  # Every command has its entry under COMMANDS, once (find twice: its
-  # keyword searches and --glob).
+  # Every command has its entry under COMMANDS, once (find three times: its
+  # keyword searches, --glob and the facts; dupes three: by name,
+  # --content and --disks).
   entries=$(groff -man -Tascii -P-cbou "$man1" 2>/dev/null | sed -n '/^COMMANDS/,/^EXIT STATUS/p' |
     grep -E '^       [a-z]+( |$)' | awk '{print $1}' | LC_ALL=C sort | uniq -c | awk '{print $2 ":" $1}' | tr '\n' ' ')
-  [ "$entries" = "add:1 check:1 dupes:1 export:1 find:2 list:1 print:1 show:1 " ] ||
+  [ "$entries" = "add:1 check:1 diff:1 dupes:3 export:1 find:3 identify:1 list:1 print:1 show:1 verify:1 " ] ||
     fail "man page entries under COMMANDS: $entries"
 fi
 completion="$prefix/share/bash-completion/completions/korvane"
@@ -47,13 +48,13 @@ check() {
   [ "$got" = "$want" ] || fail "completion of '$*': '$got', wanted '$want'"
 }
 check "export " korvane ex
-check "add check dupes export find list print show " korvane -C /tmp ""  # after -C DIR, the command
+check "add check diff dupes export find identify list print show verify " korvane -C /tmp ""  # after -C DIR, the command
 check "--descriptions " korvane add --desc
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""
 check "number volume " korvane list --sort ""
 check "pdf png " korvane print --format ""
-check "--description " korvane find --d
+check "--date --description " korvane find --d
 check "--descriptions --dry-run " korvane add --d
 check "--catalogue --help --version -C " korvane -
 
