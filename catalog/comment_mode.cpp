@@ -9,13 +9,12 @@
 #include "catalog/read_only.h"
 #include "store/catalogue_layout.h"
 #include "store/text_rules.h"
-#include "index/catalogue_writers.h"
+#include "index/comment_edits.h"
 #include "index/disk_block.h"
 
 namespace korv {
 namespace {
 
-constexpr int kLastEditableEntry = 115;
 constexpr int kFirstFileRow = 5;
 constexpr int kLastFileRow = 21;
 
@@ -100,17 +99,13 @@ void WalkFields(Catalogue& c) {
   con.PrintText(comment, true);
   SchemeColours(c);
   if (EditField(c, 2, 74, 64, comment) == FieldOutcome::EndWalk) return;
-  if (comment == std::string(64, ' ')) comment = std::string(64, static_cast<char>(kShade));
-  std::replace(comment.begin(), comment.end(), ' ', static_cast<char>(kHardBlank));
-  if (comment.size() > 1) {
-    r.block[2] = std::string(CommentRecordPart(comment, 0));
-    r.block[3] = std::string(CommentRecordPart(comment, 1));
-  }
+  comment = CommentAsEdited(comment);
+  CommitComment(r.block, comment);
   con.Locate(2, 10, 0);
   con.PrintText(comment, true);
 
   // The volume reaches the header only here, after the comment field.
-  r.block[1] = EntryField(r.block[1], kDiskNumberField) + r.volumeText + r.freeBytesText;
+  CommitHeader(r.block, r.volumeText, r.freeBytesText);
 
   int row = kFirstFileRow;
   for (int i = 4; i <= kLastEditableEntry && i <= r.fileCount + 3; ++i) {
@@ -118,7 +113,7 @@ void WalkFields(Catalogue& c) {
     if (EditField(c, row, 33, static_cast<int>(kDescriptionLength), description) == FieldOutcome::EndWalk) return;
     con.Locate(row, 16, 0);
     con.PrintText(description, true);
-    r.block[i] = EntryField(r.block[i], kFileIdentityField) + description;
+    CommitDescription(r.block, i, description);
     if (++row == kLastFileRow + 1) {
       ShowNextFiles(c, i + 1);
       row = kFirstFileRow;
@@ -131,7 +126,7 @@ void WalkFields(Catalogue& c) {
 // either all old or all new, never half of each.
 void WriteBack(Catalogue& c) {
   const ReviewState& r = c.review;
-  WriteBackBlock(c.files, r.block, r.firstRecord, HeldBlockLength(r.firstRecord, r.lastRecord));
+  WriteBackHeld(c.files, r.block, {r.firstRecord, r.lastRecord});
 }
 
 // Shades the field and reads a line over it until one fits.
@@ -147,7 +142,7 @@ void TypeField(Catalogue& c, int row, int cursorColumn, int width, std::string& 
       con.Beep();
       continue;
     }
-    text = line + std::string(static_cast<std::size_t>(width) - line.size(), ' ');
+    text = FieldText(line, static_cast<std::size_t>(width));
     return;
   }
 }

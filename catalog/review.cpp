@@ -5,8 +5,10 @@
 #include "catalog/review.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "store/catalogue_layout.h"
+#include "index/comment_edits.h"
 #include "index/disk_block.h"
 
 namespace korv {
@@ -25,9 +27,7 @@ void DrawTitle(Catalogue& c) {
 void LoadBlock(Catalogue& c) {
   ReviewState& r = c.review;
   const int length = LoadDiskBlock(c.files, r.firstRecord, r.lastRecord, r.block);
-  r.fileCount = 0;
-  for (int k = 4; k <= length; ++k)
-    if (NamesAFile(r.block[k])) ++r.fileCount;
+  r.fileCount = FileCountOf(r.block, length);
   TakeDiskTexts(r);
 }
 
@@ -133,13 +133,11 @@ Screen DispatchReviewKey(Catalogue& c) {
 }  // namespace
 
 void TakeDiskTexts(ReviewState& review) {
-  const int length = HeldBlockLength(review.firstRecord, review.lastRecord);
-  review.diskNumberText = EntryField(review.block[1], kDiskNumberField);
-  review.volumeText = EntryField(review.block[1], kVolumeField);
-  review.freeBytesText = EntryField(review.block[1], kFreeBytesField);
-  review.commentText.clear();
-  if (length >= 2) review.commentText += review.block[2];
-  if (length >= 3) review.commentText += review.block[3];
+  HeldTexts texts = TextsOfHeldBlock(review.block, HeldBlockLength(review.firstRecord, review.lastRecord));
+  review.diskNumberText = std::move(texts.diskNumber);
+  review.volumeText = std::move(texts.volume);
+  review.freeBytesText = std::move(texts.freeBytes);
+  review.commentText = std::move(texts.comment);
 }
 
 Screen ReviewIndex(Catalogue& c) {
@@ -177,21 +175,19 @@ Screen ShowDisk(Catalogue& c) {
   r.holdsShownDisk = false;
   // Disks outside the pointer table (a beginning number below 0) have no
   // pointers; a negative pointer is a damaged entry and is not read either.
-  const int first = c.files.pointers.firstRecord(r.currentDisk);
-  const int last = c.files.pointers.lastRecord(r.currentDisk);
-  if (first <= 0 || last <= 0) {
+  const std::optional<HeldRange> held = HeldRangeOf(c.files, r.currentDisk);
+  if (!held) {
     con.Locate(12, 20, 1);
     con.PrintText("DISK ", false);
     con.PrintInteger(r.currentDisk, false);
     con.PrintText(" NOT ON FILE", true);
     return {ReviewPrompt};
   }
-  r.firstRecord = first;
   // A range that runs on into another disk's records (a damaged pointer
   // file) is shown, and written back by comment mode, only as far as it
   // surely is this disk's.
-  const int trusted = TrustedBlockEnd(c.files, r.currentDisk);
-  r.lastRecord = trusted != 0 && trusted < last ? trusted : last;
+  r.firstRecord = held->first;
+  r.lastRecord = held->last;
   LoadBlock(c);
   r.holdsShownDisk = true;
   DrawDiskHeader(c);

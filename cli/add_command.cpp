@@ -187,6 +187,13 @@ class Progress {
   Clock::time_point start_;
 };
 
+// A record file that is full may hold blocks blanked by deletes and by
+// disks added again (--replace leaves the old block blank): the compress
+// takes them out.
+constexpr const char* kCompressHint =
+    "hint: compress the record file (KORVANE3's ALT F10 takes out the blocks of deleted and re-added disks), "
+    "then run again";
+
 // A failure as one line: the drive layer's message, its line ends folded.
 std::string Reason(const DosError& e) {
   std::string text = e.what();
@@ -226,6 +233,8 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   std::optional<CatalogueUpdate> update;
   int inGroup = 0;
   auto groupStart = std::chrono::steady_clock::now();
+  std::size_t committed = 0;      // disks of outcome.added stored by a commit
+  std::size_t groupFirstSource = 0;  // the source the group in progress began with
   auto commitGroup = [&] {
     if (!update) return;
     facts.Stage();
@@ -233,6 +242,31 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     facts.Confirm();
     update.reset();
     inGroup = 0;
+    committed = outcome.added.size();
+  };
+  // A write of the group that failed (the disk full, say): the group is not
+  // stored, unless its journal was written whole, which makes it stored
+  // (the next program to open the catalogue finishes it). The run stops
+  // with what was stored.
+  auto groupFailed = [&](const DosError& e, std::size_t& index) {
+    const bool made = files.updateJournalled();
+    update.reset();
+    // Facts staged for it count only where the data files show it landed
+    // (side_store.h); those not staged yet go with it.
+    facts.Drop();
+    if (made) committed = outcome.added.size();
+    const std::size_t lost = outcome.added.size() - committed;
+    outcome.added.resize(committed);
+    outcome.stopped = std::string(e.code() == kDiskFull ? "the disk is full" : "the catalogue cannot be written") +
+                      " (" + Reason(e) + ")";
+    if (made) {
+      outcome.stopped += "; the last group's update is in KORVANE.JNL, finished by the next program that opens it";
+    } else if (lost > 0) {
+      outcome.stopped += "; the last " + std::to_string(lost) + (lost == 1 ? " disk read was" : " disks read were") +
+                         " not stored";
+      index = groupFirstSource;
+    }
+    if (e.code() == kDiskFull) outcome.hint = "hint: make room on the catalogue's disk, then run again with --new";
   };
 
   Progress progress(!options.quiet && isatty(STDERR_FILENO), sources.size());
@@ -243,13 +277,14 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       outcome.stopped = "interrupted";
       break;
     }
-    progress.Show(index, source.path);
+    progress.Show(index, ShownHostName(source.path));
     if (!DiskNumberInRange(number)) {
       outcome.stopped = "no disk number is left (the highest is 999)";
       break;
     }
     if (!HasRoomForADisk(files.settings)) {
       outcome.stopped = "the record file is full";
+      outcome.hint = kCompressHint;
       break;
     }
     std::optional<Disk> old = DiskOnFile(files, number);
@@ -295,6 +330,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     if (!BlockFits(files.settings, static_cast<int>(read.disk.files.size()))) {
       outcome.stopped = "the record file is full";
+      outcome.hint = kCompressHint;
       break;
     }
     if (old && !options.descriptions) CarryOverDescriptions(*old, read.disk);
@@ -307,19 +343,33 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     Added added{number, source.path, read.disk.volume, static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled, read.disk.files};
     if (!options.dryRun) {
-      if (!update) {
-        update.emplace(files);
-        groupStart = std::chrono::steady_clock::now();
+      try {
+        if (!update) {
+          update.emplace(files);
+          groupStart = std::chrono::steady_clock::now();
+          groupFirstSource = index;
+        }
+        StoreDisk(files, read.disk);
+        facts.Add(FactsOfFloppy(read.contents, read.disk, SourceFileAt(AbsolutePath(source.path))), old);
+        outcome.added.push_back(std::move(added));
+        if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
+          commitGroup();
+      } catch (const DosError& e) {
+        groupFailed(e, index);
+        break;
       }
-      StoreDisk(files, read.disk);
-      facts.Add(FactsOfFloppy(read.contents, read.disk, SourceFileAt(AbsolutePath(source.path))), old);
-      if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
-        commitGroup();
+    } else {
+      outcome.added.push_back(std::move(added));
     }
-    outcome.added.push_back(std::move(added));
     ++number;
   }
-  commitGroup();
+  if (outcome.stopped.empty() || update) {
+    try {
+      commitGroup();
+    } catch (const DosError& e) {
+      groupFailed(e, index);
+    }
+  }
   progress.End();
   if (outcome.factsProblem.empty()) outcome.factsProblem = facts.problem();
   if (!outcome.stopped.empty()) outcome.left = static_cast<int>(sources.size() - index);
@@ -344,11 +394,11 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
   if (options.dryRun) {
     for (const Added& a : o.added) {
       out += "disk " + std::to_string(a.number) + ": " + Shown(a.volume) + " (" + std::to_string(a.files) +
-             (a.files == 1 ? " file) from " : " files) from ") + a.source + "\n";
+             (a.files == 1 ? " file) from " : " files) from ") + ShownHostName(a.source) + "\n";
       for (const std::string& entry : a.entries) out += "  " + Shown(EntryField(entry, kFileFieldsField)) + "\n";
     }
   }
-  for (const Skipped& s : o.skipped) out += "skipped " + s.source + ": " + s.reason + "\n";
+  for (const Skipped& s : o.skipped) out += "skipped " + ShownHostName(s.source) + ": " + ShownHostName(s.reason) + "\n";
   std::string verb = options.dryRun ? "would add " : "added ";
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
   if (!o.added.empty()) out += " as " + NumberRanges(o.added);
@@ -358,6 +408,7 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
     out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
            " left\n";
   }
+  if (!o.hint.empty()) out += o.hint + "\n";
   return out;
 }
 
@@ -381,6 +432,7 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
   nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
   report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
   report["left"] = o.left;
+  report["hint"] = o.hint.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.hint);
   report["factsUnavailable"] = o.factsProblem.empty() || options.dryRun ? nlohmann::json(nullptr) : nlohmann::json(o.factsProblem);
   return JsonText(report);
 }
@@ -392,6 +444,8 @@ int RunAdd(const AddOptions& options, Tool& tool) {
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
   PlainFileSteps steps(tool.host.catalogue, SystemDate);
   StopSignals stopSignals;
+  // The private copies of converted images that a run killed outright left.
+  RemoveLeftPrivateDirectories(PrivateDirectoryParent());
   Outcome outcome;
   try {
     outcome = AddDisks(options, steps);
@@ -427,7 +481,13 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
     throw CatalogueNotOpened(e.what());
   }
   Outcome outcome = AddSources(options, sources, reader, catalogue->files(), steps.Files());
-  catalogue->Close();
+  try {
+    catalogue->Close();
+  } catch (const DosError&) {
+    // A run stopped by a failing write: closing may fail the same way; a
+    // journal left behind is finished by the next program to open it.
+    if (outcome.stopped.empty()) throw;
+  }
   for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
   return outcome;
 }

@@ -45,6 +45,7 @@ struct Outcome {
   std::vector<Skipped> skipped;
   std::string stopped;  // why the run ended early, or empty
   int left = 0;         // sources not tried after a stop
+  std::string hint;     // what would let the run go on, or empty
   // Why the side store took no facts (one line), or empty.
   std::string factsProblem;
 };

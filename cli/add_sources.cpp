@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
 #include <system_error>
 
 #include "platform/drives/image_formats.h"
@@ -30,29 +33,59 @@ bool IsImageFile(const fs::path& path, std::uint64_t size) {
   return LooksLikeFloppyImage(path.filename().string(), std::string_view(head, static_cast<std::size_t>(n)), size);
 }
 
-// The images of `dir` in sorted order (byte order of the names), and of its
-// subdirectories when `recursive`, each subdirectory where its name sorts.
-void Walk(const fs::path& dir, bool recursive, std::vector<AddSource>& out, std::vector<SourceProblem>& problems) {
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] != '.') entries.push_back(it->path());
+// A file or directory by its identity: the same one reached by two paths
+// (a link, a hard link, a name given twice) is the same.
+using Identity = std::pair<dev_t, ino_t>;
+
+struct Collecting {
+  bool recursive = false;
+  std::vector<AddSource>& out;
+  std::vector<SourceProblem>& problems;
+  std::set<Identity> walked;                // directories walked (a link loop reaches one again)
+  std::map<Identity, std::string> images;   // sources taken, and the path each was taken by
+
+  // Takes the source once: a second path to it is a problem naming the first.
+  void Take(const std::string& path, const struct stat& st) {
+    auto [at, fresh] = images.emplace(Identity{st.st_dev, st.st_ino}, path);
+    if (fresh) out.push_back({path});
+    else problems.push_back({path, "the same image as " + at->second + ", added once"});
   }
-  if (ec) {
-    problems.push_back({dir.string(), "cannot read the directory: " + ec.message()});
-    return;
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const fs::path& path : entries) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) continue;  // a dangling link
-    if (S_ISDIR(st.st_mode)) {
-      if (recursive) Walk(path, recursive, out, problems);
-    } else if (S_ISREG(st.st_mode) && IsImageFile(path, static_cast<std::uint64_t>(st.st_size))) {
-      out.push_back({path.string()});
+
+  // The images of `dir` in sorted order (byte order of the names), and of
+  // its subdirectories when `recursive`, each subdirectory where its name
+  // sorts; each directory once, by device and inode.
+  void Walk(const fs::path& dir, const struct stat& dirStat) {
+    if (!walked.insert({dirStat.st_dev, dirStat.st_ino}).second) return;
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (!name.empty() && name[0] != '.') entries.push_back(it->path());
+    }
+    if (ec) {
+      problems.push_back({dir.string(), "cannot read the directory: " + ec.message()});
+      return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& path : entries) {
+      struct stat st {};
+      if (stat(path.c_str(), &st) != 0) continue;  // a dangling link
+      if (S_ISDIR(st.st_mode)) {
+        if (recursive) Walk(path, st);
+      } else if (S_ISREG(st.st_mode) && IsImageFile(path, static_cast<std::uint64_t>(st.st_size))) {
+        Take(path.string(), st);
+      }
     }
   }
+};
+
+// What a source named on the command line is when it can be none: a FIFO
+// (which would wait for a writer for ever), a character device, a socket.
+const char* NoSourceKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return nullptr;
 }
 
 }  // namespace
@@ -60,19 +93,28 @@ void Walk(const fs::path& dir, bool recursive, std::vector<AddSource>& out, std:
 std::vector<AddSource> CollectSources(const std::vector<std::string>& paths, bool recursive,
                                       std::vector<SourceProblem>& problems) {
   std::vector<AddSource> sources;
+  Collecting collecting{recursive, sources, problems, {}, {}};
   for (const std::string& path : paths) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
       problems.push_back({path, std::strerror(errno)});
       continue;
     }
+    if (const char* kind = NoSourceKind(st.st_mode)) {
+      problems.push_back({path, std::string(kind) + ", not an image file, a folder or a floppy's block device"});
+      continue;
+    }
     if (!S_ISDIR(st.st_mode)) {
-      sources.push_back({path});
+      collecting.Take(path, st);
+      continue;
+    }
+    if (collecting.walked.count({st.st_dev, st.st_ino})) {
+      problems.push_back({path, "a folder walked already, walked once"});
       continue;
     }
     std::size_t before = sources.size();
-    Walk(path, recursive, sources, problems);
-    if (sources.size() == before) sources.push_back({path});  // a folder as one disk
+    collecting.Walk(path, st);
+    if (sources.size() == before) collecting.Take(path, st);  // a folder as one disk
   }
   return sources;
 }

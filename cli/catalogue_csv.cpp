@@ -22,39 +22,51 @@ void AddFacts(std::vector<std::string>& row, const FileFacts* f, const DiskWithF
   }
 }
 
+constexpr std::size_t kPart = 64 * 1024;
+
+// The rows of one disk.
+void AppendDiskRows(std::string& out, std::vector<std::string>& row, const Disk& disk, const DiskWithFacts* known) {
+  std::string number = std::to_string(disk.number);
+  std::string volume = Shown(disk.volume);
+  std::string freeBytes = Shown(disk.freeBytes);
+  std::string comment = Shown(disk.comment);
+  if (disk.files.empty() && (!known || known->others.empty())) {
+    row = {number, volume, freeBytes, comment, "", "", ""};
+    AddFacts(row, nullptr, known);
+    AppendCsvRow(out, row);
+  }
+  for (std::size_t k = 0; k < disk.files.size(); ++k) {
+    const DiskFileEntry& file = disk.files[k];
+    row = {number, volume, freeBytes, comment, Shown(NamePart(file)), Shown(ExtensionPart(file)),
+           Shown(file.description)};
+    AddFacts(row, known && k < known->records.size() ? known->records[k] : nullptr, known);
+    AppendCsvRow(out, row);
+  }
+  if (!known) return;
+  for (const FileFacts* f : known->others) {
+    row = {number, volume, freeBytes, comment, f->name, f->extension, ""};
+    AddFacts(row, f, known);
+    AppendCsvRow(out, row);
+  }
+}
+
 }  // namespace
 
-std::string CatalogueCsv(const std::vector<Disk>& disks, const CatalogueFacts& facts) {
+void WriteCatalogueCsv(const CatalogueSnapshot& catalogue, const CatalogueFacts& facts,
+                       const std::function<void(std::string_view)>& write) {
   std::string out;
+  out.reserve(kPart + 4096);
   AppendCsvRow(out, {"disk", "volume", "free_bytes", "comment", "name", "extension", "description", "path", "size",
                      "date", "crc32", "md5", "sha1", "image_crc32", "image_md5", "image_sha1"});
   std::vector<std::string> row;
-  for (const Disk& disk : disks) {
-    std::string number = std::to_string(disk.number);
-    std::string volume = Shown(disk.volume);
-    std::string freeBytes = Shown(disk.freeBytes);
-    std::string comment = Shown(disk.comment);
-    const DiskWithFacts* known = facts.Of(disk.number);
-    if (disk.files.empty() && (!known || known->others.empty())) {
-      row = {number, volume, freeBytes, comment, "", "", ""};
-      AddFacts(row, nullptr, known);
-      AppendCsvRow(out, row);
+  ForEachDisk(catalogue, [&](const Disk& disk) {
+    AppendDiskRows(out, row, disk, facts.Of(disk.number));
+    if (out.size() >= kPart) {
+      write(out);
+      out.clear();
     }
-    for (std::size_t k = 0; k < disk.files.size(); ++k) {
-      const DiskFileEntry& file = disk.files[k];
-      row = {number, volume, freeBytes, comment, Shown(NamePart(file)), Shown(ExtensionPart(file)),
-             Shown(file.description)};
-      AddFacts(row, known && k < known->records.size() ? known->records[k] : nullptr, known);
-      AppendCsvRow(out, row);
-    }
-    if (!known) continue;
-    for (const FileFacts* f : known->others) {
-      row = {number, volume, freeBytes, comment, f->name, f->extension, ""};
-      AddFacts(row, f, known);
-      AppendCsvRow(out, row);
-    }
-  }
-  return out;
+  });
+  if (!out.empty()) write(out);
 }
 
 }  // namespace korv::cli

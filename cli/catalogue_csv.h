@@ -6,14 +6,17 @@
 // the 117) come after the disk's records, with an empty description.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <functional>
+#include <string_view>
 
 #include "cli/store_facts.h"
-#include "index/disk.h"
+#include "index/catalogue_snapshot.h"
 
 namespace korv::cli {
 
-std::string CatalogueCsv(const std::vector<Disk>& disks, const CatalogueFacts& facts);
+// Written out in parts of about 64 KiB. Without facts the disks are taken
+// one at a time from the catalogue (nothing of the whole is held).
+void WriteCatalogueCsv(const CatalogueSnapshot& catalogue, const CatalogueFacts& facts,
+                       const std::function<void(std::string_view)>& write);
 
 }  // namespace korv::cli

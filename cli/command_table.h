@@ -16,10 +16,19 @@
   COMMAND(Dupes)                                                                                                \
   COMMAND(Diff)                                                                                                 \
   COMMAND(Check)                                                                                                \
+  COMMAND(Init)                                                                                                 \
+  COMMAND(Comment)                                                                                              \
+  COMMAND(Describe)                                                                                             \
+  COMMAND(Rename)                                                                                               \
+  COMMAND(Delete)                                                                                               \
+  COMMAND(Compress)                                                                                             \
   HELPER(Add, "add",                                                                                            \
          "catalogue disk images (raw, ImageDisk, TeleDisk, CopyQM, zip, gz, xz, 7z), devices and folders, one " \
          "disk each, with the records F2 stores")                                                               \
   HELPER(Identify, "identify",                                                                                  \
          "each disk against DAT files (Logiqx XML): matched, near match (another dump) or unknown")           \
   HELPER(Print, "print",                                                                                        \
-         "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")
+         "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")  \
+  HELPER(Labels, "labels", "the disk labels F6 prints for DISKS (3-9,12), as PDF or PNG pages or raw")          \
+  HELPER(FileList, "filelist", "the file list by disk F7 prints for DISKS, as PDF or PNG pages or raw")         \
+  HELPER(Volumes, "volumes", "the volume-name list F8 prints, by number or name, as PDF or PNG pages or raw")

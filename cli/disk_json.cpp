@@ -30,15 +30,46 @@ nlohmann::json DiskJson(const Disk& disk, bool withFiles) {
   return json;
 }
 
-nlohmann::json CatalogueJson(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const Disk& disk : disks) list.push_back(DiskJson(disk, true));
-  return {{"lastDateUsed", Shown(catalogue.settings.lastDateUsed)},
-          {"lastDiskNumber", catalogue.settings.lastDiskNumber},
-          {"recordsUsed", catalogue.settings.usedRecords},
-          {"recordCapacity", catalogue.settings.recordCapacity},
-          {"problems", FaultCount(CheckCatalogue(catalogue))},
-          {"disks", std::move(list)}};
+void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
+                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(std::string_view)>& write) {
+  // The object's members in the order JsonText prints them (by name):
+  // "disks" first, each disk's value printed alone and indented as the
+  // array's element; the rest after it.
+  nlohmann::json rest = {{"lastDateUsed", Shown(catalogue.settings.lastDateUsed)},
+                         {"lastDiskNumber", catalogue.settings.lastDiskNumber},
+                         {"recordsUsed", catalogue.settings.usedRecords},
+                         {"recordCapacity", catalogue.settings.recordCapacity},
+                         {"problems", FaultCount(CheckCatalogue(catalogue))}};
+  constexpr std::size_t kPart = 64 * 1024;
+  std::string out = "{\n  \"disks\": [";
+  out.reserve(kPart + 4096);
+  bool first = true;
+  ForEachDisk(catalogue, [&](const Disk& disk) {
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    // Raw line ends come only from the layout (strings escape theirs).
+    nlohmann::json json = DiskJson(disk, true);
+    complete(json, disk);
+    const std::string text = json.dump(2);
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+      out.append(text, from, at + 1 - from);
+      out += "    ";
+    }
+    out.append(text, from, std::string::npos);
+    if (out.size() >= kPart) {
+      write(out);
+      out.clear();
+    }
+  });
+  out += first ? "]" : "\n  ]";
+  // The other members as dump prints them, after the array.
+  const std::string tail = rest.dump(2);  // "{\n  \"lastDateUsed\": ...\n}"
+  out += ",";
+  out.append(tail, 1, std::string::npos);
+  out += "\n";
+  write(out);
 }
 
 std::string JsonText(const nlohmann::json& value) { return value.dump(2) + "\n"; }

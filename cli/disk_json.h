@@ -3,7 +3,9 @@
 // UTF-8 and meant (no 176 shading, no 255 padding, blanks trimmed).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 #include "index/catalogue_snapshot.h"
@@ -17,8 +19,13 @@ nlohmann::json FileJson(const DiskFileEntry& file);
 // pointer range is longer than the records read; with `withFiles` the files.
 nlohmann::json DiskJson(const Disk& disk, bool withFiles);
 // {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed",
-// "problems" (the integrity check's count), "disks": [...]}.
-nlohmann::json CatalogueJson(const CatalogueSnapshot& catalogue, const std::vector<Disk>& disks);
+// "problems" (the integrity check's count), "disks": [...]} as JsonText
+// would print it, written out in parts of about 64 KiB with one disk's
+// value held at a time; `complete` adds to each disk's value what the
+// catalogue files do not hold (the side store's facts).
+void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
+                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(std::string_view)>& write);
 
 // JSON text as the tool prints it: indented by two, one line end after it.
 std::string JsonText(const nlohmann::json& value);

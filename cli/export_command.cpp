@@ -1,5 +1,7 @@
 // korvane export: the whole catalogue as CSV, JSON or a self-contained HTML
 // page, to the standard output or, whole or not at all, to a file.
+#include <optional>
+
 #include "cli/catalogue_csv.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
@@ -37,14 +39,19 @@ int RunExport(const ExportOptions& options, Tool& tool) {
                      options.output);
     return kExitOk;
   }
-  std::vector<Disk> disks = DisksOf(catalogue);
-  CatalogueFacts facts(store, disks);
-  if (format == "csv") tool.Emit(CatalogueCsv(disks, facts), options.output);
-  if (format == "json") {
-    nlohmann::json json = CatalogueJson(catalogue, disks);
-    for (nlohmann::json& disk : json["disks"]) AddFactsJson(disk, facts.Of(disk["number"].get<int>()));
-    tool.Emit(JsonText(json), options.output);
-  }
+  // CSV and JSON likewise, one disk at a time; the store's facts, where
+  // there are some, read in one pass before.
+  std::optional<CatalogueFacts> facts;
+  if (store.available()) facts.emplace(store, DisksOf(catalogue));
+  else facts.emplace();
+  tool.EmitInParts(
+      [&](const Tool::PartWriter& write) {
+        if (format == "csv") return WriteCatalogueCsv(catalogue, *facts, write);
+        WriteCatalogueJson(
+            catalogue, [&](nlohmann::json& json, const Disk& disk) { AddFactsJson(json, facts->Of(disk.number)); },
+            write);
+      },
+      options.output);
   return kExitOk;
 }
 

@@ -50,7 +50,7 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
   AppendLine(out, "Files: " + files);
   AppendLine(out, "Records: " + std::to_string(disk.firstRecord) + "-" + std::to_string(disk.lastRecord));
   AppendLine(out, "Comment: " + MeantText(disk.comment));
-  if (source) out += "Source: " + *source + "\n";
+  if (source) out += "Source: " + ShownHostName(*source) + "\n";
   if (facts) AppendImageFacts(out, *facts);
   if (!disk.files.empty()) out += '\n';
   for (std::size_t k = 0; k < disk.files.size(); ++k) {

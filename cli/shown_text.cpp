@@ -103,6 +103,43 @@ void AppendShown(std::string& out, std::string_view cp437) {
   }
 }
 
+std::string ShownHostName(std::string_view name) {
+  const std::array<std::string, 256>& glyphs = Utf8Glyphs();
+  std::string out;
+  out.reserve(name.size());
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[k]); };
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = byte(i);
+    if (c < 0x20 || c == 0x7F) {
+      out += glyphs[c];
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, 0 for none.
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool whole = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
+    if (whole && length == 3 && c == 0xE0) whole = byte(i + 1) >= 0xA0;       // no overlong form
+    if (whole && length == 3 && c == 0xED) whole = byte(i + 1) < 0xA0;        // no surrogate
+    if (whole && length == 4 && c == 0xF0) whole = byte(i + 1) >= 0x90;       // no overlong form
+    if (whole && length == 4 && c == 0xF4) whole = byte(i + 1) < 0x90;        // not past U+10FFFF
+    const bool c1 = whole && c == 0xC2 && byte(i + 1) < 0xA0;                 // U+0080-U+009F
+    if (!whole || c1) {
+      out += "\xEF\xBF\xBD";
+      i += c1 ? 2 : 1;
+      continue;
+    }
+    out.append(name.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 void AppendLine(std::string& out, std::string_view cp437Line) {
   std::size_t end = cp437Line.size();
   while (end > 0 && cp437Line[end - 1] == ' ') --end;

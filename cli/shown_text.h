@@ -25,6 +25,12 @@ std::string ExtensionPart(const DiskFileEntry& file);
 std::string Shown(std::string_view stored);
 std::string ShownFileName(const DiskFileEntry& file);
 
+// A host file name (a source's path) as it may reach a terminal: its UTF-8
+// kept, but a control character shown as the CP437 names are shown (ESC as
+// its glyph, so no name can set a terminal's title or clear its screen), a
+// C1 control and a byte that is not UTF-8 as U+FFFD.
+std::string ShownHostName(std::string_view hostName);
+
 // CP437 text padded with blanks (or cut) to `width` characters.
 std::string PadCp437(std::string_view text, std::size_t width);
 // CP437 text right-aligned in `width` characters (never cut).

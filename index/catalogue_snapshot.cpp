@@ -148,13 +148,17 @@ CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefi
   throw DosError(kDeviceIoError, drivePrefix + "FIUSE.DAT, DSKPRT.DAT and RFILE.DAT keep changing while they are read");
 }
 
-std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue) {
-  std::vector<Disk> disks;
+void ForEachDisk(const CatalogueSnapshot& catalogue, const std::function<void(Disk&)>& take) {
   const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
   for (int d = 1; d <= kMaxDiskNumber; ++d) {
     if (d > lastDisk) break;
-    if (std::optional<Disk> disk = DiskOf(catalogue, d)) disks.push_back(std::move(*disk));
+    if (std::optional<Disk> disk = DiskOf(catalogue, d)) take(*disk);
   }
+}
+
+std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue) {
+  std::vector<Disk> disks;
+  ForEachDisk(catalogue, [&disks](Disk& disk) { disks.push_back(std::move(disk)); });
   return disks;
 }
 

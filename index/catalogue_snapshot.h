@@ -6,6 +6,7 @@
 // never half of one; nothing is written.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ CatalogueSnapshot ReadCatalogue(FileSystem& files, const std::string& drivePrefi
 // most a buffer's worth of records, the file records those of its records
 // from the fourth on whose name field is not blank.
 std::vector<Disk> DisksOf(const CatalogueSnapshot& catalogue);
+// The same disks handed over one at a time, in number order, so that a
+// reader that writes them out (an export) holds one disk at a time.
+void ForEachDisk(const CatalogueSnapshot& catalogue, const std::function<void(Disk&)>& take);
 std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number);
 
 // The same disks by the same rules, seen in place in the snapshot's bytes

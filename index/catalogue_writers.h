@@ -3,6 +3,8 @@
 // exits). Each is one all-or-nothing update (CatalogueUpdate).
 #pragma once
 
+#include <vector>
+
 #include "store/catalogue_files.h"
 
 namespace korv {
@@ -19,6 +21,11 @@ void WriteBackBlock(CatalogueFiles& files, const RecordBuffer& block, int first,
 // and false is returned). Abandoned before the commit, the disk stays, and
 // so does the last disk number that keeps it in the pointer file.
 bool DeleteDisk(CatalogueFiles& files, int n);
+
+// Deletes disks `numbers`, in that order, each as DeleteDisk does, all in
+// one update: every one of them or none. Each must be in the index (the
+// caller checks): a number that is not is passed over.
+void DeleteDisks(CatalogueFiles& files, const std::vector<int>& numbers);
 
 // The settings (with today's date) and the pointers written as one update.
 void SaveCatalogue(CatalogueFiles& files);

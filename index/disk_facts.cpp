@@ -118,24 +118,27 @@ void FactsOfUpdate::Add(DiskRow row, const std::optional<Disk>& old) {
 }
 
 void FactsOfUpdate::Stage() {
-  staged_ok_ = false;
+  stagedNumbers_.clear();
   if (staged_.empty()) return;
   if (!store_ || !store_->available()) {
     if (store_ && problem_.empty()) problem_ = store_->UnavailableLine();
     staged_.clear();
     return;
   }
-  staged_ok_ = store_->Stage(staged_);
-  if (!staged_ok_ && problem_.empty()) problem_ = "facts not stored: " + store_->reason();
+  if (store_->Stage(staged_)) {
+    for (const StagedFacts& s : staged_) stagedNumbers_.push_back(s.facts.number);
+  } else if (problem_.empty()) {
+    problem_ = "facts not stored: " + store_->reason();
+  }
   staged_.clear();
 }
 
 void FactsOfUpdate::Confirm() {
-  if (!staged_ok_) return;
+  if (stagedNumbers_.empty()) return;
   // A confirmation that fails leaves the facts pending: they count where
   // the disk on file shows the update landed, and the next writer settles them.
-  if (!store_->Confirm() && problem_.empty()) problem_ = "facts not confirmed: " + store_->reason();
-  staged_ok_ = false;
+  if (!store_->Confirm(stagedNumbers_) && problem_.empty()) problem_ = "facts not confirmed: " + store_->reason();
+  stagedNumbers_.clear();
 }
 
 std::string StoreDiskNowWithFacts(CatalogueFiles& files, FileSystem& fileSystem, const NewDisk& disk,

@@ -55,12 +55,14 @@ class FactsOfUpdate {
   void Stage();
   // After it committed.
   void Confirm();
+  // The update was abandoned: the facts added since the last Stage go.
+  void Drop() { staged_.clear(); }
   const std::string& problem() const { return problem_; }
 
  private:
   SideStore* store_;
   std::vector<StagedFacts> staged_;
-  bool staged_ok_ = false;
+  std::vector<int> stagedNumbers_;  // staged and not yet confirmed
   std::string problem_;
 };
 

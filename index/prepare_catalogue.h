@@ -31,6 +31,12 @@ struct PreparedFile {
   std::string bytes;
 };
 
+// The first two settings of a catalogue made in the current directory of a
+// hard disk (FIXDPREP, the tool's init): a fixed date, which the catalogue
+// program replaces at its first save, and drive A to read floppies from.
+inline constexpr const char* kHardDiskLastDateUsed = "30SEP88";
+inline constexpr const char* kHardDiskReadDrive = "A";
+
 // What the preparers write into a new catalogue: its settings start with
 // `lastDateUsed` and `readDrive`, and room for `capacity` records. In the
 // order they are written: the pointer file, the settings file, the record

@@ -136,7 +136,9 @@ bool CarryOverSideFile(FileSystem& files, const std::string& drivePrefix, SideSt
     s.oldNamesHash = std::nullopt;
     carried.push_back(std::move(s));
   }
-  if (!carried.empty() && (!store.Stage(carried) || !store.Confirm())) return false;
+  std::vector<int> numbers;
+  for (const StagedFacts& s : carried) numbers.push_back(s.facts.number);
+  if (!carried.empty() && (!store.Stage(carried) || !store.Confirm(numbers))) return false;
   try {
     files.Remove(name);
   } catch (const std::exception&) {

@@ -512,11 +512,29 @@ bool SideStore::Stage(const std::vector<StagedFacts>& disks) {
   return true;
 }
 
-bool SideStore::Confirm() {
+bool SideStore::Confirm(const std::vector<int>& numbers) {
   if (!db_) return false;
   std::string why;
-  if (!Exec(db_, "DELETE FROM pending", why)) {
+  if (!Exec(db_, "BEGIN IMMEDIATE", why)) {
     Fail(why);
+    return false;
+  }
+  {
+    Statement clear(db_, "DELETE FROM pending WHERE number = ?1");
+    for (int n : numbers) {
+      clear.Bind(1, n);
+      if (int rc = clear.Step(); rc != SQLITE_DONE) {
+        Fail(ReasonOf(rc, db_));
+        Exec(db_, "ROLLBACK", why);
+        return false;
+      }
+      clear.Reset();
+    }
+  }
+  if (!Exec(db_, "COMMIT", why)) {
+    Fail(why);
+    std::string rollback;
+    Exec(db_, "ROLLBACK", rollback);
     return false;
   }
   return true;

@@ -136,7 +136,8 @@ class SideStore {
   // The writers' two steps (see the top of the file). False, with reason()
   // set, when the store could not be written; then nothing of it changed.
   bool Stage(const std::vector<StagedFacts>& disks);
-  bool Confirm();
+  // Confirm clears the pending marks of `numbers` (those staged).
+  bool Confirm(const std::vector<int>& numbers);
   // Pending facts of an update that was cut short, resolved against the
   // disks on file: kept where the update shows it landed, else dropped.
   bool ResolvePending(const std::function<std::optional<Disk>(int)>& onFile);

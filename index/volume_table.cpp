@@ -44,8 +44,8 @@ void SortVolumeTable(std::vector<std::string>& table, int n) {
   for (int i = 1; i <= n; ++i) {
     const std::string& entry = table[static_cast<std::size_t>(i)];
     Key& k = key[static_cast<std::size_t>(i)];
-    for (std::size_t j = 0; j < 20; ++j) {
-      const char ch = j + 3 < entry.size() ? entry[j + 3] : ' ';
+    for (std::size_t j = 0; j < kVolumeField.length; ++j) {
+      const char ch = kVolumeField.at + j < entry.size() ? entry[kVolumeField.at + j] : ' ';
       const auto code = static_cast<unsigned char>(UpperCaseLetter(ch));
       if (j < 8) k.high = k.high << 8 | code;
       else if (j < 16) k.middle = k.middle << 8 | code;

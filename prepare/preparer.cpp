@@ -63,8 +63,8 @@ const PreparerTable kFixdPrepTable = {
     "FIXDPREP",
     "",
     "the current directory",
-    "30SEP88",
-    "A",
+    kHardDiskLastDateUsed,
+    kHardDiskReadDrive,
     {
         {0, "DISK FILE INITIALIZATION FOLLOWS!! WHEN COMPLETE", true},
         {10, "REMOVE KORVANE MASTER DISK AND PUT IN A SAFE PLACE. ", true},

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "store/update_journal.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_transfer.h"
+#include "index/load_repair.h"
 #include "platform/host/dos_error.h"
 
 namespace korv {
@@ -121,15 +123,84 @@ class Transfer {
     std::string source = Step('A', "finding drive A", [&] { return files_.DriveIdentity('A'); });
     std::string target = Step(destination_, std::string("finding drive ") + destination_,
                               [&] { return files_.DriveIdentity(destination_); });
-    if (source != target) return false;
+    std::string same = source == target ? std::string() : SameDataFile();
+    if (source != target && same.empty()) return false;
     console_.ClearScreen();
     console_.Locate(12, 12, 0);
     console_.PrintText(std::string("DRIVE ") + destination_ + " HOLDS THE SAME FILES AS DRIVE A", true);
     console_.Tab(12);
     console_.PrintText("NOTHING TRANSFERRED", true);
-    machine_.ReportAtExit(std::string("XFERDISK: drive ") + destination_ + " and drive A name the same place (" +
-                          source + "); the transfer would overwrite its own source. Nothing was written.\n");
+    machine_.ReportAtExit(
+        "XFERDISK: " +
+        (same.empty() ? std::string("drive ") + destination_ + " and drive A name the same place (" + source + ")"
+                      : same) +
+        "; the transfer would overwrite its own source. Nothing was written.\n");
     return true;
+  }
+
+  // The first data file of the destination that is one of drive A's by
+  // device and inode (a hard link, as a backup made with `cp -al` has; a
+  // link), said in a line; empty when none is. Drives that cannot tell
+  // (images, mtools drives) are told apart by their places alone.
+  std::string SameDataFile() {
+    for (const char* file : {"RFILE.DAT", "DSKPRT.DAT", "FIUSE.DAT"}) {
+      const std::string a = std::string("A:") + file, b = Name(file);
+      std::optional<FileStamp> source = Step('A', "looking for " + a, [&] { return files_.Stamp(a); });
+      std::optional<FileStamp> target = Step(destination_, "looking for " + b, [&] { return files_.Stamp(b); });
+      if (!source || !target || !source->exists || !target->exists) continue;
+      if (source->device == target->device && source->inode == target->inode)
+        return b + " is the same file as " + a + " (the same device and inode)";
+    }
+    return {};
+  }
+
+  // The disks the destination's catalogue holds: those of its pointer table
+  // and those its records hold that the table lacks.
+  int DisksOnDestination() {
+    const std::string prefix = std::string(1, destination_) + ":";
+    DiskPointerTable table;
+    try {
+      if (files_.Exists(Name("DSKPRT.DAT"))) table = ReadPointerFile(files_, prefix);
+    } catch (const DosError&) {
+      // An unreadable pointer file holds no disk to count; the records may.
+    }
+    int disks = 0;
+    for (int disk = 1; disk <= kHighestDiskNumber; ++disk) disks += table.InIndex(disk) ? 1 : 0;
+    const int records = static_cast<int>(destinationBytes_.size() / kRecordSize);
+    disks += static_cast<int>(
+        DisksOutsideIndex(table, records, [&](int n) {
+          return std::string_view(destinationBytes_).substr(static_cast<std::size_t>(n - 1) * kRecordSize, kRecordSize);
+        }).size());
+    return disks;
+  }
+
+  // A destination that holds disks is overwritten only when the user says
+  // so (the preparers refuse such a file outright); one merely prepared
+  // goes on without a question.
+  bool MayOverwriteDestination() {
+    const int disks = DisksOnDestination();
+    if (disks == 0) return true;
+    const std::string drive(1, destination_);
+    console_.ClearScreen();
+    console_.Locate(10, 12, 0);
+    console_.PrintText("THE CATALOGUE ON DRIVE " + drive + " HOLDS " + std::to_string(disks) +
+                           (disks == 1 ? " DISK" : " DISKS"),
+                       true);
+    console_.Tab(12);
+    console_.PrintText(disks == 1 ? "THE TRANSFER REPLACES IT WITH DRIVE A'S CATALOGUE"
+                                  : "THE TRANSFER REPLACES THEM ALL WITH DRIVE A'S CATALOGUE",
+                       true);
+    console_.PrintText("", true);
+    console_.Tab(12);
+    console_.PrintText("OVERWRITE THEM? (Y/N)", false);
+    std::string key = console_.WaitKey();
+    if (key.size() == 1 && UpperCaseLetter(key[0]) == 'Y') return true;
+    console_.ClearScreen();
+    console_.Locate(12, 12, 0);
+    console_.PrintText("NOTHING TRANSFERRED", true);
+    machine_.ReportAtExit("XFERDISK: the catalogue on drive " + drive + " holds " + std::to_string(disks) +
+                          (disks == 1 ? " disk" : " disks") + "; not overwritten. Nothing was written.\n");
+    return false;
   }
 
   // The destination's catalogue lock, held to the end of the transfer; false
@@ -290,6 +361,7 @@ int Transfer::Run() {
     if (!ReadDestination()) return kTransferRefused;
     if (!LockDestination(lock)) return kTransferRefused;
     if (!ReadDestination()) return kTransferRefused;
+    if (!MayOverwriteDestination()) return kTransferRefused;
     ReadSource();
     CopyBlocks();
 

@@ -143,6 +143,14 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
   } else if (fstat(fd.get(), &st) != 0) {
     ThrowErrno(errno, what);
   }
+  // A FIFO would have mtools wait for a writer that never comes; a
+  // character device or a socket holds no floppy either.
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    const char* kind = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISSOCK(st.st_mode) ? "a socket" : "no file";
+    throw DosError(kDriveNotReady,
+                   what + " (" + kind + ": not a floppy image, a folder or a floppy's block device)");
+  }
   entry.stamp = StampOf(st);
 
   std::string head;
@@ -153,6 +161,11 @@ void DriveImages::Build(Entry& entry, const std::string& what) {
     head.assign(buffer, static_cast<std::size_t>(n));
   }
   ImageFormat format = SniffImageFormat(head);
+  if (format == ImageFormat::Raw && fd.get() >= 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) > kLargestFloppyImageBytes) {
+    throw DosError(kMediaError, what + " (a raw image of " + std::to_string(st.st_size) +
+                                    " bytes, larger than any floppy format: 2949120 bytes at most)");
+  }
   if (format == ImageFormat::Raw) {
     // A raw image (or a floppy device) is read and written where it is:
     // under its own path when that is plain, else through a link.

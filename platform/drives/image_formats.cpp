@@ -39,7 +39,7 @@ bool HasFatBootSector(std::string_view bytes) {
 
 bool FloppySize(std::uint64_t size) {
   constexpr std::array<std::uint64_t, 10> kSizes = {163840, 184320, 327680,  368640,  737280,
-                                                  819200, 1228800, 1474560, 1720320, 2949120};
+                                                  819200, 1228800, 1474560, 1720320, kLargestFloppyImageBytes};
   for (std::uint64_t s : kSizes) {
     if (size == s) return true;
   }

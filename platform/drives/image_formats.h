@@ -29,6 +29,11 @@ enum class ImageFormat {
 // The format of a file whose first bytes are `head` (512 are enough).
 ImageFormat SniffImageFormat(std::string_view head);
 
+// The largest floppy format's sector image (2.88 MB, 2,949,120 bytes). A raw
+// image larger than that is no floppy (a disk image, a sparse file with a
+// boot sector): it is refused, naming its size, before anything reads it.
+constexpr std::uint64_t kLargestFloppyImageBytes = 2949120;
+
 // A format that libdsk converts to a raw image.
 bool IsArchivalFormat(ImageFormat format);
 // A compressed file or archive, unpacked with libarchive.

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/host/dos_error.h"
 
@@ -94,7 +95,42 @@ std::string ParentFor(const std::string& avoid) {
   return parent;
 }
 
+// Whether `name` is a private directory's name ("korv-PID-XXXXXX"), and of
+// which process.
+bool PrivateDirectoryName(const char* name, pid_t& pid) {
+  if (std::strncmp(name, "korv-", 5) != 0) return false;
+  const char* p = name + 5;
+  long value = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && p - digits < 10) value = value * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || std::strlen(p + 1) != 6) return false;
+  pid = static_cast<pid_t>(value);
+  return value > 0;
+}
+
 }  // namespace
+
+int RemoveLeftPrivateDirectories(const std::string& parent) {
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const uid_t self = geteuid();
+  while (dirent* e = readdir(dir)) {
+    pid_t pid = 0;
+    if (!PrivateDirectoryName(e->d_name, pid) || pid == getpid()) continue;
+    // Only a process that is gone leaves its directory for good.
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = parent + "/" + e->d_name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != self) continue;
+    RemoveFilesIn(path.c_str());
+    if (rmdir(path.c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+std::string PrivateDirectoryParent() { return ParentFor({}); }
 
 bool PlainPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return false;
@@ -107,7 +143,18 @@ bool PlainPath(const std::string& path) {
 }
 
 PrivateDirectory::PrivateDirectory(const std::string& avoid) {
-  std::string pattern = ParentFor(avoid) + "/korv-" + std::to_string(getpid()) + "-XXXXXX";
+  const std::string parent = ParentFor(avoid);
+  // What a process killed outright left there goes, once a run.
+  {
+    static std::mutex sweeping;
+    static std::string swept;
+    std::lock_guard<std::mutex> lock(sweeping);
+    if (swept != parent) {
+      RemoveLeftPrivateDirectories(parent);
+      swept = parent;
+    }
+  }
+  std::string pattern = parent + "/korv-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) ThrowErrno(errno, "temporary directory");
   path_ = pattern;
   owner_ = getpid();

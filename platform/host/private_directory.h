@@ -37,6 +37,15 @@ class PrivateDirectory {
 // "|", "@@" or "$NAME" would be read for mtools' own syntax.
 bool PlainPath(const std::string& path);
 
+// Removes the private directories that processes now gone left in
+// `parent` (a kill -9 runs no handler): those of this user named
+// korv-PID-XXXXXX whose process no longer exists. Returns how many. The
+// first private directory a process makes sweeps its parent so; the tool's
+// add sweeps at its start.
+int RemoveLeftPrivateDirectories(const std::string& parent);
+// The parent directory private directories are made in ($TMPDIR or /tmp).
+std::string PrivateDirectoryParent();
+
 // Removes every private directory still registered, with async-signal-safe
 // calls only: for the handlers of fatal and ending signals.
 void RemovePrivateDirectoriesFromSignal();

@@ -104,6 +104,34 @@ wait_for "exit status 2" || fail "XFERDISK did not refuse drive A as destination
 pane | grep -qF "Nothing was written" || fail "XFERDISK: no report of the refusal"
 cmp -s "$work/a/RFILE.DAT" "$work/source-records" || fail "XFERDISK changed drive A"
 
+echo "XFERDISK to a record file hard-linked to drive A's (a backup made with cp -al)"
+mkdir -p "$work/backup"
+cp -al "$work/a/." "$work/backup/"
+start XFERDISK "$work/c" "KORVANE_DRIVE_A=$work/a" "KORVANE_DRIVE_E=$work/backup"
+wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
+send -l 4000
+send Enter
+wait_for "DRIVE B THRU E" || fail "XFERDISK: no drive question"
+send e
+wait_for "exit status 2" || fail "XFERDISK did not refuse a hard link of drive A's files"
+pane | grep -qF "DRIVE E HOLDS THE SAME FILES AS DRIVE A" || fail "XFERDISK: no same-files screen for a hard link"
+cmp -s "$work/a/RFILE.DAT" "$work/source-records" || fail "XFERDISK wrote into drive A's record file through a hard link"
+
+echo "XFERDISK onto a catalogue that holds disks: asked, N keeps it"
+rm -f "$work/backup/"*.DAT && cp "$work/b/"*.DAT "$work/backup/"
+before=$(md5sum "$work/backup/"*.DAT)
+start XFERDISK "$work/c" "KORVANE_DRIVE_A=$work/a" "KORVANE_DRIVE_E=$work/backup"
+wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
+send -l 4000
+send Enter
+wait_for "DRIVE B THRU E" || fail "XFERDISK: no drive question"
+send e
+wait_for "OVERWRITE THEM? (Y/N)" || fail "XFERDISK did not ask before overwriting disks"
+pane | grep -qF "THE CATALOGUE ON DRIVE E HOLDS 2 DISKS" || fail "XFERDISK: the question does not say how many disks"
+send n
+wait_for "exit status 2" || fail "XFERDISK went on after N"
+[ "$(md5sum "$work/backup/"*.DAT)" = "$before" ] || fail "XFERDISK changed a catalogue it was told to keep"
+
 echo "FIXDPREP on a record file that holds data"
 cp "$work/b/"*.DAT "$work/c/"
 start FIXDPREP "$work/c"

@@ -78,7 +78,7 @@ class AddDiskCrash : public ::testing::TestWithParam<const char*> {
         row.imageSha1 = kOldImage;
         old.push_back({row, std::nullopt});
       }
-      EXPECT_TRUE(store->Stage(old) && store->Confirm()) << store->reason();
+      EXPECT_TRUE(store->Stage(old) && store->Confirm({1, 2})) << store->reason();
     }
     f.vm.drives().Set('A', image.path());
     run.cutter = std::make_unique<FaultInjectingFileSystem>(f.vm.HostFiles());

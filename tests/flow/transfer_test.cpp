@@ -369,7 +369,8 @@ std::vector<CopyCase> CopyCases() {
          e.usedRecords = 6;
          e.capacity = 50;
        },
-       "50", "C", 50},
+       // The stale block is a disk the destination's records hold: asked, Y.
+       "50", "CY", 50},
       // An absent disk (first record 0) whose last record lies far beyond the
       // source file stretches nothing: the blank tail ends with the source file.
       {"AbsentDiskWithAHugeLastRecord",
@@ -637,6 +638,71 @@ TEST(Transfer, DestinationOnAFatImage) {
 
 // What the next start of KORVANE3 in `dir` shows, after it has finished any
 // interrupted update: the screen when the key script runs out or it ends.
+// A destination whose record file is a hard link of drive A's (a backup
+// made with `cp -al`, in another folder): the same file by device and inode,
+// refused before anything is read or written, so the source stays as it was.
+TEST(Transfer, ADestinationHardLinkedToTheSourceIsRefused) {
+  for (const char* file : {"RFILE.DAT", "DSKPRT.DAT"}) {
+    SCOPED_TRACE(file);
+    TransferRun run;
+    Source source;
+    source.Add(1, BlockRecords({1, "FIRST", "", "one", Files(3)}));
+    run.WriteSource(source);
+    run.PrepareDestination(4000);
+    fs::remove(run.Dest(file));
+    fs::create_hard_link(run.sourceDir() + "/" + file, run.Dest(file));
+    const std::string records = ReadHost(run.sourceDir() + "/RFILE.DAT");
+    const std::string pointers = ReadHost(run.sourceDir() + "/DSKPRT.DAT");
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(run.exitCode, kTransferRefused);
+    EXPECT_EQ(run.vm.Row(12).substr(11, 39), "DRIVE C HOLDS THE SAME FILES AS DRIVE A");
+    EXPECT_NE(run.vm.report().find(std::string("C:") + file + " is the same file as A:" + file), std::string::npos)
+        << run.vm.report();
+    EXPECT_EQ(ReadHost(run.sourceDir() + "/RFILE.DAT"), records);
+    EXPECT_EQ(ReadHost(run.sourceDir() + "/DSKPRT.DAT"), pointers);
+  }
+}
+
+// A destination that already holds disks is overwritten only after the
+// question on the screen, which says how many; N (or any key but Y) leaves
+// it as it was. A destination merely prepared is asked nothing.
+TEST(Transfer, ADestinationHoldingDisksIsOverwrittenOnlyWhenTheUserSaysSo) {
+  for (const char* key : {"N", "x", "Y"}) {
+    SCOPED_TRACE(key);
+    TransferRun run;
+    Source source;
+    source.Add(1, BlockRecords({1, "FIRST", "", "one", Files(3)}));
+    run.WriteSource(source);
+    run.PrepareDestination(100);
+    CatalogueData old;
+    old.settings.recordCapacity = 100;
+    old.AddDisk({2, "OLD TWO", "", "", Files(2)});
+    old.AddDisk({7, "OLD SEVEN", "", "kept", Files(4)});
+    WriteHost(run.Dest("FIUSE.DAT"), old.SettingsBytes());
+    WriteHost(run.Dest("DSKPRT.DAT"), old.PointerBytes());
+    WriteHost(run.Dest("RFILE.DAT"), old.RecordFileBytes());
+    ASSERT_FALSE(run.Run("100", "C"));  // waits at the question
+    EXPECT_EQ(run.vm.Row(10).substr(11), "THE CATALOGUE ON DRIVE C HOLDS 2 DISKS" + std::string(31, ' '));
+    EXPECT_NE(run.vm.Screen().find("OVERWRITE THEM? (Y/N)"), std::string::npos) << run.vm.Screen();
+    TransferRun again;
+    again.WriteSource(source);
+    WriteHost(again.Dest("FIUSE.DAT"), old.SettingsBytes());
+    WriteHost(again.Dest("DSKPRT.DAT"), old.PointerBytes());
+    WriteHost(again.Dest("RFILE.DAT"), old.RecordFileBytes());
+    ASSERT_TRUE(again.Run("100", std::string("C") + key));
+    if (std::string(key) == "Y") {
+      EXPECT_EQ(again.exitCode, kTransferDone);
+      EXPECT_NE(ReadHost(again.Dest("RFILE.DAT")).find("FIRST"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(again.exitCode, kTransferRefused);
+    EXPECT_NE(again.vm.report().find("holds 2 disks; not overwritten. Nothing was written."), std::string::npos)
+        << again.vm.report();
+    EXPECT_EQ(ReadHost(again.Dest("RFILE.DAT")), old.RecordFileBytes());
+    EXPECT_EQ(ReadHost(again.Dest("DSKPRT.DAT")), old.PointerBytes());
+  }
+}
+
 std::string CatalogueStart(VirtualMachine& vm) {
   Catalogue c(vm);
   try {
@@ -684,7 +750,7 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
       auto cutter = std::make_unique<FaultInjectingFileSystem>(counting.vm.HostFiles());
       FaultInjectingFileSystem* counter = cutter.get();
       counting.vm.SetFileSystem(std::move(cutter));
-      ASSERT_TRUE(counting.Run("100"));
+      ASSERT_TRUE(counting.Run("100", olderCatalogue ? "CY" : "C"));
       writes = counter->writes();
     }
     ASSERT_GT(writes, 0);
@@ -707,7 +773,7 @@ TEST(TransferCrash, EveryCutLeavesTheDestinationOldOrNew) {
         cutter->LoseUnflushed(state);
         FaultInjectingFileSystem* cut = cutter.get();
         run.vm.SetFileSystem(std::move(cutter));
-        run.vm.Type("100\rC");
+        run.vm.Type(olderCatalogue ? "100\rCY" : "100\rC");  // Y: overwrite the older catalogue's disks
         EXPECT_THROW(RunTransfer(run.vm), PowerCut);
         states = cut->crashStates();
         run.vm.SetFileSystem(nullptr);

@@ -4,6 +4,12 @@
 // descriptions from the floppy; and a power cut after any write of a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +25,8 @@
 #include "platform/host/checksums.h"
 #include "platform/host/process.h"
 #include "platform/drives/drive_map.h"
+#include "platform/host/dos_error.h"
+#include "platform/host/file_system_wrapper.h"
 #include "platform/drives/host_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/disk_image_files.h"
@@ -525,6 +533,195 @@ TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {
   // --new knows a carried-over source by its path.
   test::ToolRun again = RunKorvane(dir, {"add", "--new", one.path()});
   EXPECT_NE(again.out.find("catalogued before as disk 1"), std::string::npos) << again.out;
+}
+
+// ---- hostile sources: link loops, a name given twice, FIFOs, huge raw
+// images, names with control characters, leftovers of killed runs ----
+
+TEST(CliAddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
+  ScratchDirectory scratch;
+  const std::string shelf = scratch / "shelf";
+  fs::create_directories(shelf + "/sub");
+  FatImage one(shelf + "/one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  fs::create_directory_symlink(".", shelf + "/self");
+  fs::create_directory_symlink("..", shelf + "/sub/up");
+  fs::create_directory_symlink(shelf, shelf + "/sub/back");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--recursive", "--quiet", shelf});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("added 1 disk as 1, skipped 0"), std::string::npos) << run.out;
+
+  // The same image named twice (also through a link) in one run: once.
+  fs::create_symlink(one.path(), scratch / "link.img");
+  std::string again = FreshCatalogue(scratch, "again");
+  run = RunKorvane(again, {"add", "--new", "--quiet", one.path(), one.path(), scratch / "link.img"});
+  EXPECT_NE(run.out.find("added 1 disk as 1, skipped 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("skipped " + one.path() + ": the same image as " + one.path() + ", added once"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(DisksOnFile(again), 1);
+}
+
+// A FIFO among the sources is refused at once, never opened (it would wait
+// for a writer for ever); the run goes on and leaves no journal or lock.
+TEST(CliAddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkfifo((scratch / "pipe.img").c_str(), 0600), 0);
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--quiet", scratch / "pipe.img", one.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("skipped " + scratch / "pipe.img" + ": a FIFO, not an image file"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
+  for (const char* left : {"KORVANE.JNL", "KORVANE.LCK"}) EXPECT_FALSE(fs::exists(dir + "/" + left)) << left;
+}
+
+// A 20 GB sparse file with a boot sector is no floppy: refused naming its
+// size, without being read or hashed whole.
+TEST(CliAddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
+  ScratchDirectory scratch;
+  const std::string big = scratch / "big.img";
+  {
+    std::string boot(512, '\0');
+    boot[0] = '\xEB', boot[1] = '\x3C', boot[2] = '\x90', boot[510] = '\x55', boot[511] = '\xAA';
+    test::WriteHostFile(big, boot);
+  }
+  fs::resize_file(big, 20ull << 30);
+  std::string dir = FreshCatalogue(scratch, "cat");
+  const auto start = std::chrono::steady_clock::now();
+  test::ToolRun run = RunKorvane(dir, {"add", "--quiet", big});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("a raw image of 21474836480 bytes, larger than any floppy format"), std::string::npos)
+      << run.out;
+  EXPECT_LT(seconds, 3.0) << "the image was read";
+  EXPECT_EQ(DisksOnFile(dir), 0);
+}
+
+// Host names reach the terminal with their control characters made visible:
+// an image named with ESC and BEL sets no title through the report or show.
+TEST(CliAddSources, ControlCharactersInHostNamesAreShownVisibly) {
+  ScratchDirectory scratch;
+  const std::string evil = scratch / "evil\x1b]0;owned\x07\x1b[2J.img";
+  {
+    FatImage image(scratch / "plain.img", FatFormat::k360K, "EVIL");
+    image.Add(FatFile("A.TXT", "a"));
+  }
+  fs::rename(scratch / "plain.img", evil);  // mtools itself takes no such name
+  test::WriteHostFile(scratch / "bad\x1b[31m.img", "not a floppy");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--quiet", evil, scratch / "bad\x1b[31m.img"});
+  test::ToolRun show = RunKorvane(dir, {"show", "1"});
+  test::ToolRun dry = RunKorvane(dir, {"add", "--dry-run", "--first", "5", evil});
+  for (const std::string& text : {run.out, run.err, show.out, dry.out}) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+  }
+  EXPECT_NE(show.out.find("Source: " + scratch / "evil\xE2\x86\x90]0;owned\xE2\x80\xA2\xE2\x86\x90[2J.img"),
+            std::string::npos)
+      << show.out;
+  EXPECT_NE(run.out.find("bad\xE2\x86\x90[31m.img"), std::string::npos) << run.out;
+}
+
+// Private directories of runs killed outright (kill -9 runs no handler) go
+// at the next start; those of live processes and of other names stay.
+TEST(CliAddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
+  ScratchDirectory scratch;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string parent = scratch.path();
+  const std::string gone = parent + "/korv-" + std::to_string(dead) + "-aBc123";
+  const std::string live = parent + "/korv-" + std::to_string(getppid()) + "-xYz789";
+  const std::string other = parent + "/korv-vm-abcdef";
+  for (const std::string& d : {gone, live, other}) {
+    fs::create_directory(d);
+    test::WriteHostFile(d + "/view.img", std::string(4096, 'x'));
+  }
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", parent.c_str(), 1);
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--quiet", "--dry-run", scratch / "none.img"});
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(fs::exists(gone)) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(live + "/view.img"));
+  EXPECT_TRUE(fs::exists(other + "/view.img"));
+}
+
+// The disk filling up while add stores a group: said as a full disk, with
+// what was stored (nothing of the group), status 1; the catalogue is as it
+// was before the group.
+TEST(CliAddDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
+  class FullDisk : public FileSystemWrapper {
+   public:
+    using FileSystemWrapper::FileSystemWrapper;
+    void ReplaceWhole(const std::string& name, std::string_view bytes) override {
+      Full(name);
+      target().ReplaceWhole(name, bytes);
+    }
+    void OverwriteInPlace(const std::string& name, std::string_view bytes, bool flush) override {
+      Full(name);
+      target().OverwriteInPlace(name, bytes, flush);
+    }
+    void OverwriteKeepingLength(const std::string& name, std::string_view bytes, bool flush) override {
+      Full(name);
+      target().OverwriteKeepingLength(name, bytes, flush);
+    }
+
+   private:
+    static void Full(const std::string& name) {
+      if (name != "KORVANE.LCK") throw DosError(kDiskFull, name + " (No space left on device)");
+    }
+  };
+  ScratchDirectory scratch;
+  std::vector<std::string> sources;
+  for (int i = 1; i <= 2; ++i) {
+    FatImage image(scratch / ("d" + std::to_string(i) + ".img"), FatFormat::k360K, "D" + std::to_string(i));
+    image.AddNumbered(2);
+    sources.push_back(image.path());
+  }
+  std::string dir = FreshCatalogue(scratch, "cat");
+  const std::string before = ReadHostFile(dir + "/RFILE.DAT");
+  cli::AddOptions options;
+  options.sources = sources;
+  options.quiet = true;
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem host(map);
+  FullDisk full(host);
+  StepsOn steps(full);
+  cli::Outcome outcome = cli::AddDisks(options, steps);
+  EXPECT_NE(outcome.stopped.find("the disk is full"), std::string::npos) << outcome.stopped;
+  EXPECT_NE(outcome.stopped.find("not stored"), std::string::npos) << outcome.stopped;
+  EXPECT_TRUE(outcome.added.empty());
+  EXPECT_NE(outcome.hint.find("make room"), std::string::npos) << outcome.hint;
+  EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT"), before);
+  EXPECT_EQ(DisksOnFile(dir), 0);
+}
+
+// --replace over and over fills the record file (each re-add leaves the
+// old block blank): the stop says so and hints at the compress.
+TEST(CliAddDiskFull, AReplaceThatFillsTheRecordFileHintsAtTheCompress) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "d.img", FatFormat::k360K, "D");
+  image.AddNumbered(4);
+  std::string dir = scratch / "cat";
+  fs::create_directory(dir);
+  test::CatalogueData data;
+  data.settings.recordCapacity = 130;
+  test::WriteCatalogueFiles(dir, data);
+  ASSERT_EQ(RunKorvane(dir, {"add", "--quiet", image.path()}).status, 0);
+  test::ToolRun run;
+  for (int k = 0; k < 5 && run.out.find("stopped") == std::string::npos; ++k)
+    run = RunKorvane(dir, {"add", "--quiet", "--first", "1", "--replace", image.path()});
+  EXPECT_NE(run.out.find("stopped: the record file is full; 0 added"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("hint: compress the record file (KORVANE3's ALT F10"), std::string::npos) << run.out;
+  EXPECT_EQ(RunKorvane(dir, {"check"}).status, 0);
 }
 
 }  // namespace

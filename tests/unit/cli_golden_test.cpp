@@ -230,6 +230,20 @@ TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {
     EXPECT_EQ(files, disks[i].files);
   }
   EXPECT_EQ(json["disks"][0]["files"][1]["record"], 5);
+  // The export is written out a disk at a time; its text is what the JSON
+  // library prints for the whole value (the layout JsonText gives `show`).
+  EXPECT_EQ(json.dump(2) + "\n", r.out);
+}
+
+// The same with a catalogue without disks: an empty array in its place.
+TEST_F(CliGolden, JsonExportOfNoDisksIsTheLibrarysOwnText) {
+  ScratchDirectory empty;
+  test::WriteCatalogueFiles(empty.path(), CatalogueData{});
+  test::ToolRun r = RunKorvane(empty.path(), {"export", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json json = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(json["disks"].empty());
+  EXPECT_EQ(json.dump(2) + "\n", r.out);
 }
 
 TEST_F(CliGolden, DupesListsNamesOnMoreThanOneDisk) {
