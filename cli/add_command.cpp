@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ctime>
 #include <optional>
 
@@ -151,6 +153,20 @@ ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int
   return read;
 }
 
+// The disk on file that a source was catalogued as before, for --new, as
+// the side store knows it: an image by the XXH3 of its sector image
+// (whatever it is packed in: a .gz, a .zip or an .IMD of one floppy is the
+// same disk); a folder or a floppy in a drive, and a disk whose facts came
+// from the old side file, by the path it was read from. Only facts that
+// still count (the disk on file holds the names they were stored with).
+std::optional<int> CataloguedBefore(SideStore& store, const ReadDisk& read, const std::string& absolutePath,
+                                    const std::function<std::optional<Disk>(int)>& onFile) {
+  std::optional<int> before;
+  if (read.contents.image) before = store.DiskWithImage(read.contents.image->xxh3, onFile);
+  if (!before) before = store.DiskWithSource(absolutePath, onFile);
+  return before;
+}
+
 // ---- the run ----
 
 // The progress line on a terminal: images done of all, the current one,
@@ -195,8 +211,17 @@ constexpr const char* kCompressHint =
     "then run again";
 
 // A failure as one line: the drive layer's message, its line ends folded.
+// The source is read as drive A and the line names the source already, so
+// the drive is left out; so is the PC's error code, which says less than
+// the message.
 std::string Reason(const DosError& e) {
   std::string text = e.what();
+  const std::string drive = "drive A: ";
+  if (text.compare(0, drive.size(), drive) == 0) text.erase(0, drive.size());
+  const std::string code = std::string(": ") + DosCodeName(e.code()) + " (error " + std::to_string(e.code()) + ")";
+  if (text.size() > code.size() && text.compare(text.size() - code.size(), code.size(), code) == 0)
+    text.resize(text.size() - code.size());
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
   std::string out;
   for (char c : text) {
     if (c == '\r') continue;
@@ -317,14 +342,8 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     drives.images().Forget(source.path);
     if (options.onlyNew) {
-      // An image is known by its sector image's hash, whatever its
-      // container; a folder or a floppy in a drive by where it was read.
-      // (Facts carried over from the old side file know the source's path only.)
-      std::optional<int> before;
-      if (read.contents.image) before = store->DiskWithImage(read.contents.image->xxh3, onFile);
-      if (!before) before = store->DiskWithSource(AbsolutePath(source.path), onFile);
-      if (before) {
-        outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before)});
+      if (std::optional<int> before = CataloguedBefore(*store, read, AbsolutePath(source.path), onFile)) {
+        outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before), false});
         continue;
       }
     }
@@ -340,8 +359,13 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       outcome.stopped = "interrupted";
       break;  // the disk in progress is not stored
     }
-    Added added{number, source.path, read.disk.volume, static_cast<int>(read.disk.files.size()),
-                read.descriptionsFilled, read.disk.files};
+    Added added{number,
+                source.path,
+                read.disk.volume,
+                static_cast<int>(read.disk.files.size()),
+                read.descriptionsFilled,
+                read.disk.files,
+                read.filesLeftOut};
     if (!options.dryRun) {
       try {
         if (!update) {
@@ -402,7 +426,20 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
   std::string verb = options.dryRun ? "would add " : "added ";
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
   if (!o.added.empty()) out += " as " + NumberRanges(o.added);
-  out += ", skipped " + std::to_string(o.skipped.size()) + "\n";
+  out += ", skipped " + std::to_string(o.skipped.size());
+  // A block holds 117 files; F2 says so of a floppy with more, and so does this.
+  std::string cut;
+  int leftOut = 0;
+  for (const Added& a : o.added) {
+    if (a.filesLeftOut == 0) continue;
+    leftOut += a.filesLeftOut;
+    cut += (cut.empty() ? "" : ", ") + std::to_string(a.number);
+  }
+  if (leftOut > 0) {
+    out += "; only the first 117 files of a disk are catalogued: " + std::to_string(leftOut) +
+           (leftOut == 1 ? " file" : " files") + " left out (disk " + cut + ")";
+  }
+  out += "\n";
   if (!o.factsProblem.empty() && !options.dryRun) out += o.factsProblem + "\n";
   if (!o.stopped.empty()) {
     out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
@@ -419,7 +456,8 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
                            {"source", a.source},
                            {"volume", Shown(a.volume)},
                            {"files", a.files},
-                           {"descriptionsFromFloppy", a.descriptions}};
+                           {"descriptionsFromFloppy", a.descriptions},
+                           {"filesLeftOut", a.filesLeftOut}};
     if (options.dryRun) {
       nlohmann::json entries = nlohmann::json::array();
       for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));
@@ -428,7 +466,8 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
     added.push_back(std::move(disk));
   }
   nlohmann::json skipped = nlohmann::json::array();
-  for (const Skipped& s : o.skipped) skipped.push_back({{"source", s.source}, {"reason", s.reason}});
+  for (const Skipped& s : o.skipped)
+    skipped.push_back({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
   nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
   report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
   report["left"] = o.left;
@@ -450,12 +489,23 @@ int RunAdd(const AddOptions& options, Tool& tool) {
   try {
     outcome = AddDisks(options, steps);
   } catch (const CatalogueNotOpened& e) {
+    // A directory without the data files is one where no catalogue was made.
+    FileSystem& catalogueFiles = tool.host.catalogue;
+    if (!catalogueFiles.Exists("FIUSE.DAT") && !catalogueFiles.Exists("DSKPRT.DAT") &&
+        !catalogueFiles.Exists("RFILE.DAT")) {
+      throw ToolFailure(kExitUnreadable, "there is no catalogue in " + tool.catalogueDir +
+                                             " (no FIUSE.DAT, DSKPRT.DAT or RFILE.DAT): make one there with "
+                                             "`korvane init`, or with FIXDPREP");
+    }
     throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
   } catch (const CatalogueInUse& e) {
     throw ToolFailure(kExitInUse, InUseText(e.holder()));
   }
   tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
-  return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
+  // Sources there was nothing to do with are no failure.
+  const bool failed = std::any_of(outcome.skipped.begin(), outcome.skipped.end(),
+                                  [](const Skipped& s) { return s.problem; });
+  return !failed && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
 }
 
 }  // namespace
@@ -473,7 +523,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   try {
     catalogue = std::make_unique<WritableCatalogue>(steps);
     if (!catalogue->opening().prepared)
-      throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+      throw DosError(kFileNotFound,
+                     "RFILE.DAT (no records: prepare the catalogue first, with `korvane init` or FIXDPREP)");
     // Settings or pointers that miss disks the records hold are never saved over.
     if (catalogue->files().readOnly())
       throw DosError(kPermissionDenied, "it can be opened for reading only: " + catalogue->files().readOnlyReason());
@@ -488,7 +539,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
     // journal left behind is finished by the next program to open it.
     if (outcome.stopped.empty()) throw;
   }
-  for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
+  for (auto p = problems.rbegin(); p != problems.rend(); ++p)
+    outcome.skipped.insert(outcome.skipped.begin(), {p->path, p->reason, p->problem});
   return outcome;
 }
 

@@ -1,8 +1,6 @@
 // The rows of a disk read from its floppy, and the writers' two steps.
 #include "index/disk_facts.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -30,17 +28,6 @@ std::string DateTime(const FloppyFile& f) {
 }
 
 }  // namespace
-
-SourceFile SourceFileAt(const std::string& path) {
-  SourceFile source;
-  source.path = path;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    source.size = static_cast<std::int64_t>(st.st_size);
-    source.mtime = static_cast<std::int64_t>(st.st_mtime);
-  }
-  return source;
-}
 
 DiskRow FactsOfFloppy(const FloppyContents& contents, const NewDisk& disk, const std::optional<SourceFile>& source) {
   DiskRow row;

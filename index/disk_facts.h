@@ -18,16 +18,6 @@
 
 namespace korv {
 
-// The source file a disk was read from, as found.
-struct SourceFile {
-  std::string path;  // absolute
-  std::optional<std::int64_t> size;
-  std::optional<std::int64_t> mtime;
-};
-
-// The source file at `path` (absolute, its size and time when it is a file).
-SourceFile SourceFileAt(const std::string& path);
-
 // The row of disk `disk` read from a floppy holding `contents`. Each of
 // the disk's file records is tied to the file on the floppy it lists (the
 // root's files in order, by name and extension).

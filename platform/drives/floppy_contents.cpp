@@ -325,6 +325,17 @@ std::string ReasonOfErrno(int e) { return std::strerror(e); }
 
 }  // namespace
 
+SourceFile SourceFileAt(const std::string& path) {
+  SourceFile source;
+  source.path = path;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    source.size = static_cast<std::int64_t>(st.st_size);
+    source.mtime = static_cast<std::int64_t>(st.st_mtime);
+  }
+  return source;
+}
+
 FloppyContents ReadFatImage(std::string_view image) {
   FloppyContents out;
   std::string why;

@@ -58,6 +58,16 @@ struct FloppyContents {
   bool filesRead = false;
 };
 
+// The source file a disk was read from, as found.
+struct SourceFile {
+  std::string path;  // absolute
+  std::optional<std::int64_t> size;
+  std::optional<std::int64_t> mtime;  // seconds since the epoch
+};
+
+// The source at `path` (its size and time when it is a regular file).
+SourceFile SourceFileAt(const std::string& path);
+
 // The files of a raw FAT12 or FAT16 image (its checksums not included).
 FloppyContents ReadFatImage(std::string_view image);
 

@@ -124,7 +124,7 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   ProcessResult run = RunProcess(argv, MdirEnvironment(), {}, limit);
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
-  if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " (" + run.err + ")");
+  if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " " + MtoolsFailureText(run.err));
   MdirReading reading = ReadMdirOutput(run.out, target.letter);
   // A directory that could not be read to its end has no free-bytes line.
   if (!reading.sawFreeBytes) throw DosError(kMediaError, what + " (" + run.err + ")");
