@@ -675,6 +675,12 @@ TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {
   EXPECT_EQ(RunKorvane(dir, {"show", "2"}).out.find("Source:"), std::string::npos);
   ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB", "SELECT number, source_path FROM disk ORDER BY number;"});
   EXPECT_EQ(rows.out, "1|" + one.path() + "\n3|" + three.path() + "\n");
+  // The check names facts that no longer describe their disk, as a note.
+  ASSERT_EQ(RunKorvane(dir, {"add", "--first", "3", "--replace", one.path()}).status, 0);
+  ProcessResult stale = RunProcess({"sqlite3", dir + "/KORVANE.DB", "UPDATE disk SET names_hash = 'x' WHERE number = 3;"});
+  test::ToolRun check = RunKorvane(dir, {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("disk 3: note: its facts in KORVANE.DB are of other files"), std::string::npos) << check.out;
   // --new knows a carried-over source by its path.
   test::ToolRun again = RunKorvane(dir, {"add", "--new", one.path()});
   EXPECT_NE(again.out.find("catalogued before as disk 1"), std::string::npos) << again.out;
