@@ -37,6 +37,7 @@
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
 #include "platform/host/private_directory.h"
+#include "platform/host/process.h"
 
 namespace korv::cli {
 
@@ -65,6 +66,7 @@ void OnStopSignal(int sig) {
     return;
   }
   gStopRequested = 1;
+  EndChildWaits();  // a reading in progress (mdir on a floppy that never answers) ends now
 }
 
 class StopSignals {
