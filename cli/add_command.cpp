@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +103,7 @@ std::string SystemDate() {
 struct ReadDisk {
   NewDisk disk;
   std::string contentHash;
+  std::optional<std::string> rawImageHash;  // of a converted image's raw form
   int filesLeftOut = 0;
   int descriptionsFilled = 0;
 };
@@ -156,6 +158,27 @@ ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int
   return read;
 }
 
+// Whether a source was catalogued before as the disk of `line`: by the
+// hash of its bytes, or by that of the raw image it holds (an image packed
+// again, as .gz or .IMD, is the same disk). The side file keeps the raw
+// image's hash for a source that has one (see the lines stored below).
+bool SameSource(const DiskSource& line, const ReadDisk& read) {
+  return line.contentHash == read.contentHash || (read.rawImageHash && line.contentHash == *read.rawImageHash);
+}
+
+// The disk on file that a source was catalogued as before, for --new: a
+// line of the side file whose disk still holds the names it was added with.
+// (The side store, KORVANE.DB, keeps the raw image's checksums of each disk
+// its writers store; once `korvane add` stores them there, this is the one
+// place that asks it as well.)
+std::optional<int> CataloguedBefore(const std::vector<DiskSource>& known, const ReadDisk& read,
+                                    CatalogueFiles& files) {
+  for (const DiskSource& line : known) {
+    if (SameSource(line, read) && SourceOfDisk(known, DiskOnFile(files, line.number))) return line.number;
+  }
+  return std::nullopt;
+}
+
 // ---- the run ----
 
 // The progress line on a terminal: images done of all, the current one,
@@ -200,8 +223,17 @@ constexpr const char* kCompressHint =
     "then run again";
 
 // A failure as one line: the drive layer's message, its line ends folded.
+// The source is read as drive A and the line names the source already, so
+// the drive is left out; so is the PC's error code, which says less than
+// the message.
 std::string Reason(const DosError& e) {
   std::string text = e.what();
+  const std::string drive = "drive A: ";
+  if (text.compare(0, drive.size(), drive) == 0) text.erase(0, drive.size());
+  const std::string code = std::string(": ") + DosCodeName(e.code()) + " (error " + std::to_string(e.code()) + ")";
+  if (text.size() > code.size() && text.compare(text.size() - code.size(), code.size(), code) == 0)
+    text.resize(text.size() - code.size());
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
   std::string out;
   for (char c : text) {
     if (c == '\r') continue;
@@ -292,6 +324,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     ReadDisk read;
     try {
       read = DiskOfListing(reader.Take(index), source.path, number);
+      read.rawImageHash = reader.RawImageHash(index);
       if (options.descriptions) {
         // Written descriptions carried over first: only unwritten ones are filled.
         if (old) CarryOverDescriptions(*old, read.disk);
@@ -311,15 +344,10 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     drives.images().Forget(source.path);
     if (options.onlyNew) {
-      bool before = false;
-      for (const DiskSource& line : known) {
-        if (line.contentHash == read.contentHash && SourceOfDisk(known, DiskOnFile(files, line.number))) {
-          outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(line.number)});
-          before = true;
-          break;
-        }
+      if (std::optional<int> before = CataloguedBefore(known, read, files)) {
+        outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before), false});
+        continue;
       }
-      if (before) continue;
     }
     if (!BlockFits(files.settings, static_cast<int>(read.disk.files.size()))) {
       outcome.stopped = "the record file is full";
@@ -333,8 +361,13 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       outcome.stopped = "interrupted";
       break;  // the disk in progress is not stored
     }
-    Added added{number, source.path, read.disk.volume, static_cast<int>(read.disk.files.size()),
-                read.descriptionsFilled, read.disk.files};
+    Added added{number,
+                source.path,
+                read.disk.volume,
+                static_cast<int>(read.disk.files.size()),
+                read.descriptionsFilled,
+                read.disk.files,
+                read.filesLeftOut};
     if (!options.dryRun) {
       try {
         if (!update) {
@@ -343,7 +376,8 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
           groupFirstSource = index;
         }
         StoreDisk(files, read.disk);
-        lines.push_back({number, read.contentHash, SourceLineNamesHash(read.disk.files), AbsolutePath(source.path)});
+        lines.push_back({number, read.rawImageHash.value_or(read.contentHash), SourceLineNamesHash(read.disk.files),
+                         AbsolutePath(source.path)});
         outcome.added.push_back(std::move(added));
         if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
           commitGroup();
@@ -394,7 +428,20 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
   std::string verb = options.dryRun ? "would add " : "added ";
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
   if (!o.added.empty()) out += " as " + NumberRanges(o.added);
-  out += ", skipped " + std::to_string(o.skipped.size()) + "\n";
+  out += ", skipped " + std::to_string(o.skipped.size());
+  // A block holds 117 files; F2 says so of a floppy with more, and so does this.
+  std::string cut;
+  int leftOut = 0;
+  for (const Added& a : o.added) {
+    if (a.filesLeftOut == 0) continue;
+    leftOut += a.filesLeftOut;
+    cut += (cut.empty() ? "" : ", ") + std::to_string(a.number);
+  }
+  if (leftOut > 0) {
+    out += "; only the first 117 files of a disk are catalogued: " + std::to_string(leftOut) +
+           (leftOut == 1 ? " file" : " files") + " left out (disk " + cut + ")";
+  }
+  out += "\n";
   if (!o.stopped.empty()) {
     out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
            " left\n";
@@ -410,7 +457,8 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
                            {"source", a.source},
                            {"volume", Shown(a.volume)},
                            {"files", a.files},
-                           {"descriptionsFromFloppy", a.descriptions}};
+                           {"descriptionsFromFloppy", a.descriptions},
+                           {"filesLeftOut", a.filesLeftOut}};
     if (options.dryRun) {
       nlohmann::json entries = nlohmann::json::array();
       for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));
@@ -419,7 +467,8 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
     added.push_back(std::move(disk));
   }
   nlohmann::json skipped = nlohmann::json::array();
-  for (const Skipped& s : o.skipped) skipped.push_back({{"source", s.source}, {"reason", s.reason}});
+  for (const Skipped& s : o.skipped)
+    skipped.push_back({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
   nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
   report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
   report["left"] = o.left;
@@ -440,12 +489,23 @@ int RunAdd(const AddOptions& options, Tool& tool) {
   try {
     outcome = AddDisks(options, steps);
   } catch (const CatalogueNotOpened& e) {
+    // A directory without the data files is one where no catalogue was made.
+    FileSystem& catalogueFiles = tool.host.catalogue;
+    if (!catalogueFiles.Exists("FIUSE.DAT") && !catalogueFiles.Exists("DSKPRT.DAT") &&
+        !catalogueFiles.Exists("RFILE.DAT")) {
+      throw ToolFailure(kExitUnreadable, "there is no catalogue in " + tool.catalogueDir +
+                                             " (no FIUSE.DAT, DSKPRT.DAT or RFILE.DAT): make one there with "
+                                             "`korvane init`, or with FIXDPREP");
+    }
     throw ToolFailure(kExitUnreadable, "cannot open the catalogue in " + tool.catalogueDir + ": " + e.what());
   } catch (const CatalogueInUse& e) {
     throw ToolFailure(kExitInUse, InUseText(e.holder()));
   }
   tool.Emit(options.json ? JsonReport(options, outcome) : TextReport(options, outcome));
-  return outcome.skipped.empty() && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
+  // Sources there was nothing to do with are no failure.
+  const bool failed = std::any_of(outcome.skipped.begin(), outcome.skipped.end(),
+                                  [](const Skipped& s) { return s.problem; });
+  return !failed && outcome.stopped.empty() ? kExitOk : kExitNothingOrProblem;
 }
 
 }  // namespace
@@ -463,7 +523,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   try {
     catalogue = std::make_unique<WritableCatalogue>(steps);
     if (!catalogue->opening().prepared)
-      throw DosError(kFileNotFound, "RFILE.DAT (no records: prepare the catalogue first)");
+      throw DosError(kFileNotFound,
+                     "RFILE.DAT (no records: prepare the catalogue first, with `korvane init` or FIXDPREP)");
     // Settings or pointers that miss disks the records hold are never saved over.
     if (catalogue->files().readOnly())
       throw DosError(kPermissionDenied, "it can be opened for reading only: " + catalogue->files().readOnlyReason());
@@ -478,7 +539,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
     // journal left behind is finished by the next program to open it.
     if (outcome.stopped.empty()) throw;
   }
-  for (const SourceProblem& p : problems) outcome.skipped.insert(outcome.skipped.begin(), {p.path, p.reason});
+  for (auto p = problems.rbegin(); p != problems.rend(); ++p)
+    outcome.skipped.insert(outcome.skipped.begin(), {p->path, p->reason, p->problem});
   return outcome;
 }
 

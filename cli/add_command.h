@@ -33,11 +33,16 @@ struct Added {
   int files;
   int descriptions;    // filled from the floppy
   std::vector<std::string> entries;
+  int filesLeftOut = 0;  // files past the 117 a block holds, not stored
 };
 
 struct Skipped {
   std::string source;
   std::string reason;
+  // A source that could not be added (the run ends with status 1); false
+  // for one there was nothing to do with (catalogued before, a folder of
+  // files met in a walk).
+  bool problem = true;
 };
 
 struct Outcome {

@@ -55,8 +55,14 @@ DriveListing SourceReader::Take(std::size_t index) {
   Reading reading = std::move(readings_[index]);
   readings_.erase(index);
   lock.unlock();
+  taken_ = index;
+  takenRawImageHash_ = std::move(reading.rawImageHash);
   if (reading.error) std::rethrow_exception(reading.error);
   return std::move(reading.listing);
+}
+
+std::optional<std::string> SourceReader::RawImageHash(std::size_t index) {
+  return index == taken_ ? takenRawImageHash_ : std::nullopt;
 }
 
 bool SourceReader::MayRead(std::size_t k) const {
@@ -96,6 +102,11 @@ void SourceReader::ReadAll() {
     try {
       drives.Set('A', paths_[k]);
       reading.listing = reader.List('A');
+      // A converted image's raw copy, which the listing was read from.
+      if (IsImageFile(paths_[k])) {
+        ImageView view = drives.images().View(paths_[k], "A:");
+        if (view.readOnly) reading.rawImageHash = HashOfSourceFile(view.mtoolsPath);
+      }
     } catch (...) {
       reading.error = std::current_exception();
     }

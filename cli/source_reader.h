@@ -33,6 +33,12 @@ class SourceReader {
   // the reading, thrown here). Indices go up from one call to the next;
   // sources passed over are not read, or their readings are dropped.
   DriveListing Take(std::size_t index);
+  // The content hash of the raw image that source `index` holds, when it is
+  // an image of another form (ImageDisk, TeleDisk, CopyQM, an archive): the
+  // disk itself, whatever it is packed in. Nothing for a raw image (its own
+  // bytes are the raw image), a folder or a device. Asked after Take(index),
+  // before the next Take.
+  std::optional<std::string> RawImageHash(std::size_t index);
 
  private:
   void Run();
@@ -47,9 +53,12 @@ class SourceReader {
   std::optional<std::size_t> wanted_;  // the source the run waits for or works on
   struct Reading {
     DriveListing listing;
+    std::optional<std::string> rawImageHash;
     std::exception_ptr error;
   };
   std::map<std::size_t, Reading> readings_;
+  std::size_t taken_ = 0;  // the source of the last Take
+  std::optional<std::string> takenRawImageHash_;
   std::exception_ptr failed_;  // the reading thread itself failed
   bool ending_ = false;
   std::thread thread_;

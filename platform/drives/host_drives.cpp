@@ -127,7 +127,7 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
   if (run.ended) throw DosError(kDriveNotReady, what + " (the reading was ended: the program is asked to end)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
-  if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " (" + run.err + ")");
+  if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " " + MtoolsFailureText(run.err));
   MdirReading reading = ReadMdirOutput(run.out, target.letter);
   // A directory that could not be read to its end has no free-bytes line.
   if (!reading.sawFreeBytes) throw DosError(kMediaError, what + " (" + run.err + ")");

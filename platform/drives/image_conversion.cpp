@@ -25,6 +25,10 @@ std::string LastMessage(const std::string& err) {
     start = start == std::string::npos ? 0 : start + 1;
     std::string line = err.substr(start, end - start);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    // libdsk finds no format it knows in the image; the system error it
+    // adds is left over from its probing, not about the file.
+    if (line.compare(0, 16, "Identifying disc") == 0)
+      return "no floppy format can be made out in it (" + line.substr(0, line.find(':')) + ")";
     if (!line.empty() && line.compare(0, 4, "Cyl ") != 0) return line;
     if (start == 0) break;
     end = start - 1;

@@ -151,7 +151,16 @@ MdirReading ReadMdirOutput(std::string_view out, char drive) {
     if (line.substr(0, kVolume.size()) == kVolume) {
       // " Volume in drive A is LABEL" (":" for an image), or "... has no label".
       if (line.size() > kVolume.size() && line.substr(kVolume.size() + 1, 4) == " is ") {
-        reading.listing.label = Cp437FromUtf8(line.substr(kVolume.size() + 5)).substr(0, 11);
+        std::string_view label = line.substr(kVolume.size() + 5);
+        // A label that is no DOS label ("NU 4.5") is kept by mtools as a
+        // long name, and its 11 label bytes follow in a note of its own:
+        // "NU 4.5 (abbr=NU 4~5     )". The label bytes are what DIR shows.
+        static constexpr std::string_view kAbbreviated = " (abbr=";
+        if (auto abbr = label.rfind(kAbbreviated); abbr != std::string_view::npos && label.back() == ')') {
+          label = label.substr(abbr + kAbbreviated.size());
+          label.remove_suffix(1);
+        }
+        reading.listing.label = Cp437FromUtf8(label).substr(0, 11);
       }
       continue;
     }

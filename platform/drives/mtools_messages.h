@@ -2,6 +2,7 @@
 // mren) to the PC's error codes. Pure function, no processes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace korv {
@@ -18,5 +19,11 @@ namespace korv {
 //      drive but found no FAT volume on it);
 //   57 anything else.
 int DosCodeFromMtoolsMessages(std::string_view err);
+
+// What a failed reading of an image or a floppy says is wrong with it, in
+// plain words for the user, by the same messages ("not a DOS floppy image:
+// it holds no FAT file system"), with mtools' own first line after it in
+// parentheses; mtools' first line alone when no rule knows the message.
+std::string MtoolsFailureText(std::string_view err);
 
 }  // namespace korv

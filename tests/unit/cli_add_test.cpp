@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "catalog/add_disk.h"
@@ -105,13 +106,17 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
   unlabelled.AddNumbered(3, "GAME", "COM");
   FatImage crowded(scratch / "crowded.img", FatFormat::k1440K, "CROWDED");
   crowded.AddNumbered(125);  // more than a block holds: the first 117 are kept
+  // A label with a dot, which mtools keeps as a long name over its label
+  // bytes "NU 4~5".
+  FatImage dotted(scratch / "dotted.img", FatFormat::k720K);
+  dotted.SetLabel("NU 4.5").Add(FatFile("NU.EXE", "n"));
 
   struct Case {
     const FatImage* image;
     // F2 offers the label; without one add takes the source's file name,
     // which is typed into F2 here.
     bool unlabelled;
-  } cases[] = {{&labelled, false}, {&unlabelled, true}, {&crowded, false}};
+  } cases[] = {{&labelled, false}, {&unlabelled, true}, {&crowded, false}, {&dotted, false}};
   for (const Case& c : cases) {
     DataFiles f2 = AddWithF2(c.image->path(), "");
     std::string stem = fs::path(c.image->path()).stem().string();
@@ -125,6 +130,8 @@ TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
       EXPECT_TRUE(Read(dir) == f2);
     }
   }
+  // Both store the label bytes, nothing of mtools' note on them.
+  EXPECT_EQ(AddWithF2(dotted.path(), "").records.substr(3, 20), "NU 4~5              ");
 }
 
 // A record file up to its last record that is not blank, for messages that
@@ -225,8 +232,10 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   test::ToolRun run = RunKorvane(dir, {"add", one.path(), scratch / "broken.img", two.path(), scratch / "gone.img"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("added 2 disks as 1-2, skipped 2"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("skipped " + scratch / "broken.img" + ": drive A: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("media error (error 72)\n"), std::string::npos) << run.out;
+  // The line says what is wrong with the file, not which drive read it.
+  EXPECT_NE(run.out.find("skipped " + scratch / "broken.img" + ": not a DOS floppy image: "), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("drive A:"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("skipped " + scratch / "gone.img"), std::string::npos) << run.out;
 
   // A number on file is refused without --replace; with it the disk is
@@ -240,12 +249,12 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("as 7"), std::string::npos) << run.out;
 
-  // --new: the same bytes under another name are catalogued already; a
-  // dry run stores nothing.
+  // --new: the same bytes under another name are catalogued already (and
+  // with nothing left to do the run succeeds); a dry run stores nothing.
   fs::copy_file(one.path(), scratch / "copy-of-one.img");
   std::string before = ReadHostFile(dir + "/RFILE.DAT");
   run = RunKorvane(dir, {"add", "--new", "--dry-run", scratch / "copy-of-one.img", two.path()});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("catalogued before as disk 1"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("catalogued before as disk 2"), std::string::npos) << run.out;
   EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT"), before);
@@ -254,6 +263,119 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
   EXPECT_NE(list.out.find("again"), std::string::npos) << list.out;
   test::ToolRun check = RunKorvane(dir, {"check"});
   EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// --new knows a disk by the raw image it holds, whatever it is packed in:
+// a raw image catalogued is known again as .gz or .IMD, and an ImageDisk
+// image catalogued is known again as the raw image.
+TEST(CliAdd, NewKnowsAnImageRepackedByItsRawImage) {
+  ScratchDirectory scratch;
+  FatImage first(scratch / "first.img", FatFormat::k720K, "FIRST");
+  first.Add(FatFile("A.TXT", "a"));
+  FatImage second(scratch / "second.img", FatFormat::k720K, "SECOND");
+  second.Add(FatFile("B.TXT", "b"));
+  test::WriteHostFile(scratch / "first.img.gz", MakeArchive(ArchiveKind::kGzip, {{"data", ReadHostFile(first.path())}}));
+  test::MakeArchivalImage(first.path(), ArchivalFormat::kImageDisk, scratch / "first.imd");
+  test::MakeArchivalImage(second.path(), ArchivalFormat::kImageDisk, scratch / "second.imd");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  ASSERT_EQ(RunKorvane(dir, {"add", "--quiet", first.path(), scratch / "second.imd"}).status, 0);
+  test::ToolRun run = RunKorvane(dir, {"add", "--new", scratch / "first.img.gz", scratch / "first.imd", second.path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("skipped " + scratch / "first.img.gz" + ": catalogued before as disk 1"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("skipped " + scratch / "first.imd" + ": catalogued before as disk 1"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("skipped " + second.path() + ": catalogued before as disk 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("added 0 disks, skipped 3"), std::string::npos) << run.out;
+}
+
+// Files past the 117 a block holds are left out, and the run says so, in
+// its summary and in its JSON, as F2 says so on its screen.
+TEST(CliAdd, TheFilesLeftOutOfAFullBlockAreSaid) {
+  ScratchDirectory scratch;
+  FatImage crowded(scratch / "crowded.img", FatFormat::k1440K, "CROWDED");
+  crowded.AddNumbered(125);
+  FatImage small(scratch / "small.img", FatFormat::k360K, "SMALL");
+  small.Add(FatFile("A.TXT", "a"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--dry-run", small.path(), crowded.path()});
+  EXPECT_NE(run.out.find("would add 2 disks as 1-2, skipped 0; only the first 117 files of a disk are catalogued: "
+                         "8 files left out (disk 2)\n"),
+            std::string::npos)
+      << run.out;
+  run = RunKorvane(dir, {"add", "--json", small.path(), crowded.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["added"][0]["filesLeftOut"], 0);
+  EXPECT_EQ(report["added"][1]["files"], 117);
+  EXPECT_EQ(report["added"][1]["filesLeftOut"], 8);
+}
+
+// A walk goes in natural order, and says what it passes over: a folder of
+// loose files (which, named alone, is one disk) is not an image.
+TEST(CliAdd, AWalkIsInNaturalOrderAndSaysWhatItPassesOver) {
+  ScratchDirectory scratch;
+  fs::create_directories(scratch / "shelf/notes");
+  fs::create_directories(scratch / "shelf/empty");
+  for (const char* name : {"DISK10", "DISK2", "DISK1", "disk011"}) {
+    FatImage image(scratch / ("shelf/" + std::string(name) + ".img"), FatFormat::k360K, name);
+    image.Add(FatFile("A.TXT", "a"));
+  }
+  test::WriteHostFile(scratch / "shelf/notes/README.TXT", "loose");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "-r", "--json", scratch / "shelf"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  nlohmann::json report = nlohmann::json::parse(run.out);
+  std::vector<std::string> volumes;
+  for (const auto& disk : report["added"]) volumes.push_back(disk["volume"]);
+  EXPECT_EQ(volumes, (std::vector<std::string>{"DISK1", "DISK2", "DISK10", "DISK011"}));
+  ASSERT_EQ(report["skipped"].size(), 1u) << run.out;
+  EXPECT_EQ(report["skipped"][0]["source"], scratch / "shelf/notes");
+  EXPECT_EQ(report["skipped"][0]["problem"], false);
+  EXPECT_NE(report["skipped"][0]["reason"].get<std::string>().find("a folder of files, not of images"),
+            std::string::npos);
+  // Named alone, the folder is a disk.
+  EXPECT_EQ(RunKorvane(dir, {"add", "--quiet", scratch / "shelf/notes"}).status, 0);
+}
+
+// A damaged source says what is wrong with the file, each kind its own words.
+TEST(CliAdd, ADamagedImageSaysWhatIsWrongWithTheFile) {
+  ScratchDirectory scratch;
+  FatImage good(scratch / "good.img", FatFormat::k720K, "GOOD");
+  good.Add(FatFile("A.TXT", "a"));
+  std::string bytes = ReadHostFile(good.path());
+  test::WriteHostFile(scratch / "zeros.img", std::string(737280, '\0'));
+  test::WriteHostFile(scratch / "cut.img", bytes.substr(0, 1000));
+  test::WriteHostFile(scratch / "bad.imd", std::string("IMD 1.18: garbage\r\n\x1a") + std::string(8, '\xFF'));
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {scratch / "zeros.img", "not a DOS floppy image: it holds no FAT file system"},
+      {scratch / "cut.img", "the image is cut short or damaged"},
+      {scratch / "bad.imd", "damaged ImageDisk image: no floppy format can be made out in it"},
+  };
+  std::string dir = FreshCatalogue(scratch, "cat");
+  for (const Case& c : cases) {
+    test::ToolRun run = RunKorvane(dir, {"add", c.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("skipped " + c.path + ": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("drive A:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("No such file or directory"), std::string::npos) << run.out;
+  }
+}
+
+// A directory without the data files: how to make a catalogue there.
+TEST(CliAdd, ADirectoryWithoutACatalogueSaysHowToMakeOne) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  fs::create_directory(scratch / "nothing");
+  test::ToolRun run = RunKorvane(scratch / "nothing", {"add", one.path()});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("there is no catalogue in"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("`korvane init`, or with FIXDPREP"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(scratch / "nothing"));
 }
 
 TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {

@@ -96,5 +96,25 @@ TEST(MdirReader, WholeOutput) {
   EXPECT_FALSE(ReadMdirOutput(" Volume in drive : has no label\nDirectory for ::/\n", 'A').sawFreeBytes);
 }
 
+// The volume line's label: the 11 label bytes, also where mtools shows a
+// label that is no DOS label by its long name and notes the bytes after it.
+TEST(MdirReader, TheLabelIsItsElevenBytes) {
+  struct Case {
+    const char* line;
+    const char* label;
+  } cases[] = {
+      {" Volume in drive : is MYDISK     ", "MYDISK     "},
+      {" Volume in drive : is NU 4.5 (abbr=NU 4~5     )", "NU 4~5     "},
+      {" Volume in drive A is A.B (abbr=A~B        )", "A~B        "},
+      {" Volume in drive : is (PAREN)    ", "(PAREN)    "},
+      {" Volume in drive : is TWELVE CHARS", "TWELVE CHAR"},
+  };
+  for (const Case& c : cases) {
+    MdirReading r = ReadMdirOutput(std::string(c.line) + "\n", 'A');
+    ASSERT_TRUE(r.listing.label.has_value()) << c.line;
+    EXPECT_EQ(*r.listing.label, c.label) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace korv

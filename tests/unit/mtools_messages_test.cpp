@@ -47,5 +47,28 @@ TEST(MtoolsMessages, MapToThePcCodes) {
   }
 }
 
+// What the user is told is wrong with an image, by the same messages.
+TEST(MtoolsMessages, SayWhatIsWrongWithTheImage) {
+  struct Case {
+    const char* err;
+    const char* text;
+  } cases[] = {
+      {"init :: non DOS media\nCannot initialize '::'\n",
+       "not a DOS floppy image: it holds no FAT file system (init :: non DOS media)"},
+      {"init :: could not read boot sector\nCannot initialize '::'\n",
+       "not a DOS floppy image: it holds no FAT file system (init :: could not read boot sector)"},
+      {"Error reading fat number 0\nCould not read first FAT sector\nError reading FAT\nCannot initialize '::'\n",
+       "its file allocation table cannot be read: the image is cut short or damaged (Error reading fat number 0)"},
+      {"plain_io: Is a directory\ninit :: could not read boot sector\nCannot initialize '::'\n",
+       "it is a directory, not an image (plain_io: Is a directory)"},
+      {"Can't open /dev/fd0: No medium found\nCannot initialize 'A:'\n",
+       "there is no floppy in the drive (Can't open /dev/fd0: No medium found)"},
+      {"read error: Input/output error\n", "its sectors cannot be read (read error: Input/output error)"},
+      {"something else went wrong\r\n", "something else went wrong"},
+      {"Cannot initialize 'A:'\n", "the drive cannot be read"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MtoolsFailureText(c.err), c.text) << c.err;
+}
+
 }  // namespace
 }  // namespace korv
