@@ -118,6 +118,20 @@ def expected_screen(screen, cols, rows, palette):
     return cells, (left + ccol - 1, top + crow - 1), bool(visible), shape
 
 
+def expected_notice(cols, rows, palette):
+    """The notice of a terminal too small: its lines centred, every other
+    cell blank on the plain look (the bottom right one too), no cursor."""
+    lines = ["The terminal is too small:", "%d x %d." % (cols, rows), "It needs 80 x 25.", "Please enlarge it."]
+    plain = look(0x07, True, palette)
+    cells = [[(None, plain) for _ in range(cols)] for _ in range(rows)]
+    top = max(0, (rows - len(lines)) // 2)
+    for i, line in enumerate(lines):
+        left = max(0, (cols - len(line)) // 2)
+        for k, ch in enumerate(line):
+            cells[top + i][left + k] = (None if ch == " " else ch, plain)
+    return cells, (0, 0), False, "block"
+
+
 # ---- the emulators ----
 
 PYTE_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
@@ -337,8 +351,9 @@ def check_run(check, name, run, term):
         problems = []
         for _, n, screen, cols, rows in snaps:
             if cols < 80 or rows < 25:
-                continue  # the notice: checked by its own test
-            exp = expected_screen(screen, cols, rows, info["palette"])
+                exp = expected_notice(cols, rows, info["palette"])
+            else:
+                exp = expected_screen(screen, cols, rows, info["palette"])
             got = shown[n]
             found = (compare_xterm(exp, got, info["palette"], info["shape"], info["hides"]) if emulator == "xterm.js"
                      else compare_pyte(exp, got, info["palette"], info["hides"]))
