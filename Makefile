@@ -1,8 +1,10 @@
 # Front door of the build. Every target first makes sure the tools are there.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# ON makes every compiler warning an error (CI: make test WERROR=ON).
+WERROR ?= OFF
 
-.PHONY: all deps build test run install bench fuzz clean
+.PHONY: all deps build test tsan scalar run install bench fuzz clean
 
 all: build
 
@@ -18,9 +20,23 @@ build: deps
 
 # Tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORV_SANITIZE=ON -DKORV_TESTS=ON >/dev/null
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORV_SANITIZE=ON -DKORV_TESTS=ON -DKORV_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under ThreadSanitizer: the tool's source reader reads
+# ahead in a thread of its own, and a new file's directory is flushed in
+# the background.
+tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORV_TSAN=ON -DKORV_TESTS=ON -DKORV_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS)
+
+# The same tests with the plain steps of the scan only (no SSE2 or AVX2).
+scalar: deps
+	@cmake -S . -B build-scalar -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORV_SANITIZE=ON -DKORV_TESTS=ON -DKORV_VECTOR_SCAN=OFF -DKORV_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-scalar -j $(JOBS)
+	@cd build-scalar && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@scripts/run-demo
@@ -37,4 +53,4 @@ fuzz: deps
 	@scripts/run-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-scalar build-bench build-fuzz

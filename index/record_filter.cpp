@@ -2,7 +2,9 @@
 // the name and extension kinds, first and last characters of the keyword
 // compared at sixteen positions at once (SSE2 where the machine has it) or
 // thirty-two (AVX2, taken where the machine has it), and one record at a
-// time on a machine with neither.
+// time on a machine with neither. A build with KORV_SCALAR_ONLY (cmake
+// -DKORV_VECTOR_SCAN=OFF) takes the plain steps everywhere, so that CI runs
+// every search test on them too.
 #include "index/record_filter.h"
 
 #include <algorithm>
@@ -11,12 +13,12 @@
 
 #include "store/catalogue_layout.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
 #include <emmintrin.h>
 #endif
 // The 32-wide steps: compiled for AVX2 in functions of their own and taken
 // only where the machine has it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KORV_SCALAR_ONLY)
 #define KORV_WIDE_STEPS 1
 #include <immintrin.h>
 #define KORV_AVX2 __attribute__((target("avx2")))
@@ -250,7 +252,7 @@ RecordFilter::RecordFilter(SearchKind kind, const SearchText& search, bool wideS
   if (m <= inComment) AddWindows(kCommentAt, kCommentAt + m - 1, inComment + 1 - m);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
 // The keyword's first and last characters, each in all sixteen places of a
 // vector, with the bit that folds a letter's case.
 struct KeyEnds {
@@ -281,7 +283,7 @@ std::size_t RecordFilter::NextKeywordCandidate(const char* run, std::size_t coun
   if (end - run >= static_cast<std::ptrdiff_t>(kFileReach))
     wide = std::min(count, (static_cast<std::size_t>(end - run) - kFileReach) / kRecordSize + 1);
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
   const KeyEnds ends(firstFold_, firstChar_, lastFold_, lastChar_);
   const std::size_t lastAt = kDescriptionAt + keyLength_ - 1;
   const std::size_t places = kDescriptionLength + 1 - keyLength_;
@@ -310,7 +312,7 @@ std::size_t RecordFilter::NextKeywordCandidate(const char* run, std::size_t coun
   return count;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
 namespace {
 
 // F1 with a keyword of 1 to 17 characters (what the entry field holds): its
@@ -359,7 +361,7 @@ class ShortKeywordPlaces {
 int RecordFilter::NextDiskCandidate(std::string_view bytes, const DiskPointerTable& pointers, int from, int to) const {
   if (test_ == Test::Nothing) return to + 1;
   if (keyLength_ == 0) return from;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
   const bool shortKey = keyLength_ <= kDescriptionLength;
 #if KORV_WIDE_STEPS
   if (shortKey && wideSteps_)

@@ -4,11 +4,11 @@
 #include "index/side_store.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <ctime>
 
 #include "platform/host/checksums.h"
+#include "platform/host/host_files.h"
 #include "store/text_rules.h"
 #include "index/disk_block.h"
 
@@ -143,13 +143,13 @@ std::string NamesHash(const Disk& disk) { return HashOfNames(FileNamesText(disk)
 std::unique_ptr<SideStore> SideStore::Open(const std::string& directory, Access access) {
   std::unique_ptr<SideStore> store(new SideStore());
   std::string path = (directory.empty() ? std::string(".") : directory) + "/" + kSideStoreFile;
-  struct stat st {};
-  bool exists = stat(path.c_str(), &st) == 0;
+  const HostPathKind kind = KindOfHostPath(path);
+  const bool exists = kind != HostPathKind::Missing;
   if (!exists && access == Access::Read) {
     store->reason_ = "there is no side store (KORVANE.DB) yet";
     return store;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (kind == HostPathKind::Other) {
     store->reason_ = "KORVANE.DB is not a regular file";
     return store;
   }

@@ -90,6 +90,12 @@ std::string RealHostFiles::KeptOffFile(const std::string& path, const std::strin
   return KeptOffFileAt(path, dir, names, opened ? opened->fd() : -1);
 }
 
+HostPathKind KindOfHostPath(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return HostPathKind::Missing;
+  return S_ISREG(st.st_mode) ? HostPathKind::RegularFile : HostPathKind::Other;
+}
+
 std::unique_ptr<HostOutput> RealHostFiles::MakeNew(const std::string& path) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!fd.valid() && errno == EEXIST) return nullptr;

@@ -70,6 +70,11 @@ class HostFiles {
   }
 };
 
+// What is at a host path, links followed: nothing (or nothing stat(2) can
+// reach), a regular file, or something else (a directory, a device...).
+enum class HostPathKind { Missing, RegularFile, Other };
+HostPathKind KindOfHostPath(const std::string& path);
+
 // The host itself.
 class RealHostFiles : public HostFiles {
  public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +20,7 @@ static_assert(sizeof(Cell) == 2, "a cell is its character byte, then its attribu
 // the machine has SSE2, each character byte paired with the attribute
 // byte; the last 16 (or 8) may overlap the ones before.
 inline void WriteCells(Cell* out, const char* text, std::size_t n, Attribute attr) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORV_SCALAR_ONLY)
   const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
   auto sixteen = [&](std::size_t k) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));

@@ -71,7 +71,7 @@ void ExpectSound(MemoryFileSystem& fs) {
   for (const CatalogueProblem& p : CheckCatalogue(c)) ADD_FAILURE() << p.text;
 }
 
-TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
+TEST(CatalogueUpdate, ABatchOfDisksIsOneUpdate) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogueFiles& files = open.files();
@@ -93,7 +93,7 @@ TEST(CatalogueWriters, ABatchOfDisksIsOneUpdate) {
   ExpectSound(cat.fs);
 }
 
-TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
+TEST(CatalogueUpdate, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemoryBack) {
   MemoryCatalogue cat;
   const auto before = cat.fs.files;
   WritableCatalogue open(cat.steps);
@@ -116,7 +116,7 @@ TEST(CatalogueWriters, AnUpdateAbandonedBeforeItsCommitWritesNothingAndPutsMemor
   EXPECT_EQ(cat.fs.files, before);
 }
 
-TEST(CatalogueWriters, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
+TEST(StoreDisk, ADiskAddedAgainKeepsTheDescriptionsOfFilesStillOnIt) {
   MemoryCatalogue cat;
   WritableCatalogue open(cat.steps);
   CatalogueFiles& files = open.files();
@@ -157,7 +157,7 @@ TEST(CatalogueWriters, DeleteBlanksTheDiskOrOnlyLowersTheLastNumber) {
   EXPECT_FALSE(DiskOf(ReadCatalogue(cat.fs), 3));
 }
 
-TEST(CatalogueWriters, RoomRules) {
+TEST(StoreDisk, RoomRules) {
   SettingsRecord s;
   s.recordCapacity = 200;
   s.usedRecords = 85;

@@ -13,7 +13,7 @@
 namespace korv::cli {
 namespace {
 
-TEST(CliForms, CsvQuotesOnlyWhatNeedsIt) {
+TEST(CsvForm, CsvQuotesOnlyWhatNeedsIt) {
   struct Case {
     std::string field, written;
   };
@@ -35,7 +35,7 @@ TEST(CliForms, CsvQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(row, "1,\"a,b\",\r\n");
 }
 
-TEST(CliForms, GlobOverNameAndExtension) {
+TEST(NameGlob, GlobOverNameAndExtension) {
   struct Case {
     const char* pattern;
     const char* name;
@@ -58,7 +58,7 @@ TEST(CliForms, GlobOverNameAndExtension) {
   EXPECT_FALSE(GlobMatches("*a*a*a*a*a*a*a*a*b", std::string(200, 'a')));
 }
 
-TEST(CliForms, StoredFieldsAsShownText) {
+TEST(ShownText, StoredFieldsAsShownText) {
   EXPECT_EQ(Shown(std::string(17, '\xB0')), "");
   EXPECT_EQ(Shown("typed\xFF\xFF\xFF"), "typed");
   EXPECT_EQ(Shown("a\xFF" "b\xB0"), "a b");  // a 255 the review stored for a typed blank
@@ -74,13 +74,13 @@ TEST(CliForms, StoredFieldsAsShownText) {
   EXPECT_EQ(RightCp437("12", 4), "  12");
 }
 
-TEST(CliForms, HtmlTextEscapesMarkup) {
+TEST(HtmlWriter, HtmlTextEscapesMarkup) {
   std::string out;
   AppendHtmlText(out, "<b>&\"x\"</b>\x82");
   EXPECT_EQ(out, "&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt;\xC3\xA9");
 }
 
-TEST(CliForms, ChartShowsTheRecordShareAndTheMostCommonExtensions) {
+TEST(HtmlPage, ChartShowsTheRecordShareAndTheMostCommonExtensions) {
   CatalogueSnapshot catalogue;
   catalogue.settings.usedRecords = 1000;
   catalogue.settings.recordCapacity = 4000;
@@ -100,7 +100,7 @@ TEST(CliForms, ChartShowsTheRecordShareAndTheMostCommonExtensions) {
 
 // However the writer's buffer falls on the text, the same bytes come out,
 // in parts no larger than the buffer (unless one piece is).
-TEST(CliForms, TheHtmlWriterGivesTheSameBytesWhateverItsBufferSize) {
+TEST(HtmlWriter, TheHtmlWriterGivesTheSameBytesWhateverItsBufferSize) {
   const std::string pieces[] = {"<p>", "plain", "<&>\"\x82\x01\xB0\xFF", std::string(300, '\xDB'), "", "\n"};
   std::string whole;
   for (std::size_t i = 0; i < std::size(pieces); ++i) {
@@ -131,7 +131,7 @@ TEST(CliForms, TheHtmlWriterGivesTheSameBytesWhateverItsBufferSize) {
 // The disks of the page, field for field: markup characters as entities,
 // CP437 as UTF-8, blanks, shading and padding trimmed, a hard blank in a
 // name kept, a header alone, one file and several.
-TEST(CliForms, ThePageShowsEachDiskAndItsFiles) {
+TEST(HtmlPage, ThePageShowsEachDiskAndItsFiles) {
   test::CatalogueData data;
   data.settings.recordCapacity = 60;
   data.AddDisk({.number = 2, .volume = "A<B> & \"C\"", .freeBytes = "  1024", .comment = "typed \x82t\xE9 \x01",

@@ -45,7 +45,15 @@ struct CliGolden : ::testing::Test {
   test::ToolRun Run(const std::vector<std::string>& args) { return RunKorvane(dir.path(), args); }
 };
 
-TEST_F(CliGolden, ListShowsEveryDiskInTheIndexOnce) {
+// One suite per command, over the same catalogue.
+using ListCommand = CliGolden;
+using ShowCommand = CliGolden;
+using FindCommand = CliGolden;
+using ExportCommand = CliGolden;
+using DupesCommand = CliGolden;
+using CheckCommand = CliGolden;
+
+TEST_F(ListCommand, ListShowsEveryDiskInTheIndexOnce) {
   test::ToolRun r = Run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -56,7 +64,7 @@ TEST_F(CliGolden, ListShowsEveryDiskInTheIndexOnce) {
             "  5  D" + kECapAcute + "MO                       0    1  x" + kTypedBlank + "y\n");
 }
 
-TEST_F(CliGolden, ListSortsByVolume) {
+TEST_F(ListCommand, ListSortsByVolume) {
   test::ToolRun r = Run({"list", "--sort", "volume"});
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> numbers;
@@ -64,7 +72,7 @@ TEST_F(CliGolden, ListSortsByVolume) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"  5", "  4", "  2", "  1"}));
 }
 
-TEST_F(CliGolden, ListAsCsvAndJson) {
+TEST_F(ListCommand, ListAsCsvAndJson) {
   test::ToolRun csv = Run({"list", "--csv"});
   EXPECT_EQ(csv.out,
             "disk,volume,free_bytes,files,comment\r\n"
@@ -81,7 +89,7 @@ TEST_F(CliGolden, ListAsCsvAndJson) {
   EXPECT_FALSE(json[0].contains("files"));
 }
 
-TEST_F(CliGolden, ShowPrintsTheWholeDisk) {
+TEST_F(ShowCommand, ShowPrintsTheWholeDisk) {
   test::ToolRun r = Run({"show", "1", "4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -103,7 +111,7 @@ TEST_F(CliGolden, ShowPrintsTheWholeDisk) {
             "Comment: nothing here\n");
 }
 
-TEST_F(CliGolden, ShowOfADiskNotInTheIndexSaysSoAndEndsWithOne) {
+TEST_F(ShowCommand, ShowOfADiskNotInTheIndexSaysSoAndEndsWithOne) {
   test::ToolRun r = Run({"show", "3", "2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "korvane: disk 3 is not in the catalogue\n");
@@ -112,7 +120,7 @@ TEST_F(CliGolden, ShowOfADiskNotInTheIndexSaysSoAndEndsWithOne) {
   EXPECT_NE(r.out.find("  PACMAN.COM    Eats dots\n"), std::string::npos);
 }
 
-TEST_F(CliGolden, FindPrintsOneLinePerMatchOfEachKind) {
+TEST_F(FindCommand, FindPrintsOneLinePerMatchOfEachKind) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -148,7 +156,7 @@ TEST_F(CliGolden, FindPrintsOneLinePerMatchOfEachKind) {
   }
 }
 
-TEST_F(CliGolden, FindWithoutAMatchEndsWithOneAndUsageErrorsWithTwo) {
+TEST_F(FindCommand, FindWithoutAMatchEndsWithOneAndUsageErrorsWithTwo) {
   test::ToolRun none = Run({"find", "--name", "zzz"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
@@ -157,7 +165,7 @@ TEST_F(CliGolden, FindWithoutAMatchEndsWithOneAndUsageErrorsWithTwo) {
   EXPECT_EQ(Run({"find", "--name", "a", "--json", "--csv"}).status, 2);
 }
 
-TEST_F(CliGolden, FindAsCsvAndJson) {
+TEST_F(FindCommand, FindAsCsvAndJson) {
   EXPECT_EQ(Run({"find", "--ext", "com", "--csv"}).out,
             "disk,volume,name,extension,description\r\n"
             "1,UTILITIES DISK NUMB1,AB,COM,\r\n"
@@ -170,7 +178,7 @@ TEST_F(CliGolden, FindAsCsvAndJson) {
       "name":"ABC","extension":"EXE","description":"Letter to Bob"}])"));
 }
 
-TEST_F(CliGolden, CsvExportHasARowPerFileAndOneForADiskWithoutFiles) {
+TEST_F(ExportCommand, CsvExportHasARowPerFileAndOneForADiskWithoutFiles) {
   test::ToolRun r = Run({"export", "--format", "csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string d1 = "1,UTILITIES DISK NUMB1,123456,\"backup \"\"tools\"\", and a fine editor\",";
@@ -189,7 +197,7 @@ TEST_F(CliGolden, CsvExportHasARowPerFileAndOneForADiskWithoutFiles) {
             "5,D" + kECapAcute + "MO,0,x" + kTypedBlank + "y,NOTE,TXT,caf" + kEAcute + " au lait" + noFacts + "\r\n");
 }
 
-TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {
+TEST_F(ExportCommand, JsonExportParsesBackToTheCatalogue) {
   test::ToolRun r = Run({"export", "--format", "json"});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json json = nlohmann::json::parse(r.out);
@@ -236,7 +244,7 @@ TEST_F(CliGolden, JsonExportParsesBackToTheCatalogue) {
 }
 
 // The same with a catalogue without disks: an empty array in its place.
-TEST_F(CliGolden, JsonExportOfNoDisksIsTheLibrarysOwnText) {
+TEST_F(ExportCommand, JsonExportOfNoDisksIsTheLibrarysOwnText) {
   ScratchDirectory empty;
   test::WriteCatalogueFiles(empty.path(), CatalogueData{});
   test::ToolRun r = RunKorvane(empty.path(), {"export", "--format", "json"});
@@ -246,7 +254,7 @@ TEST_F(CliGolden, JsonExportOfNoDisksIsTheLibrarysOwnText) {
   EXPECT_EQ(json.dump(2) + "\n", r.out);
 }
 
-TEST_F(CliGolden, DupesListsNamesOnMoreThanOneDisk) {
+TEST_F(DupesCommand, DupesListsNamesOnMoreThanOneDisk) {
   test::ToolRun r = Run({"dupes"});
   EXPECT_EQ(r.status, 0);
   // AB.COM on 1 and 2; ab.txt and the others once.
@@ -254,7 +262,7 @@ TEST_F(CliGolden, DupesListsNamesOnMoreThanOneDisk) {
   EXPECT_EQ(nlohmann::json::parse(Run({"dupes", "--json"}).out), nlohmann::json::parse(R"([{"name":"AB.COM","disks":[1,2]}])"));
 }
 
-TEST_F(CliGolden, CheckOfASoundCatalogue) {
+TEST_F(CheckCommand, CheckOfASoundCatalogue) {
   test::ToolRun r = Run({"check"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "sound: 4 disks, 24 of 4000 records in use\n");

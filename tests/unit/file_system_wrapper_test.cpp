@@ -102,6 +102,10 @@ class RecordingFileSystem : public FileSystem {
     calls.push_back(std::string("DriveIdentity ") + drive);
     return "identity";
   }
+  std::optional<std::string> HostDirectoryOf(const std::string& n) override {
+    calls.push_back("HostDirectoryOf " + n);
+    return "/somewhere";
+  }
   std::unique_ptr<HeldLock> TryLock(const std::string& n, LockHolder& holder) override {
     calls.push_back("TryLock " + n);
     holder.pid = 99;
@@ -160,6 +164,9 @@ TEST(FileSystemWrapper, ForwardsEveryOperationWithItsAnswer) {
       {"Stamp", [](FileSystem& f) { EXPECT_EQ(f.Stamp("R")->size, 77u); }, {"Stamp R"}},
       {"FreeBytes", [](FileSystem& f) { EXPECT_EQ(f.FreeBytes("B:"), 4242u); }, {"FreeBytes B:"}},
       {"DriveIdentity", [](FileSystem& f) { EXPECT_EQ(f.DriveIdentity('B'), "identity"); }, {"DriveIdentity B"}},
+      {"HostDirectoryOf",
+       [](FileSystem& f) { EXPECT_EQ(f.HostDirectoryOf("KORVANE.DB"), "/somewhere"); },
+       {"HostDirectoryOf KORVANE.DB"}},
       {"TryLock",
        [](FileSystem& f) {
          LockHolder holder;

@@ -41,7 +41,7 @@ void ExpectColumnsOf(const RecordColumns& columns, std::string_view file, const 
   }
 }
 
-TEST(RecordColumns, EntriesOfEachKindOfRecord) {
+TEST(RecordCacheColumns, EntriesOfEachKindOfRecord) {
   struct Case {
     const char* what;
     std::string record;
@@ -68,7 +68,7 @@ TEST(RecordColumns, EntriesOfEachKindOfRecord) {
 // The cache's own changes, each followed by the columns: a write past the
 // end through blank records, a piece of a record at the end made whole, a
 // journal's writes, blank runs and cut, a replacement and a clear.
-TEST(RecordColumns, FollowEveryChangeOfTheCache) {
+TEST(RecordCacheColumns, FollowEveryChangeOfTheCache) {
   RecordCache cache;
   cache.Assign(Record("A", ".TXT") + Record("B", ".EXE") + "  1PIECE");
   EXPECT_FALSE(cache.columns().made()) << "made at the first asking only";
@@ -107,7 +107,7 @@ TEST(RecordColumns, FollowEveryChangeOfTheCache) {
 // Random runs over the catalogue files: after every step the columns, once
 // made, are exactly those of the bytes a scan reads, and those bytes are
 // the file's.
-TEST(RecordColumns, NeverDisagreeWithTheRecordFile) {
+TEST(RecordCacheColumns, NeverDisagreeWithTheRecordFile) {
   std::mt19937 rng(11);
   const char* const names[] = {"README", "readme", "GAME", "", "ABCDEFGH", "X"};
   const char* const extensions[] = {".TXT", ".EXE", ".exe", "    ", "\0\0\0\0", ".C  "};

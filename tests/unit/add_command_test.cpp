@@ -94,7 +94,7 @@ std::vector<std::pair<std::string, std::string>> EveryFormatOf(const std::string
   return out;
 }
 
-TEST(CliAdd, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
+TEST(AddCommand, RecordsEqualThoseF2StoresFromTheRawImageForEveryFormat) {
   ScratchDirectory scratch;
   FatImage labelled(scratch / "labelled.img", FatFormat::k1440K, "COLLECTION");
   labelled.Add({FatFile("COMMAND.COM", std::string(25307, 'c'), FatTime{1987, 3, 17, 12, 0}),
@@ -155,7 +155,7 @@ DataFiles AddWithF2(const std::string& image, const std::string& volume, const s
 // after F2 byte for byte. An unlabelled floppy gets its file name from the
 // tool, which is typed into F2 as its volume name; a comment given to the
 // tool is typed into F2.
-TEST(CliAdd, StoresWhatF2StoresForFloppiesOfEveryKind) {
+TEST(AddCommand, StoresWhatF2StoresForFloppiesOfEveryKind) {
   struct Case {
     const char* name;  // also the image's file name
     FatFormat format;
@@ -219,7 +219,7 @@ TEST(CliAdd, StoresWhatF2StoresForFloppiesOfEveryKind) {
   }
 }
 
-TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
+TEST(AddCommand, NumbersReplaceNewAndSkippedSources) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   one.Add(FatFile("A.TXT", "a"));
@@ -267,7 +267,7 @@ TEST(CliAdd, NumbersReplaceNewAndSkippedSources) {
 // --new knows a disk by the raw image it holds, whatever it is packed in:
 // a raw image catalogued is known again as .gz or .IMD, and an ImageDisk
 // image catalogued is known again as the raw image.
-TEST(CliAdd, NewKnowsAnImageRepackedByItsRawImage) {
+TEST(AddCommand, NewKnowsAnImageRepackedByItsRawImage) {
   ScratchDirectory scratch;
   FatImage first(scratch / "first.img", FatFormat::k720K, "FIRST");
   first.Add(FatFile("A.TXT", "a"));
@@ -290,7 +290,7 @@ TEST(CliAdd, NewKnowsAnImageRepackedByItsRawImage) {
 
 // Files past the 117 a block holds are left out, and the run says so, in
 // its summary and in its JSON, as F2 says so on its screen.
-TEST(CliAdd, TheFilesLeftOutOfAFullBlockAreSaid) {
+TEST(AddCommand, TheFilesLeftOutOfAFullBlockAreSaid) {
   ScratchDirectory scratch;
   FatImage crowded(scratch / "crowded.img", FatFormat::k1440K, "CROWDED");
   crowded.AddNumbered(125);
@@ -312,7 +312,7 @@ TEST(CliAdd, TheFilesLeftOutOfAFullBlockAreSaid) {
 
 // A walk goes in natural order, and says what it passes over: a folder of
 // loose files (which, named alone, is one disk) is not an image.
-TEST(CliAdd, AWalkIsInNaturalOrderAndSaysWhatItPassesOver) {
+TEST(AddCommand, AWalkIsInNaturalOrderAndSaysWhatItPassesOver) {
   ScratchDirectory scratch;
   fs::create_directories(scratch / "shelf/notes");
   fs::create_directories(scratch / "shelf/empty");
@@ -338,7 +338,7 @@ TEST(CliAdd, AWalkIsInNaturalOrderAndSaysWhatItPassesOver) {
 }
 
 // A damaged source says what is wrong with the file, each kind its own words.
-TEST(CliAdd, ADamagedImageSaysWhatIsWrongWithTheFile) {
+TEST(AddCommand, ADamagedImageSaysWhatIsWrongWithTheFile) {
   ScratchDirectory scratch;
   FatImage good(scratch / "good.img", FatFormat::k720K, "GOOD");
   good.Add(FatFile("A.TXT", "a"));
@@ -366,7 +366,7 @@ TEST(CliAdd, ADamagedImageSaysWhatIsWrongWithTheFile) {
 }
 
 // A directory without the data files: how to make a catalogue there.
-TEST(CliAdd, ADirectoryWithoutACatalogueSaysHowToMakeOne) {
+TEST(AddCommand, ADirectoryWithoutACatalogueSaysHowToMakeOne) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   fs::create_directory(scratch / "nothing");
@@ -377,7 +377,7 @@ TEST(CliAdd, ADirectoryWithoutACatalogueSaysHowToMakeOne) {
   EXPECT_TRUE(fs::is_empty(scratch / "nothing"));
 }
 
-TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {
+TEST(AddCommand, ADryRunCountsTheFilesOfEachDisk) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   one.Add(FatFile("A.TXT", "a"));
@@ -393,7 +393,7 @@ TEST(CliAdd, ADryRunCountsTheFilesOfEachDisk) {
 
 // The record file filling up stops the run with a line saying how many
 // were added and how many are left; what was added stays whole.
-TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {
+TEST(AddCommand, AFullRecordFileStopsTheRunWithAClearLine) {
   ScratchDirectory scratch;
   std::vector<std::string> paths;
   for (int i = 1; i <= 3; ++i) {
@@ -415,7 +415,7 @@ TEST(CliAdd, AFullRecordFileStopsTheRunWithAClearLine) {
   EXPECT_EQ(ReadHostFile(dir + "/RFILE.DAT").size(), 125u * 32);
 }
 
-TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
+TEST(AddCommand, ACatalogueInUseIsRefusedWithStatusFour) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
   std::string dir = FreshCatalogue(scratch, "cat");
@@ -432,7 +432,7 @@ TEST(CliAdd, ACatalogueInUseIsRefusedWithStatusFour) {
   EXPECT_EQ(RunKorvane(dir, {"add", one.path()}).status, 0);
 }
 
-TEST(CliAdd, DescriptionsFromDescriptIonAndFileIdDiz) {
+TEST(AddCommand, DescriptionsFromDescriptIonAndFileIdDiz) {
   ScratchDirectory scratch;
   FatImage image(scratch / "described.img", FatFormat::k720K, "DESCRIBED");
   std::string zip = MakeArchive(ArchiveKind::kZip, {{"FILE_ID.DIZ", "\r\n  Space game v1.2  \r\nSecond line\r\n"},
@@ -487,7 +487,7 @@ int DisksOnFile(const std::string& dir) {
 // in: every disk is there wholly or not at all (the group of the batch is
 // one update), the catalogue checks sound, and --new then adds exactly the
 // disks that are missing.
-TEST(CliAdd, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
+TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
   ScratchDirectory scratch;
   std::vector<std::string> sources;
   for (int i = 1; i <= 3; ++i) {
@@ -534,7 +534,7 @@ TEST(CliAdd, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
 // ---- hostile sources: link loops, a name given twice, FIFOs, huge raw
 // images, names with control characters, leftovers of killed runs ----
 
-TEST(CliAddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
+TEST(AddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
   ScratchDirectory scratch;
   const std::string shelf = scratch / "shelf";
   fs::create_directories(shelf + "/sub");
@@ -561,7 +561,7 @@ TEST(CliAddSources, ALinkLoopIsWalkedOnceAndTheSameImageAddedOnce) {
 
 // A FIFO among the sources is refused at once, never opened (it would wait
 // for a writer for ever); the run goes on and leaves no journal or lock.
-TEST(CliAddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
+TEST(AddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
   ScratchDirectory scratch;
   ASSERT_EQ(mkfifo((scratch / "pipe.img").c_str(), 0600), 0);
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
@@ -577,7 +577,7 @@ TEST(CliAddSources, AFifoIsRefusedAtOnceAndNothingIsLeftBehind) {
 
 // A 20 GB sparse file with a boot sector is no floppy: refused naming its
 // size, without being read or hashed whole.
-TEST(CliAddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
+TEST(AddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
   ScratchDirectory scratch;
   const std::string big = scratch / "big.img";
   {
@@ -599,7 +599,7 @@ TEST(CliAddSources, ARawImageLargerThanAnyFloppyIsRefusedNamingItsSize) {
 
 // Host names reach the terminal with their control characters made visible:
 // an image named with ESC and BEL sets no title through the report or show.
-TEST(CliAddSources, ControlCharactersInHostNamesAreShownVisibly) {
+TEST(AddSources, ControlCharactersInHostNamesAreShownVisibly) {
   ScratchDirectory scratch;
   const std::string evil = scratch / "evil\x1b]0;owned\x07\x1b[2J.img";
   {
@@ -624,7 +624,7 @@ TEST(CliAddSources, ControlCharactersInHostNamesAreShownVisibly) {
 
 // Private directories of runs killed outright (kill -9 runs no handler) go
 // at the next start; those of live processes and of other names stay.
-TEST(CliAddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
+TEST(AddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
   ScratchDirectory scratch;
   pid_t dead = fork();
   if (dead == 0) _exit(0);
@@ -652,7 +652,7 @@ TEST(CliAddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
 // The disk filling up while add stores a group: said as a full disk, with
 // what was stored (nothing of the group), status 1; the catalogue is as it
 // was before the group.
-TEST(CliAddDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
+TEST(AddCommandDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
   class FullDisk : public FileSystemWrapper {
    public:
     using FileSystemWrapper::FileSystemWrapper;
@@ -702,7 +702,7 @@ TEST(CliAddDiskFull, SaysTheDiskIsFullAndKeepsWhatWasStored) {
 
 // --replace over and over fills the record file (each re-add leaves the
 // old block blank): the stop says so and hints at the compress.
-TEST(CliAddDiskFull, AReplaceThatFillsTheRecordFileHintsAtTheCompress) {
+TEST(AddCommandDiskFull, AReplaceThatFillsTheRecordFileHintsAtTheCompress) {
   ScratchDirectory scratch;
   FatImage image(scratch / "d.img", FatFormat::k360K, "D");
   image.AddNumbered(4);

@@ -21,7 +21,7 @@ UpdateJournal Rename(const std::string& from, const std::string& to) {
   return journal;
 }
 
-TEST(JournalValidation, OnlyTheCataloguesOwnStepsBesideTheJournal) {
+TEST(UpdateJournalValidation, OnlyTheCataloguesOwnStepsBesideTheJournal) {
   struct Case {
     UpdateJournal journal;
     std::string prefix;
@@ -54,7 +54,7 @@ TEST(JournalValidation, OnlyTheCataloguesOwnStepsBesideTheJournal) {
   }
 }
 
-TEST(JournalValidation, DataFilesAreNamedBesideTheJournal) {
+TEST(UpdateJournalValidation, DataFilesAreNamedBesideTheJournal) {
   UpdateJournal journal = Files({"fiuse.dat", "B:DSKPRT.DAT"});
   journal.renames.push_back({"rfile.new", "RFILE.DAT"});
   NameFilesBesideJournal(journal, "B:");

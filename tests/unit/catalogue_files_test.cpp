@@ -30,14 +30,14 @@ SettingsRecord SampleSettings() {
   return s;
 }
 
-TEST(DataFilesSettings, WrittenFormsOfEachWriter) {
+TEST(SettingsFile, WrittenFormsOfEachWriter) {
   EXPECT_EQ(FormatSettings(SampleSettings(), SettingsWriter::Catalogue),
             "05JAN89\r\nA\r\n12\r\nMX-80\r\nCLR\r\n 123 \r\n4000\r\n5.25\r\n");
   EXPECT_EQ(FormatSettings(SampleSettings(), SettingsWriter::Preparer),
             "05JAN89\r\nA\r\n12\r\nMX-80\r\nCLR\r\n 123 \r\n 4000 \r\n5.25\r\n");
 }
 
-TEST(DataFilesSettings, ReadsWhatEitherWriterWrote) {
+TEST(SettingsFile, ReadsWhatEitherWriterWrote) {
   for (auto writer : {SettingsWriter::Catalogue, SettingsWriter::Preparer}) {
     SettingsRecord s = ParseSettings(FormatSettings(SampleSettings(), writer));
     EXPECT_EQ(s.lastDateUsed, "05JAN89");
@@ -51,7 +51,7 @@ TEST(DataFilesSettings, ReadsWhatEitherWriterWrote) {
   }
 }
 
-TEST(DataFilesSettings, LenientReading) {
+TEST(SettingsFile, LenientReading) {
   struct Case { const char* what; std::string bytes; int lastDisk; int used; std::string drive; std::string printer; };
   const Case cases[] = {
       {"LF alone", "D\nB\n7\nDIABLO\nBW\n40\n7000\n3.5\n", 7, 40, "B", "DIABLO"},
@@ -73,7 +73,7 @@ TEST(DataFilesSettings, LenientReading) {
   }
 }
 
-TEST(DataFilesSettings, EmptyValuesRoundTrip) {
+TEST(SettingsFile, EmptyValuesRoundTrip) {
   SettingsRecord empty;
   empty.printerCode = "";
   SettingsRecord s = ParseSettings(FormatSettings(empty, SettingsWriter::Catalogue));
@@ -81,14 +81,14 @@ TEST(DataFilesSettings, EmptyValuesRoundTrip) {
   EXPECT_EQ(s.driveSize, "");
 }
 
-TEST(DataFilesSettings, EmptyFileKeepsStartValues) {
+TEST(SettingsFile, EmptyFileKeepsStartValues) {
   SettingsRecord s = ParseSettings("");
   EXPECT_EQ(s.printerCode, "MX-80");
   EXPECT_EQ(s.lastDiskNumber, 0);
   EXPECT_EQ(s.readDrive, "");
 }
 
-TEST(DataFilesSettings, EndingInsideAGroupIsReadPastEnd) {
+TEST(SettingsFile, EndingInsideAGroupIsReadPastEnd) {
   for (std::string bytes : {std::string("D\nB\n7\n"), std::string("D\nA\n1\nANY\nBW\n2\n7000\n3.5\nE\n")}) {
     try {
       ParseSettings(bytes);
@@ -99,7 +99,7 @@ TEST(DataFilesSettings, EndingInsideAGroupIsReadPastEnd) {
   }
 }
 
-TEST(DataFilesPointers, WritesDisksOneToLastAndAlwaysDiskOne) {
+TEST(PointerFile, WritesDisksOneToLastAndAlwaysDiskOne) {
   DiskPointerTable table;
   EXPECT_EQ(FormatPointers(table, 0), "0\r\n0\r\n");
   table.Set(1, 1, 5);
@@ -107,7 +107,7 @@ TEST(DataFilesPointers, WritesDisksOneToLastAndAlwaysDiskOne) {
   EXPECT_EQ(FormatPointers(table, 3), "1\r\n5\r\n0\r\n0\r\n9\r\n14\r\n");
 }
 
-TEST(DataFilesPointers, EmptyFormIs999ZeroPairs) {
+TEST(PointerFile, EmptyFormIs999ZeroPairs) {
   std::string empty = FormatEmptyPointers();
   EXPECT_EQ(empty.size(), 999u * 6);
   DiskPointerTable table;
@@ -116,7 +116,7 @@ TEST(DataFilesPointers, EmptyFormIs999ZeroPairs) {
   for (int disk = 0; disk <= 999; ++disk) EXPECT_FALSE(table.InIndex(disk)) << disk;
 }
 
-TEST(DataFilesPointers, ReadsPairsLenientlyAndKeepsTheRest) {
+TEST(PointerFile, ReadsPairsLenientlyAndKeepsTheRest) {
   DiskPointerTable table;
   table.Set(4, 30, 40);
   ParsePointers(" 1 \n5\r\n0\n0\n6\n 9 \n", table);
@@ -127,7 +127,7 @@ TEST(DataFilesPointers, ReadsPairsLenientlyAndKeepsTheRest) {
   EXPECT_EQ(table.firstRecord(4), 30);  // not reached by the file
 }
 
-TEST(DataFilesPointers, MoreThanThousandPairsAndBrokenPairs) {
+TEST(PointerFile, MoreThanThousandPairsAndBrokenPairs) {
   std::string bytes;
   for (int disk = 1; disk <= 1005; ++disk) bytes += std::to_string(disk) + "\r\n" + std::to_string(disk) + "\r\n";
   DiskPointerTable table;
@@ -145,7 +145,7 @@ TEST(DataFilesPointers, MoreThanThousandPairsAndBrokenPairs) {
 // The pairs a reading counts are those PointerPairsIn counts in the same
 // bytes: blank lines after the last pair, an end-of-file mark and pairs
 // beyond disk 1000 as it has them.
-TEST(DataFilesPointers, ReadingCountsThePairsAsPointerPairsIn) {
+TEST(PointerFile, ReadingCountsThePairsAsPointerPairsIn) {
   std::string many;
   for (int disk = 1; disk <= 1003; ++disk) many += "1\r\n2\r\n";
   for (const std::string& bytes : {std::string(), std::string("\r\n\r\n"), std::string("1\r\n5\r\n"),
@@ -160,7 +160,7 @@ TEST(DataFilesPointers, ReadingCountsThePairsAsPointerPairsIn) {
   EXPECT_EQ(ParsePointers("1\n5\n\n\n\n", table), 2);  // two of the blank lines make a pair, the odd one is dropped
 }
 
-TEST(DataFilesPointerTable, OutsideTheTable) {
+TEST(PointerFileTable, OutsideTheTable) {
   DiskPointerTable table;
   table.Set(0, 1, 2);
   table.Set(1001, 1, 2);
@@ -170,14 +170,14 @@ TEST(DataFilesPointerTable, OutsideTheTable) {
   EXPECT_EQ(table.lastRecord(-1), 0);
 }
 
-TEST(DataFilesRecords, DiskNumberText) {
+TEST(CatalogueRecord, DiskNumberText) {
   struct Case { int disk; const char* text; };
   for (Case c : {Case{5, "  5"}, Case{7, "  7"}, Case{42, " 42"}, Case{123, "123"}, Case{999, "999"}, Case{1000, "000"}}) {
     EXPECT_EQ(DiskNumberText(c.disk), c.text) << c.disk;
   }
 }
 
-TEST(DataFilesRecords, FieldsArePaddedOrCut) {
+TEST(CatalogueRecord, FieldsArePaddedOrCut) {
   CatalogueRecord r{"  7", "COMMAND", ".COM", "Command processor"};
   EXPECT_EQ(r.Text(), "  7COMMAND .COMCommand processor");
   CatalogueRecord longer{"12345", "TOOLONGNAME", ".EXTRA", "a description that goes on"};
@@ -188,7 +188,7 @@ TEST(DataFilesRecords, FieldsArePaddedOrCut) {
   EXPECT_EQ(back.description, Blanks(17));
 }
 
-TEST(DataFilesRecords, BufferHoldsEntriesOneTo120) {
+TEST(CatalogueRecord, BufferHoldsEntriesOneTo120) {
   RecordBuffer buffer;
   buffer[1] = "first";
   buffer[120] = "last";
@@ -200,7 +200,7 @@ TEST(DataFilesRecords, BufferHoldsEntriesOneTo120) {
 }
 
 // The catalogue files on an in-memory file system.
-struct DataFilesInMemory : ::testing::Test {
+struct CatalogueFilesInMemory : ::testing::Test {
   MemoryFileSystem memory;
   VirtualMachine vm;
   Console console{vm};
@@ -208,7 +208,7 @@ struct DataFilesInMemory : ::testing::Test {
   std::string Record(const std::string& file, int n) { return file.substr(static_cast<std::size_t>(n - 1) * 32, 32); }
 };
 
-TEST_F(DataFilesInMemory, LoadsAndSaves) {
+TEST_F(CatalogueFilesInMemory, LoadsAndSaves) {
   memory["FIUSE.DAT"] = FormatSettings(SampleSettings(), SettingsWriter::Preparer);
   memory["DSKPRT.DAT"] = "1\r\n5\r\n0\r\n0\r\n";
   CatalogueFiles files(console);
@@ -223,7 +223,7 @@ TEST_F(DataFilesInMemory, LoadsAndSaves) {
   EXPECT_EQ(memory["DSKPRT.DAT"], "1\r\n5\r\n0\r\n0\r\n");
 }
 
-TEST(DataFilesSave, SameBytesAreNotWrittenTwice) {
+TEST(CatalogueFilesSave, SameBytesAreNotWrittenTwice) {
   MemoryFileSystem memory;
   VirtualMachine vm;
   auto counting = std::make_unique<FaultInjectingFileSystem>(memory);
@@ -248,7 +248,7 @@ TEST(DataFilesSave, SameBytesAreNotWrittenTwice) {
   EXPECT_EQ(fs->writes(), afterUpdate + 1) << "a new date: the settings only";
 }
 
-TEST_F(DataFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
+TEST_F(CatalogueFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
   CatalogueFiles files(console);
   EXPECT_FALSE(files.OpenRecordFile());
   EXPECT_TRUE(memory.Has("RFILE.DAT"));
@@ -258,7 +258,7 @@ TEST_F(DataFilesInMemory, RecordFileOpenedEmptyIsNotInitialised) {
 // Room made in memory for the record file before it is loaded changes
 // nothing of what is loaded: the file may have grown or shrunk meanwhile,
 // and without a file nothing is made.
-TEST(DataFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
+TEST(CatalogueFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
   for (std::size_t records : {20u, 41u, 3u, 0u}) {
     SCOPED_TRACE(records);
     VirtualMachine vm;
@@ -280,7 +280,7 @@ TEST(DataFilesRecordMemory, PreparedRoomLoadsWhatTheFileHoldsThen) {
   EXPECT_FALSE(vm.HasFile("RFILE.DAT"));
 }
 
-TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
+TEST_F(CatalogueFilesInMemory, ReadsWritesAndBlanksRecords) {
   memory["RFILE.DAT"] = std::string(32 * 20, ' ');
   CatalogueFiles files(console);
   ASSERT_TRUE(files.OpenRecordFile());
@@ -298,7 +298,7 @@ TEST_F(DataFilesInMemory, ReadsWritesAndBlanksRecords) {
   EXPECT_EQ(Record(memory["RFILE.DAT"], 10), Blanks(32));
 }
 
-TEST_F(DataFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
+TEST_F(CatalogueFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
   memory["RFILE.DAT"] = std::string(32 * 2, ' ');
   CatalogueFiles files(console);
   files.OpenRecordFile();
@@ -307,7 +307,7 @@ TEST_F(DataFilesInMemory, WritingPastTheEndFillsWithBlankRecords) {
   EXPECT_EQ(files.RecordCount(), 5);
 }
 
-TEST_F(DataFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
+TEST_F(CatalogueFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
   CatalogueFiles files(console);
   files.OpenRecordFile();
@@ -326,7 +326,7 @@ TEST_F(DataFilesInMemory, UpdateIsSeenAtOnceAndWrittenAtCommit) {
   EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
-TEST_F(DataFilesInMemory, AbandonedUpdateWritesNothing) {
+TEST_F(CatalogueFilesInMemory, AbandonedUpdateWritesNothing) {
   memory["RFILE.DAT"] = std::string(32 * 10, ' ');
   CatalogueFiles files(console);
   files.OpenRecordFile();
@@ -339,7 +339,7 @@ TEST_F(DataFilesInMemory, AbandonedUpdateWritesNothing) {
   EXPECT_FALSE(memory.Has("RFILE.NEW"));
 }
 
-TEST_F(DataFilesInMemory, ReplacedRecordFileTakesThePlaceOfTheOld) {
+TEST_F(CatalogueFilesInMemory, ReplacedRecordFileTakesThePlaceOfTheOld) {
   memory["RFILE.DAT"] = std::string(32 * 10, 'o');
   CatalogueFiles files(console);
   files.OpenRecordFile();
@@ -357,7 +357,7 @@ TEST_F(DataFilesInMemory, ReplacedRecordFileTakesThePlaceOfTheOld) {
 // One update of records, a replaced file and both text files, cut by a
 // power cut after each of its writes in turn: the next run finds the files
 // wholly old or wholly new.
-TEST(DataFilesCrash, EveryCutLeavesOldOrNew) {
+TEST(CatalogueFilesUpdateCrash, EveryCutLeavesOldOrNew) {
   const std::string oldRecords = std::string(32 * 6, 'o');
   const std::string oldSettings = FormatSettings(SampleSettings(), SettingsWriter::Catalogue);
   int states = 1;
@@ -455,7 +455,7 @@ struct AbandoningTrap : ErrorTrap {
   }
 };
 
-TEST(DataFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
+TEST(CatalogueFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   MemoryFileSystem memory;
   memory["RFILE.DAT"] = std::string(32 * 4, ' ');
   VirtualMachine vm;
@@ -480,7 +480,7 @@ TEST(DataFilesTrap, CommitAbandonedHalfWayIsFinishedByTheNextStep) {
   EXPECT_FALSE(memory.Has(JournalName("")) && DecodeJournal(memory[JournalName("")]));
 }
 
-TEST(DataFilesTrap, FailedStepIsRetriedFromItsStart) {
+TEST(CatalogueFilesTrap, FailedStepIsRetriedFromItsStart) {
   MemoryFileSystem memory;
   VirtualMachine vm;
   auto failing = std::make_unique<FailingWrites>(memory);

@@ -41,7 +41,7 @@ int EntriesIn(const std::string& dir) {
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithStatusThree) {
+TEST(RunTool, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithStatusThree) {
   struct Case {
     const char* what;
     std::string settings, pointers, records;
@@ -77,7 +77,7 @@ TEST(CliBadInput, CatalogueMissingOrDamagedIsOneLineNamingDirectoryAndFileWithSt
 // emptied, the pointer file cut short) is not read as if the disks were
 // not there: every reader refuses it with one line naming the file, and the
 // check tells it as a problem.
-TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
+TEST(RunTool, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
   test::CatalogueData data;
   for (int n = 1; n <= 3; ++n) data.AddDisk({n, "DISK" + std::to_string(n), "1000", "", {{"A", "TXT"}}});
   const std::string pointers = data.PointerBytes();
@@ -126,7 +126,7 @@ TEST(CliBadInput, AnIndexThatLostDisksIsRefusedByTheReadersAndToldByTheCheck) {
 // at its start): the readers read the catalogue as raised, every disk
 // shown, and say so on standard error; nothing is written. The check still
 // tells it as a problem.
-TEST(CliBadInput, ALowLastDiskNumberIsRaisedInMemoryAndSaid) {
+TEST(RunTool, ALowLastDiskNumberIsRaisedInMemoryAndSaid) {
   test::CatalogueData data;
   for (int n = 1; n <= 4; ++n) data.AddDisk({n, "DISK" + std::to_string(n), "1000", "", {{"A", "TXT"}}});
   data.settings.lastDiskNumber = 2;
@@ -149,7 +149,7 @@ TEST(CliBadInput, ALowLastDiskNumberIsRaisedInMemoryAndSaid) {
   EXPECT_EQ(check.status, 1) << check.out;
 }
 
-TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
+TEST(RunTool, MissingCatalogueDirectoryIsStatusThree) {
   ScratchDirectory dir;
   test::ToolRun r = RunKorvane(dir / "nowhere", {"list"});
   EXPECT_EQ(r.status, 3);
@@ -157,7 +157,7 @@ TEST(CliBadInput, MissingCatalogueDirectoryIsStatusThree) {
   EXPECT_NE(r.err.find(dir / "nowhere"), std::string::npos) << r.err;
 }
 
-TEST(CliBadInput, WrongCommandLinesAreUsageErrors) {
+TEST(RunTool, WrongCommandLinesAreUsageErrors) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   const std::vector<std::vector<std::string>> cases = {
@@ -172,7 +172,7 @@ TEST(CliBadInput, WrongCommandLinesAreUsageErrors) {
   }
 }
 
-TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
+TEST(RunTool, HelpOfEveryCommandAndVersion) {
   for (const char* command : {"list", "show", "find", "export", "dupes", "check"}) {
     test::ToolRun r = test::RunKorvaneHere({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
@@ -186,7 +186,7 @@ TEST(CliBadInput, HelpOfEveryCommandAndVersion) {
   EXPECT_EQ(version.out.rfind("korvane ", 0), 0u);
 }
 
-TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
+TEST(RunTool, WrongCommandLinesAreReportedUnderTheProgramsName) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   const std::vector<std::vector<std::string>> cases = {
@@ -200,7 +200,7 @@ TEST(CliBadInput, WrongCommandLinesAreReportedUnderTheProgramsName) {
   }
 }
 
-TEST(CliBadInput, AnUnknownCommandIsNamed) {
+TEST(RunTool, AnUnknownCommandIsNamed) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   for (const std::vector<std::string>& args :
@@ -214,7 +214,7 @@ TEST(CliBadInput, AnUnknownCommandIsNamed) {
   EXPECT_EQ(none.err.find("is not a command"), std::string::npos) << none.err;
 }
 
-TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
+TEST(RunTool, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
   test::ToolRun top = test::RunKorvaneHere({"--help"});
   EXPECT_EQ(top.status, 0);
   const std::string summary = top.out.substr(0, top.out.find('\n'));
@@ -228,7 +228,7 @@ TEST(CliBadInput, SummaryNamesEveryCommandAndTheWritersHaveHelp) {
   }
 }
 
-TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
+TEST(RunTool, OutputIntoAMissingDirectoryWritesNothing) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   test::ToolRun r = RunKorvane(dir.path(), {"export", "--format", "html", "-o", dir / "missing/out.html"});
@@ -239,7 +239,7 @@ TEST(CliBadInput, OutputIntoAMissingDirectoryWritesNothing) {
   EXPECT_EQ(EntriesIn(dir.path()), 3);
 }
 
-TEST(CliBadInput, OutputFileIsReplacedWholeOrKept) {
+TEST(RunTool, OutputFileIsReplacedWholeOrKept) {
   ScratchDirectory dir, out;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   WriteBytes(out / "catalogue.csv", "old contents\n");
@@ -258,7 +258,7 @@ TEST(CliBadInput, OutputFileIsReplacedWholeOrKept) {
   EXPECT_EQ(EntriesIn(out.path()), 1);
 }
 
-TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
+TEST(RunTool, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   std::filesystem::create_directory(dir / "out.json");
@@ -268,7 +268,7 @@ TEST(CliBadInput, OutputOverADirectoryFailsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(EntriesIn(dir.path()), 4);
 }
 
-TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
+TEST(RunTool, ReadingDoesNotWaitForAWriterHoldingTheLock) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   DriveMap drives;
@@ -285,7 +285,7 @@ TEST(CliBadInput, ReadingDoesNotWaitForAWriterHoldingTheLock) {
 // An update another program is carrying out (its whole journal beside the
 // data files) is seen as made; a journal cut short as never begun. The
 // reader writes nothing either way.
-TEST(CliBadInput, AnUpdateInProgressIsSeenWholeOrNotAtAll) {
+TEST(RunTool, AnUpdateInProgressIsSeenWholeOrNotAtAll) {
   test::CatalogueData before = OneDisk();
   test::CatalogueData after = OneDisk();
   int first = after.AddDisk({2, "TWO", "500", "the new disk", {{"B", "DOC"}}});

@@ -113,7 +113,7 @@ std::vector<Match> ToolMatches(const std::string& option, const std::string& ent
   return matches;
 }
 
-TEST(CliFindAgreesWithTheSearchScreen, ForEachKindAndText) {
+TEST(FindCommandAgreesWithTheSearchScreen, ForEachKindAndText) {
   struct Case {
     int key;
     const char* option;

@@ -42,7 +42,7 @@ std::string PdfText(const std::string& path) {
   return RunProcess({"pdftotext", "-layout", path, "-"}).out;
 }
 
-TEST(CliPrint, StandardInputToStandardOutputAsPdf) {
+TEST(PrintCommand, StandardInputToStandardOutputAsPdf) {
   ScratchDirectory dir;
   ProcessResult r = Print(dir.path(), {}, kLabel);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -51,7 +51,7 @@ TEST(CliPrint, StandardInputToStandardOutputAsPdf) {
   EXPECT_NE(PdfText(dir / "out.pdf").find("HELLO"), std::string::npos);
 }
 
-TEST(CliPrint, OutDirGetsANewFileForEveryJob) {
+TEST(PrintCommand, OutDirGetsANewFileForEveryJob) {
   ScratchDirectory dir;
   std::filesystem::create_directory(dir / "jobs");
   for (int job = 0; job < 3; ++job) {
@@ -67,7 +67,7 @@ TEST(CliPrint, OutDirGetsANewFileForEveryJob) {
   }
 }
 
-TEST(CliPrint, PngPagesToFiles) {
+TEST(PrintCommand, PngPagesToFiles) {
   ScratchDirectory dir;
   WriteBytes(dir / "two.prn", "ONE\fTWO\f");
   ProcessResult r = Print(dir.path(), {dir / "two.prn", "--format", "png", "-o", dir / "page.png"});
@@ -78,7 +78,7 @@ TEST(CliPrint, PngPagesToFiles) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(CliPrint, ThePrinterOfTheCatalogueByDefault) {
+TEST(PrintCommand, ThePrinterOfTheCatalogueByDefault) {
   // A Diablo stream read as the MX-80 would read it prints "E10" and "L06"
   // nowhere either way; what tells the printers apart is the line feed: the
   // daisy wheel's does not return the carriage.
@@ -113,7 +113,7 @@ TEST(CliPrint, ThePrinterOfTheCatalogueByDefault) {
   }
 }
 
-TEST(CliPrint, BadInputIsOneLineAndNoFile) {
+TEST(PrintCommand, BadInputIsOneLineAndNoFile) {
   std::string program;
   for (int i = 0; i < 5000; ++i) program += static_cast<char>((i * 7919 + i / 7) % 256);
   struct Case {
@@ -142,7 +142,7 @@ TEST(CliPrint, BadInputIsOneLineAndNoFile) {
   }
 }
 
-TEST(CliPrint, AStreamCutInsideAnEscapeSequenceIsPrintedUpToItAndTold) {
+TEST(PrintCommand, AStreamCutInsideAnEscapeSequenceIsPrintedUpToItAndTold) {
   ScratchDirectory dir;
   ProcessResult r = Print(dir.path(), {"-o", dir / "out.pdf"}, "HELLO\r\n\x1bK\x10");
   EXPECT_EQ(r.exitStatus, 1);
@@ -151,7 +151,7 @@ TEST(CliPrint, AStreamCutInsideAnEscapeSequenceIsPrintedUpToItAndTold) {
   EXPECT_NE(PdfText(dir / "out.pdf").find("HELLO"), std::string::npos);
 }
 
-TEST(CliPrint, AnOutputDirectoryThatCannotBeWritten) {
+TEST(PrintCommand, AnOutputDirectoryThatCannotBeWritten) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
   ScratchDirectory dir;
   std::filesystem::create_directory(dir / "locked");
@@ -164,7 +164,7 @@ TEST(CliPrint, AnOutputDirectoryThatCannotBeWritten) {
   chmod((dir / "locked").c_str(), 0755);
 }
 
-TEST(CliPrint, AMissingOutputDirectory) {
+TEST(PrintCommand, AMissingOutputDirectory) {
   ScratchDirectory dir;
   ProcessResult r = Print(dir.path(), {"--out-dir", dir / "nowhere"}, kLabel);
   EXPECT_EQ(r.exitStatus, 1);
@@ -179,7 +179,7 @@ TEST(CliPrint, AMissingOutputDirectory) {
   EXPECT_NE(r.err.find("cannot write " + dir / "plain/"), std::string::npos) << r.err;
 }
 
-TEST(CliPrint, LabelSheets) {
+TEST(PrintCommand, LabelSheets) {
   ScratchDirectory dir;
   const std::string run = kLabel + "\x0f\x1b" "0" + "\x0f\x1b" "0PLAY  Free:  2048 #  3\r\nGAMES\r\n\r\n";
   ProcessResult r = Print(dir.path(), {"--labels", "-o", dir / "labels.pdf"}, run);

@@ -165,9 +165,9 @@ const Writer kWriters[] = {
     {"no writer", [](VirtualMachine&) {}, 0},
 };
 
-struct DamagedCatalogue : ::testing::TestWithParam<Damage> {};
+struct LoadRepairOfADamagedCatalogue : ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedCatalogue, EveryWriterAndExitKeepsEveryDiskTheRecordsHold) {
+TEST_P(LoadRepairOfADamagedCatalogue, EveryWriterAndExitKeepsEveryDiskTheRecordsHold) {
   const Damage& damage = GetParam();
   const std::map<int, std::string> blocks = Blocks(kBase);
   ScratchDirectory floppy;
@@ -226,7 +226,7 @@ TEST_P(DamagedCatalogue, EveryWriterAndExitKeepsEveryDiskTheRecordsHold) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue, ::testing::ValuesIn(kDamages),
+INSTANTIATE_TEST_SUITE_P(Cases, LoadRepairOfADamagedCatalogue, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) {
                            std::string name;
                            for (char ch : std::string(info.param.name))
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue, ::testing::ValuesIn(kDamages),
                          });
 
 // The cross-check's screen says what it found and what it did, once.
-TEST(DamagedCatalogueLoadCheckScreen, SaysWhatWasFoundAndDone) {
+TEST(LoadRepairScreen, SaysWhatWasFoundAndDone) {
   CatalogueFixture f;
   f.data = kBase;
   f.data.settings.usedRecords = 5;

@@ -64,7 +64,7 @@ std::string EarlierForm(int record, const std::string& bytes, const std::string&
   return out;
 }
 
-TEST(JournalForm, WhatIsWrittenReadsBack) {
+TEST(UpdateJournalForm, WhatIsWrittenReadsBack) {
   const UpdateJournal journal = EveryKindOfStep();
   for (std::uint32_t serial : {0u, 1u, 0xFFFFFFFFu}) {
     std::optional<UpdateJournal> read = DecodeJournal(EncodeJournal(journal, serial));
@@ -74,7 +74,7 @@ TEST(JournalForm, WhatIsWrittenReadsBack) {
   EXPECT_TRUE(DecodeJournal(EncodeJournal(UpdateJournal{})));
 }
 
-TEST(JournalForm, AJournalOfTheEarlierFormIsStillRead) {
+TEST(UpdateJournalForm, AJournalOfTheEarlierFormIsStillRead) {
   const std::string record = Fit("  1NEW NAME", 32);
   std::optional<UpdateJournal> read = DecodeJournal(EarlierForm(7, record, "FIUSE.DAT", "s"));
   ASSERT_TRUE(read);
@@ -92,7 +92,7 @@ const std::string kSecondForm = std::string("KORVJNL2\x04\x03\x02\x01", 12) +
                                 std::string("F\x09\0\0\0FIUSE.DAT\x0a\0\0\0settings\r\n", 28) +
                                 std::string("END2\x56\xa1\x8a\x10", 8);
 
-TEST(JournalForm, AJournalOfTheSecondFormIsStillRead) {
+TEST(UpdateJournalForm, AJournalOfTheSecondFormIsStillRead) {
   ASSERT_EQ(kSecondForm.size(), 98u);
   std::optional<UpdateJournal> read = DecodeJournal(kSecondForm);
   ASSERT_TRUE(read);
@@ -108,7 +108,7 @@ TEST(JournalForm, AJournalOfTheSecondFormIsStillRead) {
 // Written over the start of a longer file (the room it was made with, or
 // the spent journal of a longer update), a journal reads as itself, and
 // neither the room nor what an earlier journal left after it changes that.
-TEST(JournalForm, AJournalReadsAsItselfFromTheStartOfALongerFile) {
+TEST(UpdateJournalForm, AJournalReadsAsItselfFromTheStartOfALongerFile) {
   const std::string bytes = EncodeJournal(EveryKindOfStep(), 9);
   UpdateJournal longer;
   longer.records.push_back({1, std::string(32 * 100, 'L')});
@@ -127,7 +127,7 @@ TEST(JournalForm, AJournalReadsAsItselfFromTheStartOfALongerFile) {
 // room (whole, or any part of it a cut let through) holds no update and is
 // no journal; a journal torn over the room, a sector of it lost or only its
 // first sector there, is neither the room nor a whole journal.
-TEST(JournalForm, TheRoomHoldsNoUpdateAndNothingTornReadsAsIt) {
+TEST(UpdateJournalForm, TheRoomHoldsNoUpdateAndNothingTornReadsAsIt) {
   UpdateJournal journal;
   journal.records.push_back({5, std::string(32 * 40, 'r')});  // more than two sectors
   const std::string bytes = EncodeJournal(journal, 3);
@@ -167,7 +167,7 @@ TEST(JournalForm, TheRoomHoldsNoUpdateAndNothingTornReadsAsIt) {
 
 // The journal's own length is checked like the rest of it: one that says
 // it ends earlier or later than it does is no whole journal.
-TEST(JournalForm, AWrongLengthIsNoJournal) {
+TEST(UpdateJournalForm, AWrongLengthIsNoJournal) {
   const std::string bytes = EncodeJournal(EveryKindOfStep(), 4);
   for (std::uint32_t length : {0u, 20u, static_cast<std::uint32_t>(bytes.size() - 1),
                                static_cast<std::uint32_t>(bytes.size() + 1), 0xFFFFFFFFu}) {
@@ -177,7 +177,7 @@ TEST(JournalForm, AWrongLengthIsNoJournal) {
   }
 }
 
-TEST(JournalForm, NoTornChangedOrSpentJournalReadsAsWhole) {
+TEST(UpdateJournalForm, NoTornChangedOrSpentJournalReadsAsWhole) {
   const std::string bytes = EncodeJournal(EveryKindOfStep(), 42);
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeJournal(bytes.substr(0, cut))) << cut;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -197,7 +197,7 @@ TEST(JournalForm, NoTornChangedOrSpentJournalReadsAsWhole) {
 // only the first sector of the new one reaching the disk: the file must not
 // read as the first journal (which would then be carried out once more,
 // over whatever was written since).
-TEST(JournalForm, ASerialTellsAJournalFromOneWrittenThereBefore) {
+TEST(UpdateJournalForm, ASerialTellsAJournalFromOneWrittenThereBefore) {
   UpdateJournal journal;
   journal.records.push_back({5, std::string(32 * 40, 'r')});
   const std::string first = EncodeJournal(journal, 1);
@@ -210,7 +210,7 @@ TEST(JournalForm, ASerialTellsAJournalFromOneWrittenThereBefore) {
   EXPECT_TRUE(DecodeJournal(first.substr(0, 512) + spent.substr(512))) << "without the serial it would";
 }
 
-TEST(JournalForm, RecordsOutsideTheRecordNumbersAreNoJournal) {
+TEST(UpdateJournalForm, RecordsOutsideTheRecordNumbersAreNoJournal) {
   for (const auto& [first, count] : {std::pair{0, 1}, {1, 0}, {kLargestRecordNumber, 2}, {-1, 1}}) {
     UpdateJournal journal;
     journal.blanks.push_back({first, count});
