@@ -137,6 +137,13 @@ SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, cons
   queries.missing_ =
       !std::filesystem::exists(std::filesystem::path(directory.empty() ? "." : directory) / kSideStoreFile, error);
   queries.store_ = SideStore::Open(directory, SideStore::Access::Read);
+  // The questions sort and group in temporary b-trees: in memory, with room
+  // (set before the views of the facts that count are made: a change of
+  // temp_store drops what the temporary database holds).
+  if (queries.store_->available()) {
+    sqlite3_exec(queries.store_->database(), "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr,
+                 nullptr, nullptr);
+  }
   if (!queries.store_->available() || !queries.store_->MarkDisksOnFile(DisksOf(catalogue))) {
     queries.reason_ = queries.store_->reason();
     queries.store_.reset();
@@ -233,20 +240,31 @@ std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const 
 std::vector<ContentGroup> SideStoreQueries::SameContent() const {
   std::vector<ContentGroup> groups;
   if (!db_) return groups;
-  Statement s(db_, std::string("WITH cf AS (SELECT f.* FROM current_file f "
-                               "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL), "
-                               "shared AS (SELECT sha1, size FROM cf GROUP BY sha1, size "
-                               "HAVING COUNT(DISTINCT disk) > 1) "
-                               "SELECT ") +
-                   kFileColumns +
-                   " FROM cf f JOIN shared s ON s.sha1 = f.sha1 AND s.size = f.size "
-                   "ORDER BY f.size DESC, f.sha1, f.disk, f.seq");
+  // One pass over the files (no index: every row is read), grouped here by
+  // size and SHA-1: cheaper than SQL's sort of the whole table for its
+  // GROUP BY and a second pass to join the groups back.
+  Statement s(db_, std::string("SELECT ") + kFileColumns +
+                       " FROM current_file f WHERE f.is_dir = 0 AND +f.size > 0 AND f.sha1 IS NOT NULL");
+  std::unordered_map<std::string, std::size_t> byContent;
+  std::vector<ContentGroup> all;
   while (s.Step()) {
     FileFacts file = FileOf(s);
-    if (groups.empty() || groups.back().sha1 != file.sha1 || groups.back().size != *file.size)
-      groups.push_back(ContentGroup{*file.size, file.sha1, {}});
-    groups.back().files.push_back(std::move(file));
+    std::string key = file.sha1 + ":" + std::to_string(*file.size);
+    auto [it, added] = byContent.emplace(std::move(key), all.size());
+    if (added) all.push_back(ContentGroup{*file.size, file.sha1, {}});
+    all[it->second].files.push_back(std::move(file));
   }
+  for (ContentGroup& g : all) {
+    bool several = std::any_of(g.files.begin(), g.files.end(),
+                               [&g](const FileFacts& f) { return f.disk != g.files.front().disk; });
+    if (!several) continue;
+    std::sort(g.files.begin(), g.files.end(),
+              [](const FileFacts& x, const FileFacts& y) { return std::pair(x.disk, x.seq) < std::pair(y.disk, y.seq); });
+    groups.push_back(std::move(g));
+  }
+  std::sort(groups.begin(), groups.end(), [](const ContentGroup& x, const ContentGroup& y) {
+    return x.size != y.size ? x.size > y.size : x.sha1 < y.sha1;
+  });
   return groups;
 }
 
@@ -276,17 +294,20 @@ std::vector<DiskOverlap> SideStoreQueries::Overlaps() const {
   std::vector<std::vector<int>> holders;
   std::map<int, int> counts;  // distinct contents of a disk
   Statement s(db_,
-              "SELECT DISTINCT f.sha1, f.disk FROM current_file f "
-              "WHERE f.is_dir = 0 AND f.size > 0 AND f.sha1 IS NOT NULL ORDER BY f.sha1, f.disk");
+              "SELECT f.sha1, f.disk FROM current_file f WHERE f.is_dir = 0 AND +f.size > 0 AND f.sha1 IS NOT NULL");
   while (s.Step()) {
     auto [it, added] = ids.emplace(s.Text(0), static_cast<int>(holders.size()));
     if (added) holders.emplace_back();
     int disk = static_cast<int>(s.Int(1));
-    holders[static_cast<std::size_t>(it->second)].push_back(disk);
+    std::vector<int>& disks = holders[static_cast<std::size_t>(it->second)];
+    // A content twice on one disk counts once.
+    if (std::find(disks.begin(), disks.end(), disk) != disks.end()) continue;
+    disks.push_back(disk);
     ++counts[disk];
   }
   std::unordered_map<std::uint64_t, int> common;
-  for (const std::vector<int>& disks : holders) {
+  for (std::vector<int>& disks : holders) {
+    std::sort(disks.begin(), disks.end());
     for (std::size_t i = 0; i < disks.size(); ++i)
       for (std::size_t j = i + 1; j < disks.size(); ++j)
         ++common[static_cast<std::uint64_t>(disks[i]) << 32 | static_cast<std::uint32_t>(disks[j])];
