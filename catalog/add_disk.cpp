@@ -147,16 +147,16 @@ std::string AskVolumeName(Catalogue& c, char drive, const OnFile& onFile) {
     con.PrintText("The volume in drive " + std::string(1, drive) + r.separator + r.defaultVolume, true);
     VisibleAt(con, 14, 10);
     con.PrintText("Type different one or press <ENTER> for the same", false);
-    con.PrintText(std::string(20, static_cast<char>(kShade)), true);
+    con.PrintText(std::string(kVolumeField.length, static_cast<char>(kShade)), true);
     VisibleAt(con, 14, 58);
     std::string entry = con.InputText("");
     std::string volume = entry.empty() ? r.defaultVolume : entry;
     At(con, 14, 63);
-    if (volume.size() > 20) {
+    if (volume.size() > kVolumeField.length) {
       con.Tone(500, 5);
       continue;
     }
-    return Fit(volume, 20);
+    return Fit(volume, kVolumeField.length);
   }
 }
 
@@ -210,7 +210,7 @@ Screen AddDiskDialogue(Catalogue& c) {
   // prepared record file (or past the largest record number): refused, with
   // its file count and the records left.
   if (!BlockFits(s, f)) return DiskDoesNotFit(con, f, RecordsLeft(s));
-  for (int k = kBlockHeadRecords + 1; k <= kBlockHeadRecords + f; ++k) disk.files.push_back(c.buffer[k]);
+  for (int k = kFirstFileEntry; k < kFirstFileEntry + f; ++k) disk.files.push_back(c.buffer[k]);
 
   OnFile onFile;
   onFile.number = n;

@@ -60,7 +60,7 @@ void DrawCommentScreen(Catalogue& c) {
   con.PrintText("> keys.", true);
 
   int row = kFirstFileRow;
-  for (int i = 4; i <= r.fileCount + 3 && row <= kLastFileRow; ++i, ++row) {
+  for (int i = kFirstFileEntry; i <= r.fileCount + kBlockHeadRecords && row <= kLastFileRow; ++i, ++row) {
     if (!NamesAFile(r.block[i])) break;
     DrawFileRow(c, row, r.block[i]);
   }
@@ -88,7 +88,7 @@ void WalkFields(Catalogue& c) {
   ReviewState& r = c.review;
 
   std::string volume = r.volumeText;
-  if (EditField(c, 1, 47, 20, volume) == FieldOutcome::EndWalk) return;
+  if (EditField(c, 1, 47, static_cast<int>(kVolumeField.length), volume) == FieldOutcome::EndWalk) return;
   con.Locate(1, 27, 0);
   con.PrintText(volume, true);
   r.volumeText = volume;
@@ -98,7 +98,7 @@ void WalkFields(Catalogue& c) {
   ReverseVideo(con, false);
   con.PrintText(comment, true);
   SchemeColours(c);
-  if (EditField(c, 2, 74, 64, comment) == FieldOutcome::EndWalk) return;
+  if (EditField(c, 2, 74, static_cast<int>(kCommentLength), comment) == FieldOutcome::EndWalk) return;
   comment = CommentAsEdited(comment);
   CommitComment(r.block, comment);
   con.Locate(2, 10, 0);
@@ -108,7 +108,7 @@ void WalkFields(Catalogue& c) {
   CommitHeader(r.block, r.volumeText, r.freeBytesText);
 
   int row = kFirstFileRow;
-  for (int i = 4; i <= kLastEditableEntry && i <= r.fileCount + 3; ++i) {
+  for (int i = kFirstFileEntry; i <= kLastEditableEntry && i <= r.fileCount + kBlockHeadRecords; ++i) {
     std::string description = LastCharacters(r.block[i], kDescriptionLength);
     if (EditField(c, row, 33, static_cast<int>(kDescriptionLength), description) == FieldOutcome::EndWalk) return;
     con.Locate(row, 16, 0);

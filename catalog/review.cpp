@@ -53,7 +53,7 @@ void AbbreviatedListing(Catalogue& c) {
   con.PrintText(kSingleRule, true);
   // The first name is printed even when there is none, so that a block of
   // the header record alone gets its notice after it.
-  int i = 4;
+  int i = kFirstFileEntry;
   do {
     con.PrintText(EntryField(r.block[i], kNameAndExtensionField), false);
     con.PrintText(" ", false);
@@ -63,7 +63,7 @@ void AbbreviatedListing(Catalogue& c) {
       return;
     }
     ++i;
-  } while (i <= r.fileCount + 3 && i <= kBufferEntries);
+  } while (i <= r.fileCount + kBlockHeadRecords && i <= kBufferEntries);
 }
 
 void StartPage(Console& con) {
@@ -80,8 +80,8 @@ void StartPage(Console& con) {
 void FullListing(Catalogue& c) {
   Console& con = c.console;
   const ReviewState& r = c.review;
-  const int lastFile = r.fileCount + 3;
-  int i = 4;
+  const int lastFile = r.fileCount + kBlockHeadRecords;
+  int i = kFirstFileEntry;
   for (;;) {
     StartPage(con);
     if (r.lastRecord == r.firstRecord + 2) {

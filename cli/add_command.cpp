@@ -143,7 +143,7 @@ ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int
   const int count = ParseListing(r, DiskNumberText(number), buffer);
   ReadDisk read;
   read.disk.number = number;
-  for (int k = kBlockHeadRecords + 1; k <= kBlockHeadRecords + count; ++k) read.disk.files.push_back(buffer[k]);
+  for (int k = kFirstFileEntry; k < kFirstFileEntry + count; ++k) read.disk.files.push_back(buffer[k]);
   read.disk.freeBytes = r.freeBytes;
   // The floppy's label as F2 offers it; without one the image's file name
   // (F2 offers "NO LABEL").

@@ -21,7 +21,7 @@ void RunCommentPass(Tool& tool, const std::string& verb, int number,
 
 int EntryOfFile(const HeldDisk& disk, const std::string& nameCp437) {
   const std::string wanted = UpperCase(nameCp437);
-  for (int k = 4; k <= disk.length; ++k) {
+  for (int k = kFirstFileEntry; k <= disk.length; ++k) {
     const std::string& entry = disk.block[k];
     if (!NamesAFile(entry)) continue;
     const std::string name = Trim(EntryField(entry, kNameField));

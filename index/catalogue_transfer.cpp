@@ -23,13 +23,8 @@ const std::string kEmptyCommentRecord(kRecordSize, static_cast<char>(kShade));
 
 // Record n (from 1) of the source, exactly 32 bytes; blank past the end.
 std::string SourceRecord(std::string_view sourceRecords, int n) {
-  std::string record(kBlankRecord);
-  const std::size_t offset = static_cast<std::size_t>(n - 1) * kRecordSize;
-  if (n >= 1 && offset < sourceRecords.size()) {
-    record.assign(sourceRecords.substr(offset, kRecordSize));
-    record.resize(kRecordSize, ' ');
-  }
-  return record;
+  std::string partial;
+  return std::string(RecordIn(sourceRecords, n, partial));
 }
 
 // The record of disk `disk` that an old block has right after its header

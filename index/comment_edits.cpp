@@ -29,7 +29,7 @@ HeldTexts TextsOfHeldBlock(const RecordBuffer& block, int length) {
 
 int FileCountOf(const RecordBuffer& block, int length) {
   int count = 0;
-  for (int k = 4; k <= length && k <= kBufferEntries; ++k)
+  for (int k = kFirstFileEntry; k <= length && k <= kBufferEntries; ++k)
     if (NamesAFile(block[k])) ++count;
   return count;
 }
@@ -41,7 +41,7 @@ std::string FieldText(std::string_view typed, std::size_t width) {
 }
 
 std::string CommentAsEdited(std::string text) {
-  if (text == std::string(kCommentLength, ' ')) text = std::string(kCommentLength, static_cast<char>(kShade));
+  if (text == std::string(kCommentLength, ' ')) text = kUnwrittenComment;
   std::replace(text.begin(), text.end(), ' ', static_cast<char>(kHardBlank));
   return text;
 }
@@ -70,7 +70,7 @@ std::optional<HeldDisk> LoadHeldDisk(CatalogueFiles& files, int disk) {
   return held;
 }
 
-int LastDescribedEntry(const HeldDisk& disk) { return std::min(kLastEditableEntry, disk.fileCount + 3); }
+int LastDescribedEntry(const HeldDisk& disk) { return std::min(kLastEditableEntry, disk.fileCount + kBlockHeadRecords); }
 
 void ApplyCommentPass(HeldDisk& disk, const CommentPass& pass) {
   const HeldTexts texts = TextsOfHeldBlock(disk.block, HeldBlockLength(disk.range.first, disk.range.last));
@@ -79,7 +79,7 @@ void ApplyCommentPass(HeldDisk& disk, const CommentPass& pass) {
   CommitComment(disk.block, CommentAsEdited(comment));
   CommitHeader(disk.block, volume, texts.freeBytes);
   for (const auto& [entry, description] : pass.descriptions) {
-    if (entry < 4 || entry > LastDescribedEntry(disk)) continue;
+    if (entry < kFirstFileEntry || entry > LastDescribedEntry(disk)) continue;
     CommitDescription(disk.block, entry, FieldText(description, kDescriptionLength));
   }
 }

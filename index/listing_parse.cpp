@@ -46,13 +46,22 @@ bool IsFileLine(std::string_view line) {
   return line.size() == kFileLineLength && !AllBlanks(line.substr(0, kListingNameLength));
 }
 
+namespace {
+
+// What F2 offers for a disk whose listing shows no label.
+void ShowsNoLabel(CaptureResults& r) {
+  r.separator = " has ";
+  r.defaultVolume = "NO LABEL";
+}
+
+}  // namespace
+
 void ClearCapture(CaptureResults& r) {
   for (auto& line : r.listingLines) line.clear();
   r.lineCount = 0;
-  r.separator = " has ";
-  r.defaultVolume = "NO LABEL";
+  ShowsNoLabel(r);
   r.fileRecords = 0;
-  r.nextFree = kBlockHeadRecords + 1;
+  r.nextFree = kFirstFileEntry;
   r.freeBytes.clear();
   r.filesLeftOut = 0;
 }
@@ -130,8 +139,7 @@ void ParseVolumeLine(CaptureResults& r) {
   }
   if (start == 0) {
     // No label start on this line: shown as a disk without a label.
-    r.separator = " has ";
-    r.defaultVolume = "NO LABEL";
+    ShowsNoLabel(r);
     return;
   }
   r.defaultVolume = UpperCase(Mid(line, start, 11));
@@ -139,7 +147,7 @@ void ParseVolumeLine(CaptureResults& r) {
 
 int ParseListing(CaptureResults& r, const std::string& diskNumberText, RecordBuffer& buffer) {
   r.fileRecords = 0;
-  r.nextFree = kBlockHeadRecords + 1;
+  r.nextFree = kFirstFileEntry;
   r.freeBytes.clear();
   int count = std::min(r.lineCount, kBufferEntries);
   for (int i = 2; i <= count; ++i) {

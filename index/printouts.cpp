@@ -186,7 +186,7 @@ bool PrintDiskOfList(Report& report, const Disk& disk, int lastDisk) {
   }
   const int entries = BlockEntries(disk);
   const std::vector<const DiskFileEntry*> files = FilesByEntry(disk);
-  for (int i = 4; i <= entries; i += 2) {
+  for (int i = kFirstFileEntry; i <= entries; i += 2) {
     Half left = FileHalf(files, entries, i);
     Half right = FileHalf(files, entries, i + 1);
     if (left.name == std::string(29, ' ')) break;

@@ -19,7 +19,7 @@ RecordBuffer BlockOf(const NewDisk& disk) {
              Fit(disk.freeBytes, kFreeBytesField.length);
   const std::string comment = Fit(disk.comment, kCommentLength);
   for (int k = 0; k < kCommentRecords; ++k) block[2 + k] = std::string(CommentRecordPart(comment, k));
-  int k = kBlockHeadRecords + 1;
+  int k = kFirstFileEntry;
   for (const std::string& file : disk.files) {
     if (k > kBufferEntries) break;
     block[k++] = file;

@@ -31,7 +31,9 @@ struct RecordField {
   // The field's bytes in `record`, cut to what the record holds (empty when
   // it ends before the field).
   constexpr std::string_view In(std::string_view record) const {
-    return at >= record.size() ? std::string_view() : record.substr(at, length);
+    if (at >= record.size()) return {};
+    const std::size_t left = record.size() - at;
+    return {record.data() + at, left < length ? left : length};
   }
 };
 
@@ -46,8 +48,10 @@ constexpr RecordField kHeaderTailField{29, 3};
 // The two comment records hold the disk's comment, 64 characters, nothing else.
 constexpr int kCommentRecords = 2;
 constexpr std::size_t kCommentLength = kCommentRecords * kRecordSize;
-// Records of a block before its first file record.
+// Records of a block before its first file record; in a block's buffer
+// (entries from 1) the first file is entry 4.
 constexpr int kBlockHeadRecords = 1 + kCommentRecords;
+constexpr int kFirstFileEntry = kBlockHeadRecords + 1;
 // A file record: disk number, name, "." and extension, description. A
 // record with a blank name field is no file record (it ends a disk's files).
 constexpr RecordField kNameField{3, 8};

@@ -10,6 +10,14 @@
 
 namespace korv {
 
+namespace {
+
+// The settings file holds eight lines (a group); a file with several groups
+// is read to its last.
+constexpr std::size_t kSettingsLines = 8;
+
+}  // namespace
+
 std::string FormatSettings(const SettingsRecord& s, SettingsWriter writer) {
   const std::string crlf = "\r\n";
   std::string out;
@@ -25,10 +33,10 @@ std::string FormatSettings(const SettingsRecord& s, SettingsWriter writer) {
 }
 
 SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start) {
-  std::vector<std::string_view> lines = DataLines(bytes, 8);
+  std::vector<std::string_view> lines = DataLines(bytes, kSettingsLines);
   SettingsRecord s = std::move(start);
-  for (std::size_t group = 0; group < lines.size(); group += 8) {
-    if (lines.size() - group < 8) throw DosError(kReadPastEnd, "FIUSE.DAT ends inside its eight settings");
+  for (std::size_t group = 0; group < lines.size(); group += kSettingsLines) {
+    if (lines.size() - group < kSettingsLines) throw DosError(kReadPastEnd, "FIUSE.DAT ends inside its eight settings");
     const std::string_view* line = &lines[group];
     s.lastDateUsed = TextItem(line[0]);
     s.readDrive = TextItem(line[1]);
@@ -42,6 +50,8 @@ SettingsRecord ParseSettings(std::string_view bytes, SettingsRecord start) {
   return s;
 }
 
-int SettingsGroupsIn(std::string_view bytes) { return static_cast<int>(DataLines(bytes, 8).size() / 8); }
+int SettingsGroupsIn(std::string_view bytes) {
+  return static_cast<int>(DataLines(bytes, kSettingsLines).size() / kSettingsLines);
+}
 
 }  // namespace korv
