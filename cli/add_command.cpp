@@ -125,6 +125,14 @@ std::string VolumeFromFileName(const std::string& path) {
   return cp437->substr(0, kVolumeField.length);
 }
 
+// The source's file name without its extension (GAMES-2.IMG gives GAMES-2).
+std::string VolumeFromName(const std::string& path) {
+  std::string full = BaseName(path);
+  const std::string::size_type dot = full.rfind('.');
+  if (dot != std::string::npos && dot > 0) full = full.substr(0, dot);
+  return VolumeFromFileName(full);
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -320,9 +328,15 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
       continue;
     }
     ReadDisk read;
+    std::optional<std::string> dizComment;
     try {
       read = DiskOfListing(reader.Take(index), source.path, number);
       read.rawImageHash = reader.RawImageHash(index);
+      if (options.volumeFrom == "name") read.disk.volume = Fit(VolumeFromName(source.path), kVolumeField.length);
+      if (options.commentFromDiz) {
+        drives.Set('A', source.path);
+        dizComment = FloppyDizLine(sourceFiles, "A:", read.disk);
+      }
       if (options.descriptions) {
         // Written descriptions carried over first: only unwritten ones are filled.
         if (old) CarryOverDescriptions(*old, read.disk);
@@ -354,7 +368,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     if (old && !options.descriptions) CarryOverDescriptions(*old, read.disk);
     std::optional<std::string> oldComment = old ? StoredComment(*old) : std::nullopt;
-    read.disk.comment = CommentToStore(commentCp437.value_or(""), oldComment);
+    read.disk.comment = CommentToStore(dizComment ? *dizComment : commentCp437.value_or(""), oldComment);
     if (gStopRequested) {
       outcome.stopped = "interrupted";
       break;  // the disk in progress is not stored
@@ -514,7 +528,7 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   // The first image is read while the catalogue is opened.
   std::vector<std::string> paths;
   for (const AddSource& source : sources) paths.push_back(source.path);
-  SourceReader reader(std::move(paths), options.descriptions ? 0 : 1);
+  SourceReader reader(std::move(paths), options.descriptions || options.commentFromDiz ? 0 : 1);
   // The lock for the whole run: the settings and pointers are kept in
   // memory from the opening to the last group's update.
   std::unique_ptr<WritableCatalogue> catalogue;
@@ -551,7 +565,14 @@ Command AddAddCommand(CLI::App& korvane) {
   add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
   add->add_flag("--descriptions", options->descriptions,
                 "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
-  add->add_option("--comment", options->comment, "the comment of every disk added");
+  CLI::Option* comment = add->add_option("--comment", options->comment, "the comment of every disk added");
+  add->add_flag("--comment-from-diz", options->commentFromDiz,
+                "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else in the first "
+                "archive on it that holds one)")
+      ->excludes(comment);
+  add->add_option("--volume-from", options->volumeFrom,
+                  "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives GAMES-2)")
+      ->check(CLI::IsMember({"name"}));
   add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
   add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
   add->add_flag("--json", options->json, "the outcome as JSON");

@@ -24,6 +24,8 @@ struct AddOptions {
   bool quiet = false;
   bool onlyNew = false;
   std::optional<std::string> comment;  // UTF-8, checked to fit CP437
+  bool commentFromDiz = false;  // the first FILE_ID.DIZ line of the floppy as the comment
+  std::string volumeFrom;       // "name": the source's file name without its extension
 };
 
 struct Added {

@@ -1,6 +1,7 @@
 // korvane check: the integrity check of the catalogue core, one line per
 // problem with the disk and record concerned.
 #include "cli/command.h"
+#include "cli/disk_selection.h"
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "index/integrity_check.h"
@@ -11,6 +12,7 @@ namespace {
 
 struct CheckOptions {
   FormFlags flags;
+  std::string disks;
 };
 
 std::string ProblemLine(const CatalogueProblem& problem) {
@@ -50,6 +52,11 @@ std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
 int RunCheck(const CheckOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue(true);
   std::vector<CatalogueProblem> problems = CheckCatalogue(catalogue);
+  if (!options.disks.empty()) {
+    // The problems of the chosen disks, and those of the catalogue as a whole.
+    const DiskSelection selection = DiskSelection::Parse(options.disks, "check");
+    std::erase_if(problems, [&](const CatalogueProblem& p) { return p.disk != 0 && !selection.Has(p.disk); });
+  }
   tool.Emit(options.flags.json ? JsonReport(problems) : TextReport(catalogue, problems));
   return FaultCount(problems) == 0 ? kExitOk : kExitNothingOrProblem;
 }
@@ -59,6 +66,7 @@ int RunCheck(const CheckOptions& options, Tool& tool) {
 Command AddCheckCommand(CLI::App& korvane) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* check = korvane.add_subcommand("check", "the integrity check: each problem with its disk and record");
+  AddDisksOption(check, options->disks);
   AddFormFlags(check, options->flags, false);
   return {check, [options](Tool& tool) { return RunCheck(*options, tool); }};
 }

@@ -26,7 +26,7 @@ struct DescribeOptions {
 };
 
 std::string Described(int entry, const HeldDisk& held, const std::string& name) {
-  return name + " (file " + std::to_string(entry - 3) + " of disk, " + std::to_string(held.fileCount) + " files)";
+  return name + " (file " + std::to_string(entry - 3) + " of the disk's " + std::to_string(held.fileCount) + ")";
 }
 
 // Refuses a file comment mode cannot reach: past its 112th file.

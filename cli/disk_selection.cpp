@@ -53,6 +53,13 @@ CLI::Option* AddDisksOption(CLI::App* command, std::string& text) {
   return command->add_option("--disks", text, "only these disks: numbers and ranges, 3-9,12")->type_name("DISKS");
 }
 
+CatalogueSnapshot SelectedCatalogue(CatalogueSnapshot catalogue, const DiskSelection& selection) {
+  if (selection.all()) return catalogue;
+  for (int d = 1; d <= kMaxDiskNumber; ++d)
+    if (!selection.Has(d)) catalogue.pointers.Set(d, 0, 0);
+  return catalogue;
+}
+
 std::vector<Disk> SelectedDisks(std::vector<Disk> disks, const DiskSelection& selection) {
   if (selection.all()) return disks;
   disks.erase(std::remove_if(disks.begin(), disks.end(), [&](const Disk& d) { return !selection.Has(d.number); }),

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "index/catalogue_snapshot.h"
 #include "index/disk.h"
 #include "index/printouts.h"
 
@@ -31,6 +32,10 @@ class DiskSelection {
 
 // The --disks option of a reader.
 CLI::Option* AddDisksOption(CLI::App* command, std::string& text);
+
+// The catalogue with only the selected disks in its index (the others'
+// pointers 0), for readers that go through the index whole (the page).
+CatalogueSnapshot SelectedCatalogue(CatalogueSnapshot catalogue, const DiskSelection& selection);
 
 // The disks of `disks` the selection holds, in their order.
 std::vector<Disk> SelectedDisks(std::vector<Disk> disks, const DiskSelection& selection);

@@ -4,6 +4,7 @@
 
 #include "cli/catalogue_csv.h"
 #include "cli/command.h"
+#include "cli/disk_selection.h"
 #include "cli/disk_json.h"
 #include "cli/html_page.h"
 #include "cli/store_facts.h"
@@ -15,6 +16,7 @@ namespace {
 struct ExportOptions {
   std::string format;
   std::string output;
+  std::string disks;
 };
 
 // Without --format the form is that of the output file's extension.
@@ -30,7 +32,9 @@ std::string FormatOf(const ExportOptions& options) {
 
 int RunExport(const ExportOptions& options, Tool& tool) {
   std::string format = FormatOf(options);
-  CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  const DiskSelection selection =
+      options.disks.empty() ? DiskSelection() : DiskSelection::Parse(options.disks, "export");
+  CatalogueSnapshot catalogue = SelectedCatalogue(tool.ReadCatalogue(), selection);
   SideStoreQueries store = OpenFacts(tool, catalogue, false);
   // The page reads the disks in place in the catalogue's bytes and goes
   // out as it is made.
@@ -64,6 +68,7 @@ Command AddExportCommand(CLI::App& korvane) {
       ->check(CLI::IsMember({"csv", "json", "html"}));
   exporter->add_option("-o,--output", options->output, "write to FILE (whole or not at all) instead of the standard output")
       ->type_name("FILE");
+  AddDisksOption(exporter, options->disks);
   return {exporter, [options](Tool& tool) { return RunExport(*options, tool); }};
 }
 

@@ -183,15 +183,6 @@ struct Asked {
   const std::string* text = nullptr;
 };
 
-Asked AskedOf(const FindOptions& o) {
-  if (o.volumeOption->count() > 0) return {SearchKind::VolumeComment, &o.volume};
-  if (o.nameOption->count() > 0) return {SearchKind::FileName, &o.name};
-  if (o.extensionOption->count() > 0) return {SearchKind::Extension, &o.extension};
-  if (o.descriptionOption->count() > 0) return {SearchKind::DescriptionKeyword, &o.description};
-  if (o.globOption->count() > 0) return {std::nullopt, &o.glob};
-  return {std::nullopt, nullptr};
-}
-
 // ---- the criteria over the side store's facts ----
 
 std::string Checksum(const std::string& typed, std::size_t digits, const char* option) {
@@ -315,21 +306,59 @@ std::vector<Found> FoundByFacts(const CatalogueSnapshot& catalogue, const SideSt
   return found;
 }
 
+// Every criterion of the search asked for, each by its own rule; a file
+// is found when every file criterion finds it, on a disk that --volume
+// finds when it is given too.
+std::vector<Asked> AllAsked(const FindOptions& o) {
+  std::vector<Asked> asked;
+  if (o.volumeOption->count() > 0) asked.push_back({SearchKind::VolumeComment, &o.volume});
+  if (o.nameOption->count() > 0) asked.push_back({SearchKind::FileName, &o.name});
+  if (o.extensionOption->count() > 0) asked.push_back({SearchKind::Extension, &o.extension});
+  if (o.descriptionOption->count() > 0) asked.push_back({SearchKind::DescriptionKeyword, &o.description});
+  if (o.globOption->count() > 0) asked.push_back({std::nullopt, &o.glob});
+  return asked;
+}
+
+std::vector<Found> FoundByAll(const CatalogueSnapshot& catalogue, const std::vector<Asked>& asked) {
+  std::optional<std::set<int>> volumeDisks;
+  std::optional<std::vector<Found>> files;
+  for (const Asked& a : asked) {
+    const std::string entry = EntryOf(*a.text);
+    if (a.kind == SearchKind::VolumeComment) {
+      std::vector<Found> disks = SearchF4(catalogue, *a.kind, entry);
+      if (asked.size() == 1) return disks;
+      volumeDisks.emplace();
+      for (const Found& f : disks) volumeDisks->insert(f.disk);
+      continue;
+    }
+    std::vector<Found> found = a.kind ? SearchF4(catalogue, *a.kind, entry) : SearchGlob(catalogue, entry);
+    if (!files) {
+      files = std::move(found);
+      continue;
+    }
+    std::set<std::pair<int, int>> also;
+    for (const Found& f : found) also.insert({f.disk, f.record});
+    std::erase_if(*files, [&](const Found& f) { return !also.count({f.disk, f.record}); });
+  }
+  if (volumeDisks) std::erase_if(*files, [&](const Found& f) { return !volumeDisks->count(f.disk); });
+  return std::move(*files);
+}
+
 int RunFind(const FindOptions& options, Tool& tool) {
-  Asked asked = AskedOf(options);
+  const std::vector<Asked> asked = AllAsked(options);
   bool facts = AskedFacts(options.facts);
-  if (!asked.text && !facts) {
+  if (asked.empty() && !facts) {
     throw ToolFailure(kExitUsage, "find: a criterion is needed\nRun with --help for more information.");
   }
-  std::string entry = asked.text ? EntryOf(*asked.text) : "";
-  bool disks = asked.kind == SearchKind::VolumeComment && !facts;
+  for (const Asked& a : asked) EntryOf(*a.text);
+  bool disks = asked.size() == 1 && asked.front().kind == SearchKind::VolumeComment && !facts;
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
   std::vector<Found> found;
-  if (asked.text) found = asked.kind ? SearchF4(catalogue, *asked.kind, entry) : SearchGlob(catalogue, entry);
+  if (!asked.empty()) found = FoundByAll(catalogue, asked);
   if (facts) {
     SideStoreQueries store = OpenFacts(tool, catalogue, true);
     std::vector<FileFacts> met = FilesByFacts(store, options.facts);
-    found = asked.text ? KeptByFacts(catalogue, store, found, met) : FoundByFacts(catalogue, store, met);
+    found = !asked.empty() ? KeptByFacts(catalogue, store, found, met) : FoundByFacts(catalogue, store, met);
   }
   switch (options.flags.form()) {
     case OutputForm::Json: tool.Emit(JsonResult(found)); break;
@@ -352,7 +381,7 @@ Command AddFindCommand(CLI::App& korvane) {
       "characters (a trailing * finds nothing); a keyword is found anywhere, in either case.\n"
       "The facts' criteria read the side store KORVANE.DB (files in folders and past a disk's\n"
       "117 records too); with a search above, they narrow its matches. Every criterion must hold.");
-  CLI::Option_group* kind = find->add_option_group("search", "what to search (at most one)");
+  CLI::Option_group* kind = find->add_option_group("search", "what to search (several: all must hold)");
   options->volumeOption =
       kind->add_option("--volume", options->volume, "keyword in the volume name or the comment")->type_name("TEXT");
   options->nameOption = kind->add_option("--name", options->name, "file name (up to 8)")->type_name("TEXT");
@@ -361,7 +390,7 @@ Command AddFindCommand(CLI::App& korvane) {
       kind->add_option("--description", options->description, "keyword in the file description")->type_name("TEXT");
   options->globOption =
       kind->add_option("--glob", options->glob, "shell wildcards * and ? over NAME.EXT")->type_name("PATTERN");
-  kind->require_option(0, 1);
+  kind->require_option(0, 0);
   FactOptions& f = options->facts;
   CLI::Option_group* facts = find->add_option_group("facts", "the files' facts in the side store (any of them)");
   facts->add_option("--size", f.size, "exactly N bytes (K and M allowed)")->type_name("N");

@@ -89,6 +89,23 @@ std::optional<std::string> FileIdDizLine(std::string_view archive) {
   return line;
 }
 
+std::optional<std::string> FloppyDizLine(FileSystem& files, const std::string& drive, const NewDisk& disk) {
+  for (const std::string& entry : disk.files) {
+    if (EntryName(entry) != "FILE_ID.DIZ") continue;
+    auto bytes = ReadIfThere(files, drive + "FILE_ID.DIZ");
+    if (!bytes || bytes->size() > kLargestDizRead) break;
+    for (std::string_view line : TextLines(*bytes))
+      if (std::string text = Trim(line); !text.empty()) return text;
+  }
+  for (const std::string& entry : disk.files) {
+    if (!IsArchiveName(entry)) continue;
+    auto archive = ReadIfThere(files, drive + EntryName(entry));
+    if (!archive || archive->size() > kLargestArchiveRead) continue;
+    if (std::optional<std::string> line = FileIdDizLine(*archive)) return line;
+  }
+  return std::nullopt;
+}
+
 int FillDescriptionsFromFloppy(FileSystem& files, const std::string& drive, NewDisk& disk) {
   std::map<std::string, std::string> descriptIon;
   if (auto bytes = ReadIfThere(files, drive + "DESCRIPT.ION")) descriptIon = ReadDescriptionFile(*bytes);

@@ -19,6 +19,11 @@ std::map<std::string, std::string> ReadDescriptionFile(std::string_view bytes);
 // The first line with text of the FILE_ID.DIZ in an archive, or nothing.
 std::optional<std::string> FileIdDizLine(std::string_view archive);
 
+// The first line with text of the floppy's FILE_ID.DIZ: the one in its
+// root, else the one in the first archive on it that holds one (CP437);
+// nothing when there is none. A file that cannot be read is passed over.
+std::optional<std::string> FloppyDizLine(FileSystem& files, const std::string& drive, const NewDisk& disk);
+
 // Fills the unwritten descriptions of `disk` from the floppy in `drive`
 // ("A:"). Returns how many were filled. A file that cannot be read is
 // passed over: a description is a help, never a reason to skip a disk.

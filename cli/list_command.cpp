@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/csv_form.h"
+#include "cli/disk_selection.h"
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
@@ -15,6 +16,7 @@ namespace {
 
 struct ListOptions {
   std::string sort = "number";
+  std::string disks;
   FormFlags flags;
 };
 
@@ -52,7 +54,8 @@ std::string JsonList(const std::vector<Disk>& disks) {
 }
 
 int RunList(const ListOptions& options, Tool& tool) {
-  std::vector<Disk> disks = DisksOf(tool.ReadCatalogue());
+  const DiskSelection selection = options.disks.empty() ? DiskSelection() : DiskSelection::Parse(options.disks, "list");
+  std::vector<Disk> disks = SelectedDisks(DisksOf(tool.ReadCatalogue()), selection);
   if (options.sort == "volume") SortByVolume(disks);
   switch (options.flags.form()) {
     case OutputForm::Json: tool.Emit(JsonList(disks)); break;
@@ -70,6 +73,7 @@ Command AddListCommand(CLI::App& korvane) {
   list->add_option("--sort", options->sort, "order of the disks")
       ->check(CLI::IsMember({"number", "volume"}))
       ->capture_default_str();
+  AddDisksOption(list, options->disks);
   AddFormFlags(list, options->flags);
   return {list, [options](Tool& tool) { return RunList(*options, tool); }};
 }

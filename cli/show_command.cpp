@@ -3,6 +3,7 @@
 // and what the side store knows: each file's size and date, the image's
 // checksums, the files that have no record (in folders, past the 117).
 #include "cli/command.h"
+#include "cli/disk_selection.h"
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct ShowOptions {
   std::vector<int> numbers;
+  std::string disks;
   FormFlags flags;
 };
 
@@ -92,7 +94,14 @@ int RunShow(const ShowOptions& options, Tool& tool) {
   std::string text;
   nlohmann::json list = nlohmann::json::array();
   int status = kExitOk;
-  for (int number : options.numbers) {
+  std::vector<int> numbers = options.numbers;
+  if (!options.disks.empty()) {
+    const DiskSelection selection = DiskSelection::Parse(options.disks, "show");
+    for (const Disk& disk : SelectedDisks(DisksOf(catalogue), selection)) numbers.push_back(disk.number);
+  } else if (numbers.empty()) {
+    throw ToolFailure(kExitUsage, "show: give disk numbers, or --disks 3-9,12");
+  }
+  for (int number : numbers) {
     std::optional<Disk> disk = DiskOf(catalogue, number);
     if (!disk) {
       tool.err << "korvane: disk " << number << " is not in the catalogue\n";
@@ -119,7 +128,8 @@ int RunShow(const ShowOptions& options, Tool& tool) {
 Command AddShowCommand(CLI::App& korvane) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = korvane.add_subcommand("show", "each disk whole: header, comment, files with descriptions");
-  show->add_option("number", options->numbers, "disk numbers")->required()->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
+  AddDisksOption(show, options->disks);
+  show->add_option("number", options->numbers, "disk numbers")->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
   AddFormFlags(show, options->flags, false);
   return {show, [options](Tool& tool) { return RunShow(*options, tool); }};
 }

@@ -28,7 +28,7 @@ if [ -n "$man1" ]; then
   # --content and --disks).
   entries=$(groff -man -Tascii -P-cbou "$man1" 2>/dev/null | sed -n '/^COMMANDS/,/^EXIT STATUS/p' |
     grep -E '^       [a-z]+( |$)' | awk '{print $1}' | LC_ALL=C sort | uniq -c | awk '{print $2 ":" $1}' | tr '\n' ' ')
-  [ "$entries" = "add:1 check:1 diff:1 dupes:3 export:1 find:3 identify:1 list:1 print:1 show:1 verify:1 " ] ||
+  [ "$entries" = "add:1 check:1 comment:1 compress:1 delete:1 describe:1 diff:1 dupes:3 export:1 filelist:1 find:3 identify:1 init:1 labels:1 list:1 print:1 rename:1 show:1 verify:1 volumes:1 " ] ||
     fail "man page entries under COMMANDS: $entries"
 fi
 completion="$prefix/share/bash-completion/completions/korvane"
@@ -48,7 +48,7 @@ check() {
   [ "$got" = "$want" ] || fail "completion of '$*': '$got', wanted '$want'"
 }
 check "export " korvane ex
-check "add check diff dupes export find identify list print show verify " korvane -C /tmp ""  # after -C DIR, the command
+check "add check comment compress delete describe diff dupes export filelist find identify init labels list print rename show verify volumes " korvane -C /tmp ""  # after -C DIR, the command
 check "--descriptions " korvane add --desc
 check "--format " korvane export --f
 check "csv html json " korvane export --format ""

@@ -455,6 +455,29 @@ TEST(AddCommand, DescriptionsFromDescriptIonAndFileIdDiz) {
   EXPECT_EQ(descriptionOf("LONGER  .DOC"), std::string(17, '\xB0'));
 }
 
+TEST(CliAdd, CommentFromFileIdDizAndVolumeFromTheName) {
+  ScratchDirectory scratch;
+  std::string first = MakeArchive(ArchiveKind::kZip, {{"README.TXT", "no diz here"}});
+  std::string withDiz = MakeArchive(ArchiveKind::kZip, {{"file_id.diz", "\r\n  Star Trader 2.0 by someone  \r\nmore\r\n"}});
+  FatImage image(scratch / "GAMES-2.IMG", FatFormat::k720K, "LABEL");
+  image.Add({FatFile("A.ZIP", first), FatFile("TRADER.ZIP", withDiz), FatFile("PLAY.EXE", "p")});
+  FatImage plain(scratch / "plain.disk.img", FatFormat::k360K, "");
+  plain.Add({FatFile("X.TXT", "x")});
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--comment-from-diz", "--volume-from", "name", image.path(), plain.path()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::string records = ReadHostFile(dir + "/RFILE.DAT");
+  // Disk 1: the header, then the comment as F2 stores a typed one.
+  EXPECT_EQ(records.substr(0, 23), "  1GAMES-2             ");
+  std::string comment = std::string("Star Trader 2.0 by someone") + std::string(38, '\xFF');
+  EXPECT_EQ(records.substr(32, 64), comment);
+  // Disk 2: no FILE_ID.DIZ, the comment not written; the name's last extension only goes.
+  const std::size_t second = records.find("  2plain.disk");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(records.substr(second + 32, 64), std::string(64, '\xB0'));
+  EXPECT_EQ(RunKorvane(dir, {"add", "--comment-from-diz", "--comment", "x", image.path()}).status, 2);
+}
+
 // A FileSteps of the host file system (through the fault injector) with a
 // fixed date.
 class StepsOn : public FileSteps {

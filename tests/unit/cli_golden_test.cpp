@@ -161,7 +161,8 @@ TEST_F(FindCommand, FindWithoutAMatchEndsWithOneAndUsageErrorsWithTwo) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(Run({"find"}).status, 2);
-  EXPECT_EQ(Run({"find", "--name", "a", "--ext", "b"}).status, 2);
+  // Several criteria are one search (all must hold): nothing found, not a usage error.
+  EXPECT_EQ(Run({"find", "--name", "zzz", "--ext", "b"}).status, 1);
   EXPECT_EQ(Run({"find", "--name", "a", "--json", "--csv"}).status, 2);
 }
 

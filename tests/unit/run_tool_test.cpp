@@ -190,7 +190,7 @@ TEST(RunTool, WrongCommandLinesAreReportedUnderTheProgramsName) {
   ScratchDirectory dir;
   test::WriteCatalogueFiles(dir.path(), OneDisk());
   const std::vector<std::vector<std::string>> cases = {
-      {"list", "--bogus"}, {"frobnicate"}, {}, {"find"}, {"find", "--name", "a", "--ext", "b"}, {"show", "x"},
+      {"list", "--bogus"}, {"frobnicate"}, {}, {"find"}, {"find", "--name", "a", "--ext", "b", "--json", "--csv"}, {"show", "x"},
   };
   for (const auto& args : cases) {
     test::ToolRun r = RunKorvane(dir.path(), args);
