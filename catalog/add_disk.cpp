@@ -13,7 +13,9 @@
 #include "catalog/capture.h"
 #include "store/printer_kind.h"
 #include "store/text_rules.h"
+#include "index/disk_facts.h"
 #include "index/store_disk.h"
+#include "platform/host/dos_error.h"
 
 namespace korv {
 
@@ -202,6 +204,14 @@ Screen AddDiskDialogue(Catalogue& c) {
   if (!HasRoomForADisk(s)) return DataFileFilled(con);
 
   CaptureDirectory(c, drive);
+  // The floppy's files and their checksums for the side store, read with
+  // its listing (the floppy may go before the dialogue ends).
+  FloppyContents contents;
+  try {
+    contents = c.machine.ReadDriveContents(drive);
+  } catch (const DosError& e) {
+    contents.problems.push_back(std::string("files not read: ") + e.what());
+  }
   NewDisk disk;
   disk.number = n;
   const std::string t = DiskNumberText(n);
@@ -222,7 +232,11 @@ Screen AddDiskDialogue(Catalogue& c) {
   disk.comment = AskComment(c, onFile);
 
   ShowUpdatingBanner(con);
-  StoreDiskNow(c.files, disk);
+  std::string problem = StoreDiskNowWithFacts(c.files, c.machine.Files(), disk, contents);
+  if (!problem.empty() && c.sideStoreProblem.empty()) {
+    c.sideStoreProblem = problem;
+    c.machine.ReportAtExit("KORVANE3: " + problem + "\n");
+  }
   return {AddDiskDialogue};
 }
 

@@ -77,6 +77,10 @@ struct Catalogue {
 
   int exitCode = 0;
 
+  // Why the side store took no facts, reported once at the end of the run
+  // (the screens of F2 have no line for it).
+  std::string sideStoreProblem;
+
   // The catalogue lock, held from start-up to the end of the run.
   std::unique_ptr<HeldLock> lock;
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ctime>
 #include <optional>
 
@@ -27,9 +28,9 @@
 #include "store/text_rules.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_update.h"
-#include "index/content_hash.h"
+#include "index/disk_facts.h"
+#include "index/side_store.h"
 #include "index/disk_block.h"
-#include "index/disk_sources.h"
 #include "index/listing_parse.h"
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
@@ -100,8 +101,7 @@ std::string SystemDate() {
 
 struct ReadDisk {
   NewDisk disk;
-  std::string contentHash;
-  std::optional<std::string> rawImageHash;  // of a converted image's raw form
+  FloppyContents contents;
   int filesLeftOut = 0;
   int descriptionsFilled = 0;
 };
@@ -158,31 +158,21 @@ ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int
   std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
   read.disk.volume = Fit(volume, kVolumeField.length);
   read.filesLeftOut = r.filesLeftOut;
-  // A file is known by its bytes; a directory or a device by its listing.
-  std::optional<std::string> fileHash = HashOfSourceFile(path);
-  read.contentHash = fileHash ? *fileHash : ContentHash(listingBytes);
   return read;
 }
 
-// Whether a source was catalogued before as the disk of `line`: by the
-// hash of its bytes, or by that of the raw image it holds (an image packed
-// again, as .gz or .IMD, is the same disk). The side file keeps the raw
-// image's hash for a source that has one (see the lines stored below).
-bool SameSource(const DiskSource& line, const ReadDisk& read) {
-  return line.contentHash == read.contentHash || (read.rawImageHash && line.contentHash == *read.rawImageHash);
-}
-
-// The disk on file that a source was catalogued as before, for --new: a
-// line of the side file whose disk still holds the names it was added with.
-// (The side store, KORVANE.DB, keeps the raw image's checksums of each disk
-// its writers store; once `korvane add` stores them there, this is the one
-// place that asks it as well.)
-std::optional<int> CataloguedBefore(const std::vector<DiskSource>& known, const ReadDisk& read,
-                                    CatalogueFiles& files) {
-  for (const DiskSource& line : known) {
-    if (SameSource(line, read) && SourceOfDisk(known, DiskOnFile(files, line.number))) return line.number;
-  }
-  return std::nullopt;
+// The disk on file that a source was catalogued as before, for --new, as
+// the side store knows it: an image by the XXH3 of its sector image
+// (whatever it is packed in: a .gz, a .zip or an .IMD of one floppy is the
+// same disk); a folder or a floppy in a drive, and a disk whose facts came
+// from the old side file, by the path it was read from. Only facts that
+// still count (the disk on file holds the names they were stored with).
+std::optional<int> CataloguedBefore(SideStore& store, const ReadDisk& read, const std::string& absolutePath,
+                                    const std::function<std::optional<Disk>(int)>& onFile) {
+  std::optional<int> before;
+  if (read.contents.image) before = store.DiskWithImage(read.contents.image->xxh3, onFile);
+  if (!before) before = store.DiskWithSource(absolutePath, onFile);
+  return before;
 }
 
 // ---- the run ----
@@ -255,8 +245,13 @@ std::string Reason(const DosError& e) {
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
                    CatalogueFiles& files, FileSystem& catalogueFiles) {
   Outcome outcome;
-  std::vector<DiskSource> known = ReadDiskSources(catalogueFiles);
-  std::vector<DiskSource> lines = known;
+  // The side store: every disk's facts go into the update that stores it.
+  auto onFile = [&](int n) { return DiskOnFile(files, n); };
+  std::unique_ptr<SideStore> store;
+  if (!options.dryRun) store = OpenStoreForWriting(catalogueFiles, files.drivePrefix(), onFile);
+  else store = SideStore::OpenBeside(catalogueFiles, files.drivePrefix(), SideStore::Access::Read);
+  if (!store->available()) outcome.factsProblem = store->UnavailableLine();
+  FactsOfUpdate facts(store.get());
 
   // The floppy's own files (its descriptions) are read here, through drives
   // of the run's own; then nothing is read ahead.
@@ -275,8 +270,9 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   std::size_t groupFirstSource = 0;  // the source the group in progress began with
   auto commitGroup = [&] {
     if (!update) return;
-    WriteDiskSources(catalogueFiles, lines);
+    facts.Stage();
     update->Commit();
+    facts.Confirm();
     update.reset();
     inGroup = 0;
     committed = outcome.added.size();
@@ -286,8 +282,11 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
   // (the next program to open the catalogue finishes it). The run stops
   // with what was stored.
   auto groupFailed = [&](const DosError& e, std::size_t& index) {
-    const bool made = files.updateUnfinished();
+    const bool made = files.updateJournalled();
     update.reset();
+    // Facts staged for it count only where the data files show it landed
+    // (side_store.h); those not staged yet go with it.
+    facts.Drop();
     if (made) committed = outcome.added.size();
     const std::size_t lost = outcome.added.size() - committed;
     outcome.added.resize(committed);
@@ -330,8 +329,9 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     ReadDisk read;
     std::optional<std::string> dizComment;
     try {
-      read = DiskOfListing(reader.Take(index), source.path, number);
-      read.rawImageHash = reader.RawImageHash(index);
+      FloppyContents contents;
+      read = DiskOfListing(reader.Take(index, &contents), source.path, number);
+      read.contents = std::move(contents);
       if (options.volumeFrom == "name") read.disk.volume = Fit(VolumeFromName(source.path), kVolumeField.length);
       if (options.commentFromDiz) {
         drives.Set('A', source.path);
@@ -356,7 +356,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
     drives.images().Forget(source.path);
     if (options.onlyNew) {
-      if (std::optional<int> before = CataloguedBefore(known, read, files)) {
+      if (std::optional<int> before = CataloguedBefore(*store, read, AbsolutePath(source.path), onFile)) {
         outcome.skipped.push_back({source.path, "catalogued before as disk " + std::to_string(*before), false});
         continue;
       }
@@ -388,8 +388,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
           groupFirstSource = index;
         }
         StoreDisk(files, read.disk);
-        lines.push_back({number, read.rawImageHash.value_or(read.contentHash), SourceLineNamesHash(read.disk.files),
-                         AbsolutePath(source.path)});
+        facts.Add(FactsOfFloppy(read.contents, read.disk, SourceFileAt(AbsolutePath(source.path))), old);
         outcome.added.push_back(std::move(added));
         if (++inGroup == kDisksPerUpdate || std::chrono::steady_clock::now() - groupStart >= kLongestGroup)
           commitGroup();
@@ -410,6 +409,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
     }
   }
   progress.End();
+  if (outcome.factsProblem.empty()) outcome.factsProblem = facts.problem();
   if (!outcome.stopped.empty()) outcome.left = static_cast<int>(sources.size() - index);
   return outcome;
 }
@@ -454,6 +454,7 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
            (leftOut == 1 ? " file" : " files") + " left out (disk " + cut + ")";
   }
   out += "\n";
+  if (!o.factsProblem.empty() && !options.dryRun) out += o.factsProblem + "\n";
   if (!o.stopped.empty()) {
     out += "stopped: " + o.stopped + "; " + std::to_string(o.added.size()) + " added, " + std::to_string(o.left) +
            " left\n";
@@ -485,6 +486,7 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
   report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
   report["left"] = o.left;
   report["hint"] = o.hint.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.hint);
+  report["factsUnavailable"] = o.factsProblem.empty() || options.dryRun ? nlohmann::json(nullptr) : nlohmann::json(o.factsProblem);
   return JsonText(report);
 }
 

@@ -53,6 +53,8 @@ struct Outcome {
   std::string stopped;  // why the run ended early, or empty
   int left = 0;         // sources not tried after a stop
   std::string hint;     // what would let the run go on, or empty
+  // Why the side store took no facts (one line), or empty.
+  std::string factsProblem;
 };
 
 // The catalogue could not be opened (missing, damaged, never prepared).

@@ -27,6 +27,8 @@
          "disk each, with the records F2 stores")                                                               \
   HELPER(Identify, "identify",                                                                                  \
          "each disk against DAT files (Logiqx XML): matched, near match (another dump) or unknown")           \
+  HELPER(Verify, "verify",                                                                                      \
+         "every disk's source read again and compared with its stored checksums (exit 1 when any differs)")   \
   HELPER(Print, "print",                                                                                        \
          "a printer stream (LPT1.PRN, a print job) as the printer would have printed it, as PDF or PNG pages")  \
   HELPER(Labels, "labels", "the disk labels F6 prints for DISKS (3-9,12), as PDF or PNG pages or raw")          \

@@ -9,7 +9,6 @@
 #include "cli/shown_text.h"
 #include "cli/store_facts.h"
 #include "store/catalogue_layout.h"
-#include "index/disk_sources.h"
 #include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_file_system.h"
@@ -23,21 +22,6 @@ struct ShowOptions {
   std::string disks;
   FormFlags flags;
 };
-
-// Where the tool added the disk from (the side file), as the host names it.
-std::optional<std::string> SourceOf(const std::vector<DiskSource>& sources, const Disk& disk) {
-  std::optional<DiskSource> source = SourceOfDisk(sources, disk);
-  if (!source) return std::nullopt;
-  return source->path;
-}
-
-std::vector<DiskSource> ReadSources(FileSystem& files) {
-  try {
-    return ReadDiskSources(files);
-  } catch (const DosError&) {
-    return {};  // the side file is a help; the catalogue is shown without it
-  }
-}
 
 // A file's size and date after its name and description.
 std::string FactsColumns(const FileFacts& f) {
@@ -89,7 +73,6 @@ void AppendDisk(std::string& out, const Disk& disk, const std::optional<std::str
 
 int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
-  std::vector<DiskSource> sources = ReadSources(tool.host.catalogue);
   SideStoreQueries store = OpenFacts(tool, catalogue, false);
   std::string text;
   nlohmann::json list = nlohmann::json::array();
@@ -111,8 +94,8 @@ int RunShow(const ShowOptions& options, Tool& tool) {
     if (!text.empty()) text += '\n';
     CatalogueFacts facts(store, {*disk});
     const DiskWithFacts* known = facts.Of(number);
-    std::optional<std::string> source = SourceOf(sources, *disk);
-    if (!source && known && !known->disk.sourcePath.empty()) source = known->disk.sourcePath;
+    std::optional<std::string> source;
+    if (known && !known->disk.sourcePath.empty()) source = known->disk.sourcePath;
     AppendDisk(text, *disk, source, known);
     nlohmann::json json = DiskJson(*disk, true);
     if (source) json["source"] = *source;

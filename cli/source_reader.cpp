@@ -1,4 +1,4 @@
-// The reading thread with drives of its own, and the hash of a source file.
+// The reading thread with drives of its own.
 #include "cli/source_reader.h"
 
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "index/content_hash.h"
+#include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
@@ -44,7 +44,7 @@ SourceReader::~SourceReader() {
   thread_.join();
 }
 
-DriveListing SourceReader::Take(std::size_t index) {
+DriveListing SourceReader::Take(std::size_t index, FloppyContents* contents) {
   if (index >= paths_.size()) throw std::out_of_range("SourceReader::Take: no source " + std::to_string(index));
   std::unique_lock<std::mutex> lock(mutex_);
   wanted_ = index;
@@ -55,14 +55,9 @@ DriveListing SourceReader::Take(std::size_t index) {
   Reading reading = std::move(readings_[index]);
   readings_.erase(index);
   lock.unlock();
-  taken_ = index;
-  takenRawImageHash_ = std::move(reading.rawImageHash);
   if (reading.error) std::rethrow_exception(reading.error);
+  if (contents) *contents = std::move(reading.contents);
   return std::move(reading.listing);
-}
-
-std::optional<std::string> SourceReader::RawImageHash(std::size_t index) {
-  return index == taken_ ? takenRawImageHash_ : std::nullopt;
 }
 
 bool SourceReader::MayRead(std::size_t k) const {
@@ -102,13 +97,15 @@ void SourceReader::ReadAll() {
     try {
       drives.Set('A', paths_[k]);
       reading.listing = reader.List('A');
-      // A converted image's raw copy, which the listing was read from.
-      if (IsImageFile(paths_[k])) {
-        ImageView view = drives.images().View(paths_[k], "A:");
-        if (view.readOnly) reading.rawImageHash = HashOfSourceFile(view.mtoolsPath);
-      }
     } catch (...) {
       reading.error = std::current_exception();
+    }
+    if (!reading.error) {
+      try {
+        reading.contents = ReadDriveContents(drives.Resolve('A'), paths_[k]);
+      } catch (const DosError& e) {
+        reading.contents.problems.push_back(std::string("files not read: ") + e.what());
+      }
     }
     drives.images().Forget(paths_[k]);
     {
@@ -117,13 +114,6 @@ void SourceReader::ReadAll() {
     }
     changed_.notify_all();
   }
-}
-
-std::optional<std::string> HashOfSourceFile(const std::string& path) {
-  RealHostFiles files;
-  ContentHasher hasher;
-  if (!files.ReadRegularFileInParts(path, [&](std::string_view part) { hasher.Add(part); })) return std::nullopt;
-  return hasher.Finish();
 }
 
 }  // namespace korv::cli

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/drives/drive_listing.h"
+#include "platform/drives/floppy_contents.h"
 
 namespace korv::cli {
 
@@ -32,13 +33,9 @@ class SourceReader {
   // The listing of source `index`, as drive A reads it (or the DosError of
   // the reading, thrown here). Indices go up from one call to the next;
   // sources passed over are not read, or their readings are dropped.
-  DriveListing Take(std::size_t index);
-  // The content hash of the raw image that source `index` holds, when it is
-  // an image of another form (ImageDisk, TeleDisk, CopyQM, an archive): the
-  // disk itself, whatever it is packed in. Nothing for a raw image (its own
-  // bytes are the raw image), a folder or a device. Asked after Take(index),
-  // before the next Take.
-  std::optional<std::string> RawImageHash(std::size_t index);
+  // With `contents`, also every file on it with the checksums
+  // (platform/drives/floppy_contents.h), read with the listing.
+  DriveListing Take(std::size_t index, FloppyContents* contents = nullptr);
 
  private:
   void Run();
@@ -53,19 +50,13 @@ class SourceReader {
   std::optional<std::size_t> wanted_;  // the source the run waits for or works on
   struct Reading {
     DriveListing listing;
-    std::optional<std::string> rawImageHash;
+    FloppyContents contents;
     std::exception_ptr error;
   };
   std::map<std::size_t, Reading> readings_;
-  std::size_t taken_ = 0;  // the source of the last Take
-  std::optional<std::string> takenRawImageHash_;
   std::exception_ptr failed_;  // the reading thread itself failed
   bool ending_ = false;
   std::thread thread_;
 };
-
-// The content hash (content_hash.h) of a file's bytes, read in blocks;
-// nothing when it is not a regular file or cannot be read.
-std::optional<std::string> HashOfSourceFile(const std::string& path);
 
 }  // namespace korv::cli

@@ -2,7 +2,7 @@
 #include "index/catalogue_file_list.h"
 
 #include "index/catalogue_lock.h"
-#include "index/disk_sources.h"
+#include "index/side_file_carry_over.h"
 #include "index/side_store.h"
 #include "store/catalogue_files.h"
 #include "store/update_journal.h"

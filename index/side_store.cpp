@@ -342,6 +342,39 @@ std::optional<DiskRow> SideStore::FactsOf(const Disk& onFile, bool withFiles) {
   return ReadRow(onFile.number, withFiles, NamesHash(onFile));
 }
 
+namespace {
+
+std::optional<int> FirstCounting(sqlite3* db, const char* sql, const std::string& value,
+                                 const std::function<std::optional<Disk>(int)>& onFile, SideStore& store) {
+  std::vector<int> numbers;
+  {
+    Statement s(db, sql);
+    if (!s.ok()) return std::nullopt;
+    s.Bind(1, value);
+    while (s.Step() == SQLITE_ROW) numbers.push_back(static_cast<int>(s.Int(0)));
+  }
+  for (int n : numbers) {
+    std::optional<Disk> disk = onFile(n);
+    if (disk && store.FactsOf(*disk, false)) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> SideStore::DiskWithImage(const std::string& xxh3,
+                                            const std::function<std::optional<Disk>(int)>& onFile) {
+  if (!db_ || xxh3.empty()) return std::nullopt;
+  return FirstCounting(db_, "SELECT number FROM disk WHERE image_xxh3 = ?1 ORDER BY number", xxh3, onFile, *this);
+}
+
+std::optional<int> SideStore::DiskWithSource(const std::string& sourcePath,
+                                             const std::function<std::optional<Disk>(int)>& onFile) {
+  if (!db_) return std::nullopt;
+  return FirstCounting(db_, "SELECT number FROM disk WHERE source_path = ?1 AND image_xxh3 IS NULL ORDER BY number",
+                       sourcePath, onFile, *this);
+}
+
 std::vector<DiskRow> SideStore::AllDiskRows() {
   std::vector<DiskRow> rows;
   if (!db_) return rows;
@@ -479,17 +512,35 @@ bool SideStore::Stage(const std::vector<StagedFacts>& disks) {
   return true;
 }
 
-bool SideStore::Confirm() {
+bool SideStore::Confirm(const std::vector<int>& numbers) {
   if (!db_) return false;
   std::string why;
-  if (!Exec(db_, "DELETE FROM pending", why)) {
+  if (!Exec(db_, "BEGIN IMMEDIATE", why)) {
     Fail(why);
+    return false;
+  }
+  {
+    Statement clear(db_, "DELETE FROM pending WHERE number = ?1");
+    for (int n : numbers) {
+      clear.Bind(1, n);
+      if (int rc = clear.Step(); rc != SQLITE_DONE) {
+        Fail(ReasonOf(rc, db_));
+        Exec(db_, "ROLLBACK", why);
+        return false;
+      }
+      clear.Reset();
+    }
+  }
+  if (!Exec(db_, "COMMIT", why)) {
+    Fail(why);
+    std::string rollback;
+    Exec(db_, "ROLLBACK", rollback);
     return false;
   }
   return true;
 }
 
-bool SideStore::ResolvePending(const std::vector<Disk>& onFile) {
+bool SideStore::ResolvePending(const std::function<std::optional<Disk>(int)>& onFile) {
   if (!db_ || !writable_) return false;
   std::vector<std::pair<int, std::optional<std::string>>> rows;
   {
@@ -509,9 +560,7 @@ bool SideStore::ResolvePending(const std::vector<Disk>& onFile) {
     Statement names(db_, "SELECT names_hash FROM disk WHERE number = ?1");
     for (const auto& [number, old] : rows) {
       std::optional<std::string> now;
-      for (const Disk& d : onFile) {
-        if (d.number == number) now = NamesHash(d);
-      }
+      if (std::optional<Disk> d = onFile(number)) now = NamesHash(*d);
       names.Bind(1, number);
       std::optional<std::string> staged = names.Step() == SQLITE_ROW ? std::optional(names.Text(0)) : std::nullopt;
       names.Reset();

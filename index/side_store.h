@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,12 @@ class SideStore {
   // The facts of `onFile` when they still describe it (the fingerprint
   // rule); with its files when `withFiles`. Nothing when unavailable.
   std::optional<DiskRow> FactsOf(const Disk& onFile, bool withFiles = true);
+  // The disk on file whose facts (counting) are of the sector image with
+  // XXH3-128 `xxh3`, or of a folder or drive read at `sourcePath` without
+  // an image; the lowest number when there are several.
+  std::optional<int> DiskWithImage(const std::string& xxh3, const std::function<std::optional<Disk>(int)>& onFile);
+  std::optional<int> DiskWithSource(const std::string& sourcePath,
+                                    const std::function<std::optional<Disk>(int)>& onFile);
   // Every disk number with facts stored, counted or not (for the check).
   std::vector<DiskRow> AllDiskRows();
 
@@ -129,10 +136,11 @@ class SideStore {
   // The writers' two steps (see the top of the file). False, with reason()
   // set, when the store could not be written; then nothing of it changed.
   bool Stage(const std::vector<StagedFacts>& disks);
-  bool Confirm();
+  // Confirm clears the pending marks of `numbers` (those staged).
+  bool Confirm(const std::vector<int>& numbers);
   // Pending facts of an update that was cut short, resolved against the
   // disks on file: kept where the update shows it landed, else dropped.
-  bool ResolvePending(const std::vector<Disk>& onFile);
+  bool ResolvePending(const std::function<std::optional<Disk>(int)>& onFile);
   // Forgets the facts of disk `number` (a disk read again found nothing).
   bool Forget(int number);
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/drives/drive_listing.h"
+#include "platform/drives/floppy_contents.h"
 #include "platform/host/control_flow.h"
 #include "platform/host/file_system.h"
 #include "platform/host/printer_port.h"
@@ -73,6 +74,10 @@ class Machine {
   // The entries of a drive's root directory; DosError 71/72/57 when the drive
   // cannot be read.
   virtual DriveListing ListDrive(char drive) = 0;
+  // Every file on the floppy in a drive with its checksums, and the
+  // image's (platform/drives/floppy_contents.h), for the side store;
+  // DosError as ListDrive when the drive cannot be read.
+  virtual FloppyContents ReadDriveContents(char drive) = 0;
   // The command interpreter: runs "DIR X: > FILEDAT" (the listing into the
   // file FILEDAT of the current directory) or "DIR X:/W" (the wide listing on
   // the screen). Any other line raises DosError.

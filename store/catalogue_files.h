@@ -133,6 +133,10 @@ class CatalogueFiles {
   // (a commit cut short): it counts as made, and the next file step (or the
   // next program's start) finishes it.
   bool updateUnfinished() const { return unfinished_ != nullptr; }
+  // Such an update whose journal is on the disk: the next program's start
+  // finishes it even when this one ends now. (Without the journal written,
+  // only a later file step of this run can.)
+  bool updateJournalled() const { return unfinished_ != nullptr && journalWritten_; }
   bool readOnly() const { return !readOnlyReason_.empty(); }
   const std::string& readOnlyReason() const { return readOnlyReason_; }
   ReadOnlyCause readOnlyCause() const { return readOnlyCause_; }

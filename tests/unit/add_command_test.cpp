@@ -22,6 +22,9 @@
 #include "index/catalogue_snapshot.h"
 #include "index/integrity_check.h"
 #include "index/open_catalogue.h"
+#include "index/side_store.h"
+#include "platform/host/checksums.h"
+#include "platform/host/process.h"
 #include "platform/drives/drive_map.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/file_system_wrapper.h"
@@ -78,6 +81,21 @@ std::string FreshCatalogue(const ScratchDirectory& scratch, const std::string& n
   test::WriteCatalogueFiles(dir, test::CatalogueData());
   return dir;
 }
+
+// The image SHA-1 of disk `n`'s facts in the catalogue in `dir` as they
+// count now ("" when none count, or the disk is not on file).
+std::string FactsImage(const std::string& dir, int n) {
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem host(map);
+  std::optional<Disk> disk = DiskOf(ReadCatalogue(host), n);
+  auto store = SideStore::Open(dir, SideStore::Access::Read);
+  if (!disk || !store->available()) return "";
+  std::optional<DiskRow> facts = store->FactsOf(*disk);
+  return facts && facts->imageSha1 ? *facts->imageSha1 : "";
+}
+
+std::string Sha1Of(const std::string& path) { return ChecksumsOfBytes(ReadHostFile(path)).sha1; }
 
 std::vector<std::pair<std::string, std::string>> EveryFormatOf(const std::string& raw, const ScratchDirectory& s,
                                                                const std::string& stem) {
@@ -547,11 +565,119 @@ TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) 
       states = std::min(runOn(dir, n, state, nullptr), 8);
       int disks = DisksOnFile(dir);
       EXPECT_TRUE(disks == 0 || disks == 3) << disks << " disks";
+      // The facts that count are the disks' own.
+      for (int k = 1; k <= 3; ++k) {
+        std::string facts = FactsImage(dir, k);
+        EXPECT_TRUE(facts.empty() || facts == Sha1Of(sources[k - 1])) << k;
+        if (disks == 0) { EXPECT_EQ(facts, ""); }
+      }
       test::ToolRun again = RunKorvane(dir, {"add", "--new", "--quiet", sources[0], sources[1], sources[2]});
       EXPECT_EQ(DisksOnFile(dir), 3) << again.out << again.err;
+      for (int k = 1; k <= 3; ++k) EXPECT_EQ(FactsImage(dir, k), Sha1Of(sources[k - 1])) << k;
       fs::remove_all(dir);
     }
   }
+}
+
+TEST(CliAdd, TheStoreHoldsEveryFileAndOneImageChecksumForEveryFormat) {
+  ScratchDirectory scratch;
+  FatImage raw(scratch / "disk.img", FatFormat::k720K, "SHELF");
+  raw.Add(FatFile("README.TXT", "read me\r\n")).MakeDirectory("SRC").Add(FatFile("SRC/MAIN.C", "int main;\n"));
+  raw.Add(FatFile("HIDDEN.BIN", "h").Hidden());
+  std::string dir = FreshCatalogue(scratch, "cat");
+  std::vector<std::string> paths;
+  for (const auto& [format, path] : EveryFormatOf(raw.path(), scratch, "disk")) paths.push_back(path);
+  std::vector<std::string> argv = {"add"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  test::ToolRun run = RunKorvane(dir, argv);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // One image checksum for all the formats, and every file of the floppy,
+  // as the sqlite3 shell reads the store.
+  auto shell = [&](const std::string& sql) {
+    ProcessResult r = RunProcess({"sqlite3", dir + "/KORVANE.DB", sql});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(shell("SELECT count(DISTINCT image_sha1), count(*), min(image_sha1) FROM disk;"),
+            "1|" + std::to_string(paths.size()) + "|" + Sha1Of(raw.path()) + "\n");
+  EXPECT_EQ(shell("SELECT path, name, ext, is_dir, size, attributes & 2, record, sha1 FROM file WHERE disk = 1 ORDER BY seq;"),
+            "|README|TXT|0|9|0|1|" + ChecksumsOfBytes("read me\r\n").sha1 +
+                "\n|SRC||1||0|2|\n|HIDDEN|BIN|0|1|2||" + ChecksumsOfBytes("h").sha1 + "\nSRC|MAIN|C|0|10|0||" +
+                ChecksumsOfBytes("int main;\n").sha1 + "\n");
+  EXPECT_EQ(shell("SELECT files_total, source_path = '" + paths[0] + "', image_size FROM disk WHERE number = 1;"),
+            "3|1|737280\n");
+  // --new knows the floppy in any format.
+  test::ToolRun again = RunKorvane(dir, {"add", "--new", scratch / "disk.img.gz"});
+  EXPECT_NE(again.out.find("catalogued before as disk 1"), std::string::npos) << again.out;
+}
+
+TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  std::string plain = FreshCatalogue(scratch, "plain");
+  ASSERT_EQ(RunKorvane(plain, {"add", one.path()}).status, 0);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"damaged", std::string(8192, 'x'), "facts unavailable: KORVANE.DB is damaged (file is not a database)"},
+      {"newer", "", "facts unavailable: KORVANE.DB has schema 9 of a newer KORVANE (this one knows 1)"},
+      {"foreign", "", "facts unavailable: KORVANE.DB is not a side store of this catalogue (a database of another program)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = FreshCatalogue(scratch, c.what);
+    if (!c.bytes.empty()) test::WriteHostFile(dir + "/KORVANE.DB", c.bytes);
+    if (std::string(c.what) == "newer")
+      RunProcess({"sqlite3", dir + "/KORVANE.DB", "PRAGMA application_id = 1263489622; PRAGMA user_version = 9;"});
+    if (std::string(c.what) == "foreign") RunProcess({"sqlite3", dir + "/KORVANE.DB", "CREATE TABLE t (x);"});
+    std::string store = ReadHostFile(dir + "/KORVANE.DB");
+    test::ToolRun run = RunKorvane(dir, {"add", one.path()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string(c.line) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Read(dir), Read(plain));
+    EXPECT_EQ(ReadHostFile(dir + "/KORVANE.DB"), store);
+    // Every reader still reads the catalogue.
+    test::ToolRun list = RunKorvane(dir, {"show", "1"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("A.TXT"), std::string::npos) << list.out;
+  }
+}
+
+TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  FatImage two(scratch / "two.img", FatFormat::k360K, "TWO");
+  two.Add(FatFile("B.TXT", "b"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  ASSERT_EQ(RunKorvane(dir, {"add", one.path(), two.path()}).status, 0);
+  // As an older korvane left it: no store, a side file whose line for disk
+  // 1 still fits its names (6416faed2f53774c: the fingerprint of one file
+  // A.TXT, as the older korvane wrote it), one for disk 2 that does not,
+  // and one for a disk not on file.
+  fs::remove(dir + "/KORVANE.DB");
+  test::WriteHostFile(dir + "/KORVANE.SRC", "1\tabc\t6416faed2f53774c\t" + one.path() + "\n"
+                                           "2\tdef\t0123456789abcdef\t/old/two.img\n"
+                                           "5\tghi\t0123456789abcdef\t/old/five.img\n");
+  // A reader leaves it alone.
+  EXPECT_EQ(RunKorvane(dir, {"show", "1"}).out.find("Source:"), std::string::npos);
+  ASSERT_TRUE(fs::exists(dir + "/KORVANE.SRC"));
+  // The next writer carries it over and removes it.
+  FatImage three(scratch / "three.img", FatFormat::k360K, "THREE");
+  three.Add(FatFile("C.TXT", "c"));
+  test::ToolRun run = RunKorvane(dir, {"add", three.path()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(fs::exists(dir + "/KORVANE.SRC"));
+  EXPECT_NE(RunKorvane(dir, {"show", "1"}).out.find("Source: " + one.path() + "\n"), std::string::npos);
+  EXPECT_EQ(RunKorvane(dir, {"show", "2"}).out.find("Source:"), std::string::npos);
+  ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB", "SELECT number, source_path FROM disk ORDER BY number;"});
+  EXPECT_EQ(rows.out, "1|" + one.path() + "\n3|" + three.path() + "\n");
+  // --new knows a carried-over source by its path.
+  test::ToolRun again = RunKorvane(dir, {"add", "--new", one.path()});
+  EXPECT_NE(again.out.find("catalogued before as disk 1"), std::string::npos) << again.out;
 }
 
 // ---- hostile sources: link loops, a name given twice, FIFOs, huge raw

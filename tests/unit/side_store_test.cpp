@@ -88,7 +88,7 @@ TEST(SideStore, FactsCountWhileTheDiskOnFileHoldsTheSameNames) {
   {
     auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
     ASSERT_TRUE(store->Stage({{RowFor(disk, "/shelf/a'b\"; DROP TABLE disk; --.img"), std::nullopt}}));
-    ASSERT_TRUE(store->Confirm());
+    ASSERT_TRUE(store->Confirm({6}));
   }
   auto store = SideStore::Open(dir.path(), SideStore::Access::Read);
   ASSERT_TRUE(store->available()) << store->reason();
@@ -120,7 +120,7 @@ TEST(SideStore, TheViewsForQueriesApplyTheFingerprintRule) {
   Disk two = DiskWithNames(2, {{"B       ", "COM"}});
   auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
   ASSERT_TRUE(store->Stage({{RowFor(one, "/a"), std::nullopt}, {RowFor(two, "/b"), std::nullopt}}));
-  ASSERT_TRUE(store->Confirm());
+  ASSERT_TRUE(store->Confirm({1, 2}));
   // Disk 2 now holds another floppy.
   ASSERT_TRUE(store->MarkDisksOnFile({one, DiskWithNames(2, {{"C       ", "COM"}})}));
   sqlite3_stmt* s = nullptr;
@@ -165,7 +165,7 @@ TEST(SideStore, StagedFactsCountOnlyWhereTheUpdateShowsItLanded) {
     bool counts = !onFile.empty() && store->FactsOf(onFile[0]).has_value();
     EXPECT_EQ(counts, c.counts);
     // The next writer resolves them the same way, and they stay so.
-    ASSERT_TRUE(store->ResolvePending(onFile));
+    ASSERT_TRUE(store->ResolvePending([&](int) { return onFile.empty() ? std::nullopt : std::optional(onFile[0]); }));
     EXPECT_EQ(Shell(dir.path(), "SELECT count(*) FROM pending;"), "0");
     bool after = !onFile.empty() && store->FactsOf(onFile[0]).has_value();
     EXPECT_EQ(after, c.counts);
@@ -237,7 +237,7 @@ TEST(SideStore, AnEmptyDatabaseFileIsMadeAStoreAndAStoreOpenedAgainStaysAsItWas)
     auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
     ASSERT_TRUE(store->available()) << store->reason();
     ASSERT_TRUE(store->Stage({{RowFor(disk, "/a"), std::nullopt}}));
-    ASSERT_TRUE(store->Confirm());
+    ASSERT_TRUE(store->Confirm({9}));
   }
   std::string schema = Shell(dir.path(), ".schema");
   auto again = SideStore::Open(dir.path(), SideStore::Access::Write);

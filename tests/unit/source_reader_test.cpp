@@ -15,7 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "index/content_hash.h"
+#include "platform/host/checksums.h"
+#include "tests/support/disk_image_files.h"
 #include "platform/host/dos_error.h"
 #include "tests/support/fat_images.h"
 
@@ -126,17 +127,15 @@ TEST_F(SourceReaderOnAShelf, ARunThatStopsEarlyEndsTheReader) {
   // Going out of scope here waits for the reading in progress, if any.
 }
 
-TEST(SourceHash, AFileHashedInBlocksIsTheHashOfItsBytes) {
-  test::ScratchDirectory scratch;
-  for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 262143u, 262144u, 262161u, 1474560u}) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 251);
-    std::string path = scratch / ("f" + std::to_string(size));
-    test::WriteHostFile(path, bytes);
-    EXPECT_EQ(HashOfSourceFile(path), ContentHash(bytes)) << size;
+TEST_F(SourceReaderOnAShelf, TheFloppysFilesAndChecksumsComeWithItsListing) {
+  SourceReader reader(paths_, 1);
+  for (std::size_t k = 0; k < paths_.size(); ++k) {
+    FloppyContents contents;
+    reader.Take(k, &contents);
+    ASSERT_TRUE(contents.image) << paths_[k];
+    EXPECT_EQ(contents.image->sha1, ChecksumsOfBytes(test::ReadHostFile(paths_[k])).sha1);
+    EXPECT_TRUE(contents.filesRead);
   }
-  EXPECT_FALSE(HashOfSourceFile(scratch / "missing"));
-  EXPECT_FALSE(HashOfSourceFile(scratch.path()));  // a directory is known by its listing
 }
 
 }  // namespace

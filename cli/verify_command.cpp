@@ -1,0 +1,180 @@
+// korvane verify [N...]: every disk's source read again, as the add read it
+// (its raw sector image, after any unpacking or conversion; a folder's
+// through the same view as the drives give mtools), and compared with the
+// checksums the side store holds: unchanged, changed, missing (no longer
+// where it was read from), unreadable. Exit 1 when any source is not
+// unchanged. A folder added as a disk has no sector image: it is reported,
+// not compared.
+#include <algorithm>
+#include <filesystem>
+
+#include "cli/command.h"
+#include "cli/disk_json.h"
+#include "cli/output_form.h"
+#include "cli/shown_text.h"
+#include "cli/store_facts.h"
+#include <fstream>
+#include <sstream>
+
+#include "platform/drives/drive_images.h"
+#include "platform/host/checksums.h"
+#include "platform/host/dos_error.h"
+#include "store/catalogue_layout.h"
+
+namespace korv::cli {
+
+namespace {
+
+struct VerifyOptions {
+  std::vector<int> numbers;
+  FormFlags flags;
+};
+
+enum class State { Unchanged, Changed, Missing, Unreadable, NoSource, NoFacts, Folder };
+
+// The largest image read again: no floppy is larger.
+constexpr std::uintmax_t kLargestImage = 64u << 20;
+
+const char* StateText(State s) {
+  switch (s) {
+    case State::Unchanged: return "unchanged";
+    case State::Changed: return "changed";
+    case State::Missing: return "missing";
+    case State::Unreadable: return "unreadable";
+    case State::NoSource: return "no source";
+    case State::NoFacts: return "no facts";
+    case State::Folder: return "a folder";
+  }
+  return "";
+}
+
+struct Verified {
+  int disk = 0;
+  std::string volume;  // UTF-8
+  State state = State::NoFacts;
+  std::string source;
+  std::string why;  // for changed and unreadable: what differs, what failed
+};
+
+// The source of `facts` read again and compared.
+Verified Check(const DiskFacts& facts) {
+  Verified v;
+  v.disk = facts.number;
+  v.source = facts.sourcePath;
+  if (facts.sourcePath.empty()) {
+    v.state = State::NoSource;
+    return v;
+  }
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(facts.sourcePath, error);
+  if (!std::filesystem::exists(status)) {
+    v.state = State::Missing;
+    return v;
+  }
+  if (facts.imageSha1.empty() && facts.imageXxh3.empty()) {
+    v.state = std::filesystem::is_directory(status) ? State::Folder : State::NoSource;
+    return v;
+  }
+  if (std::filesystem::is_directory(status)) {
+    v.state = State::Unreadable;
+    v.why = "a folder now, not an image";
+    return v;
+  }
+  // The sector image as the add read it: the source itself when raw, else
+  // its converted copy.
+  DriveImages images;
+  std::string bytes;
+  try {
+    ImageView view = images.View(facts.sourcePath, facts.sourcePath);
+    std::uintmax_t size = std::filesystem::file_size(view.mtoolsPath, error);
+    if (error) throw DosError(kDeviceIoError, facts.sourcePath + ": " + error.message());
+    if (size > kLargestImage) throw DosError(kDeviceIoError, "larger than any floppy image");
+    std::ifstream in(view.mtoolsPath, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in && !in.eof()) throw DosError(kDeviceIoError, facts.sourcePath + ": cannot be read");
+    bytes = all.str();
+  } catch (const DosError& e) {
+    images.Forget(facts.sourcePath);
+    v.state = State::Unreadable;
+    v.why = e.what();
+    return v;
+  }
+  images.Forget(facts.sourcePath);
+  Checksums now = ChecksumsOfBytes(bytes, !facts.imageXxh3.empty());
+  // The fast hash where it was stored, else SHA-1.
+  bool same = !facts.imageXxh3.empty() ? facts.imageXxh3 == now.xxh3 : facts.imageSha1 == now.sha1;
+  v.state = same ? State::Unchanged : State::Changed;
+  if (!same) v.why = "image SHA-1 now " + now.sha1 + (facts.imageSha1.empty() ? "" : ", was " + facts.imageSha1);
+  return v;
+}
+
+std::string TextReport(const std::vector<Verified>& list) {
+  std::string out;
+  for (const Verified& v : list) {
+    std::string line = RightUtf8(std::to_string(v.disk), 3) + "  " + PadUtf8(v.volume, 20) + "  " +
+                       PadUtf8(StateText(v.state), 10) + "  " + v.source;
+    if (!v.why.empty()) line += " (" + v.why + ")";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string JsonReport(const std::vector<Verified>& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Verified& v : list) {
+    nlohmann::json item = {{"disk", v.disk}, {"volume", v.volume}, {"state", StateText(v.state)},
+                           {"source", v.source.empty() ? nlohmann::json(nullptr) : nlohmann::json(v.source)}};
+    if (!v.why.empty()) item["why"] = v.why;
+    out.push_back(std::move(item));
+  }
+  return JsonText(out);
+}
+
+int RunVerify(const VerifyOptions& options, Tool& tool) {
+  CatalogueSnapshot catalogue = tool.ReadCatalogue();
+  SideStoreQueries store = OpenFacts(tool, catalogue, true);
+  std::vector<Disk> disks = DisksOf(catalogue);
+  std::vector<Verified> list;
+  int status = kExitOk;
+  auto wanted = [&options](int n) {
+    return options.numbers.empty() || std::find(options.numbers.begin(), options.numbers.end(), n) != options.numbers.end();
+  };
+  for (int n : options.numbers) {
+    if (std::none_of(disks.begin(), disks.end(), [n](const Disk& d) { return d.number == n; })) {
+      tool.err << "korvane: disk " << n << " is not in the catalogue\n";
+      status = kExitNothingOrProblem;
+    }
+  }
+  for (const Disk& disk : disks) {
+    if (!wanted(disk.number)) continue;
+    std::optional<DiskFacts> facts = store.FactsOfDisk(disk.number);
+    Verified v = facts ? Check(*facts) : Verified{disk.number, {}, State::NoFacts, {}, {}};
+    v.volume = Shown(disk.volume);
+    if (v.state == State::Changed || v.state == State::Missing || v.state == State::Unreadable)
+      status = kExitNothingOrProblem;
+    list.push_back(std::move(v));
+  }
+  tool.Emit(options.flags.json ? JsonReport(list) : TextReport(list));
+  return status;
+}
+
+}  // namespace
+
+Command AddVerifyCommand(CLI::App& korvane) {
+  auto options = std::make_shared<VerifyOptions>();
+  CLI::App* verify = korvane.add_subcommand(
+      "verify", "every disk's source read again and compared with its stored checksums (exit 1 when any differs)");
+  verify->add_option("number", options->numbers, "disk numbers (default: every disk)")
+      ->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
+  verify->footer(
+      "Each disk: unchanged, changed (another image or other files now), missing (its source is\n"
+      "no longer there), unreadable; \"no source\" for a disk read from a drive, \"no facts\" for\n"
+      "one the side store knows nothing of, \"a folder\" for a folder added as a disk (its files are not\n"
+      "compared); these do not count for the exit status.");
+  AddFormFlags(verify, options->flags, false);
+  return {verify, [options](Tool& tool) { return RunVerify(*options, tool); }};
+}
+
+}  // namespace korv::cli
