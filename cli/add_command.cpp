@@ -39,6 +39,7 @@
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
 #include "platform/host/private_directory.h"
+#include "platform/host/process.h"
 
 namespace korv::cli {
 
@@ -67,6 +68,7 @@ void OnStopSignal(int sig) {
     return;
   }
   gStopRequested = 1;
+  EndChildWaits();  // a reading in progress (mdir on a floppy that never answers) ends now
 }
 
 class StopSignals {

@@ -5,6 +5,7 @@
 #include "cli/disk_json.h"
 #include "cli/output_form.h"
 #include "index/integrity_check.h"
+#include "index/side_store.h"
 
 namespace korv::cli {
 
@@ -49,9 +50,33 @@ std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
   return JsonText(report);
 }
 
+// The side store's facts that no longer describe their disk, as notes:
+// they are ignored (the fingerprint rule), and `korvane add --replace` of
+// the disk's source reads them again.
+void AddSideStoreNotes(Tool& tool, const CatalogueSnapshot& catalogue, std::vector<CatalogueProblem>& problems) {
+  std::unique_ptr<SideStore> store = SideStore::OpenBeside(tool.host.catalogue, "", SideStore::Access::Read);
+  if (!store->available()) {
+    if (store->reason().find("no side store") == std::string::npos)
+      problems.push_back({0, 0, store->UnavailableLine(), true});
+    return;
+  }
+  for (const DiskRow& row : store->AllDiskRows()) {
+    std::optional<Disk> disk = DiskOf(catalogue, row.number);
+    if (!disk) {
+      problems.push_back({row.number, 0, "KORVANE.DB holds facts of this number, which no disk on file has", true});
+    } else if (!store->FactsOf(*disk, false)) {
+      problems.push_back({row.number, 0,
+                          "its facts in KORVANE.DB are of other files (stale; korvane add --replace of its source "
+                          "reads them again)",
+                          true});
+    }
+  }
+}
+
 int RunCheck(const CheckOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue(true);
   std::vector<CatalogueProblem> problems = CheckCatalogue(catalogue);
+  AddSideStoreNotes(tool, catalogue, problems);
   if (!options.disks.empty()) {
     // The problems of the chosen disks, and those of the catalogue as a whole.
     const DiskSelection selection = DiskSelection::Parse(options.disks, "check");

@@ -375,8 +375,10 @@ Command AddFindCommand(CLI::App& korvane) {
   CLI::App* find = korvane.add_subcommand(
       "find", "the catalogue's search: one line per match (exit 0 found, 1 nothing found)");
   find->footer(
-      "TEXT is what one types into the catalogue's search, with its rules: a trailing * finds\n"
-      "names and extensions that begin with the text; a keyword is found anywhere. Case is ignored.\n"
+      "TEXT is what one types into the catalogue's search, with its rules: it is upper-cased\n"
+      "(a-z); a name with a trailing * finds the names that begin with the text (either case),\n"
+      "without it the name exactly as stored; an extension is compared as stored on its 3\n"
+      "characters (a trailing * finds nothing); a keyword is found anywhere, in either case.\n"
       "The facts' criteria read the side store KORVANE.DB (files in folders and past a disk's\n"
       "117 records too); with a search above, they narrow its matches. Every criterion must hold.");
   CLI::Option_group* kind = find->add_option_group("search", "what to search (several: all must hold)");

@@ -69,6 +69,9 @@ void AddPageOptions(CLI::App* command, PageOptions& o) {
   command->add_option("--paper", o.paper, "fanfold (8.5 x 11 inches, default), letter or a4")
       ->check(CLI::IsMember({"fanfold", "letter", "a4"}));
   command->add_flag("--labels", o.labels, "disk labels: each in its own outlined area, several a sheet");
+  command->add_option("--max-pages", o.maxPages, "lay out at most N pages (default 1000); a longer stream is refused")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
 }
 
 void RefusePagesToTerminal(const PageOptions& o, Tool& tool, const std::string& verb) {
@@ -82,9 +85,17 @@ int RenderStream(const std::string& stream, const std::string& streamName, rende
   render::Paper paper = *render::ParsePaper(o.paper);
   render::PageFormat format = *render::ParsePageFormat(o.format);
 
-  render::Printout whole = render::InterpretStream(stream, model);
+  render::PrintLimits limits;
+  limits.pages = o.maxPages;
+  render::Printout whole = render::InterpretStream(stream, model, limits);
   if (render::LooksBinary(whole))
     throw ToolFailure(kExitNothingOrProblem, verb + ": " + streamName + " is not a printer stream (a binary file?): nothing printed");
+  if (whole.overLimit) {
+    throw ToolFailure(kExitNothingOrProblem,
+                      verb + ": " + streamName + " makes more than " + std::to_string(limits.pages) + " pages (or " +
+                          std::to_string(limits.characters()) +
+                          " characters): nothing printed; --max-pages N raises the limit");
+  }
   if (whole.pages == 0) throw ToolFailure(kExitNothingOrProblem, verb + ": " + streamName + " prints nothing: no page made");
 
   std::vector<std::string> files;

@@ -20,6 +20,7 @@ struct PageOptions {
   std::string format = "pdf";
   std::string paper = "fanfold";
   bool labels = false;
+  int maxPages = render::PrintLimits{}.pages;  // --max-pages
 };
 
 void AddPageOptions(CLI::App* command, PageOptions& options);

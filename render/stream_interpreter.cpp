@@ -31,16 +31,24 @@ std::unique_ptr<PrinterCodes> MakePrinterCodes(PrinterModel model) {
   return MakePlainCodes();
 }
 
-StreamInterpreter::StreamInterpreter(PrinterModel model)
-    : model_(model), codes_(MakePrinterCodes(model)), head_(codes_->PowerOn()) {}
+StreamInterpreter::StreamInterpreter(PrinterModel model, PrintLimits limits)
+    : model_(model), codes_(MakePrinterCodes(model)), head_(codes_->PowerOn()), limits_(limits) {}
 
 void StreamInterpreter::Run(std::string_view stream) {
+  if (overLimit_) return;
   bytes_ += stream.size();
+  const std::size_t characters = limits_.characters();
   std::size_t i = 0;
   while (i < stream.size()) {
+    if (head_.page() >= limits_.pages || head_.glyphs().size() >= characters) {
+      overLimit_ = true;
+      bytes_ -= stream.size() - i;  // what was read counts
+      return;
+    }
     unsigned char byte = static_cast<unsigned char>(stream[i]);
     if (Printable(byte)) {
       head_.Print(byte);
+      ++printable_;
       ++i;
       continue;
     }
@@ -63,6 +71,8 @@ Printout StreamInterpreter::Take() {
   p.cutInSequence = cut_;
   p.strayCodes = stray_;
   p.streamBytes = bytes_;
+  p.printableBytes = printable_;
+  p.overLimit = overLimit_;
   p.glyphs = head_.TakeGlyphs();
   for (const PlacedGlyph& g : p.glyphs)
     if (Inked(g.byte)) p.pages = std::max(p.pages, g.page + 1);
@@ -70,17 +80,19 @@ Printout StreamInterpreter::Take() {
   cut_ = false;
   stray_ = 0;
   bytes_ = 0;
+  printable_ = 0;
   return p;
 }
 
-Printout InterpretStream(std::string_view stream, PrinterModel model) {
-  StreamInterpreter interpreter(model);
+Printout InterpretStream(std::string_view stream, PrinterModel model, PrintLimits limits) {
+  StreamInterpreter interpreter(model, limits);
   interpreter.Run(stream);
   return interpreter.Take();
 }
 
 bool LooksBinary(const Printout& printout) {
-  return printout.strayCodes >= 8 && printout.strayCodes * 50 > printout.streamBytes;
+  if (printout.strayCodes >= 8 && printout.strayCodes * 50 > printout.streamBytes) return true;
+  return printout.streamBytes >= 512 && printout.printableBytes * 4 < printout.streamBytes;
 }
 
 }  // namespace korv::render

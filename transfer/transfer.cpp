@@ -174,6 +174,31 @@ class Transfer {
     return disks;
   }
 
+  // The capacity written into the destination's settings: the one typed,
+  // unless it is below the records the transfer uses (the status screen
+  // would then show fewer than no records free); then the records the new
+  // record file really has, which the screen says before anything is
+  // written.
+  int CapacityToStore(int typed, const std::string& newRecords) {
+    if (typed >= nextRecord_) return typed;
+    const int fileRecords = static_cast<int>(newRecords.size() / kRecordSize);
+    const std::string drive(1, destination_);
+    console_.ClearScreen();
+    console_.Locate(10, 12, 0);
+    console_.PrintText("THE CAPACITY TYPED, " + std::to_string(typed) + ", IS BELOW THE " + std::to_string(nextRecord_) +
+                           " RECORDS TRANSFERRED",
+                       true);
+    console_.Tab(12);
+    console_.PrintText("RFILE.DAT ON DRIVE " + drive + " HOLDS " + std::to_string(fileRecords) +
+                           " RECORDS: THAT CAPACITY IS STORED",
+                       true);
+    console_.PrintText("", true);
+    console_.Tab(12);
+    console_.PrintText("PRESS ANY KEY TO GO ON", false);
+    console_.WaitKey();
+    return fileRecords;
+  }
+
   // A destination that holds disks is overwritten only when the user says
   // so (the preparers refuse such a file outright); one merely prepared
   // goes on without a question.
@@ -364,6 +389,8 @@ int Transfer::Run() {
     if (!MayOverwriteDestination()) return kTransferRefused;
     ReadSource();
     CopyBlocks();
+    const std::string newRecords = NewRecordFile();
+    const int storedCapacity = CapacityToStore(capacity, newRecords);
 
     console_.ClearScreen();
     console_.Locate(12, 15, 0);
@@ -372,8 +399,8 @@ int Transfer::Run() {
 
     // The journal names the files without a drive: it lies beside them, and
     // the catalogue program carries it out in its current directory.
-    const std::string newRecords = NewRecordFile();
-    const UpdateJournal update = RewriteUpdate(destinationBytes_, newRecords, pointers_, DestinationSettings(capacity));
+    const UpdateJournal update =
+        RewriteUpdate(destinationBytes_, newRecords, pointers_, DestinationSettings(storedCapacity));
     if (!EnoughRoom(update, newRecords.size())) return kTransferRefused;
     const std::string prefix = std::string(1, destination_) + ":";
     WriteRewriteJournal(files_, prefix, update, DestinationStep());

@@ -121,8 +121,11 @@ DriveListing ReadWithMdir(const DriveTarget& target, const std::string& program,
   } else {
     argv.push_back(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(target.letter)))) + ":");
   }
-  ProcessResult run = RunProcess(argv, MdirEnvironment(), {}, limit);
+  // A reading of a drive ends when the program is asked to end, as every
+  // other wait does (a floppy that never answers keeps no one waiting).
+  ProcessResult run = RunProcess(argv, MdirEnvironment(), {}, limit, 0, OutputKept::Kept, WaitEnds::OnRequestToEnd);
   if (!run.started) throw DosError(kDeviceIoError, what + " (mdir could not be run)");
+  if (run.ended) throw DosError(kDriveNotReady, what + " (the reading was ended: the program is asked to end)");
   if (run.timedOut) throw DosError(kDriveNotReady, what + " (no answer)");
   if (run.exitStatus != 0) throw DosError(DosCodeFromMtoolsMessages(run.err), what + " " + MtoolsFailureText(run.err));
   MdirReading reading = ReadMdirOutput(run.out, target.letter);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,9 +91,17 @@ ProgramsFound& Programs() {
 
 }  // namespace
 
+namespace {
+
+volatile sig_atomic_t gChildWaitsEnded = 0;
+
+}  // namespace
+
+void EndChildWaits() { gChildWaitsEnded = 1; }
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& input, std::chrono::milliseconds limit, std::uint64_t maxFileBytes,
-                         OutputKept output) {
+                         OutputKept output, WaitEnds ends) {
   ProcessResult result;
   if (argv.empty()) return result;
 
@@ -189,7 +198,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   if (input.empty()) in.CloseWrite();
   auto deadline = std::chrono::steady_clock::now() + limit;
   char buf[65536];
+  const bool endsOnRequest = ends == WaitEnds::OnRequestToEnd;
   while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+    if (endsOnRequest && gChildWaitsEnded) {
+      result.ended = true;
+      kill(pid, SIGKILL);
+      break;
+    }
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       result.timedOut = true;
@@ -203,6 +218,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     if (err.fd[0] >= 0) { errIndex = n; fds[n++] = {err.fd[0], POLLIN, 0}; }
     if (in.fd[1] >= 0) { inIndex = n; fds[n++] = {in.fd[1], POLLOUT, 0}; }
     int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+    // A signal wakes the poll of the thread that takes it; a reading thread
+    // that takes none looks again a few times a second.
+    if (endsOnRequest) wait = std::min(wait, 200);
     int ready = poll(fds, n, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;

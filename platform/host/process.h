@@ -12,6 +12,7 @@ namespace korv {
 struct ProcessResult {
   bool started = false;    // false when the program could not be run at all
   bool timedOut = false;   // killed after the time limit
+  bool ended = false;      // killed because the program was asked to end (EndChildWaits)
   int exitStatus = -1;     // exit code, or 128 + signal
   std::string out;         // standard output
   std::string err;         // standard error
@@ -27,11 +28,21 @@ struct ProcessResult {
 // sent to /dev/null.
 enum class OutputKept { Kept, Dropped };
 
+// Whether the wait ends early when the program is asked to end: a reading
+// (of a drive, say) does; a write that a save depends on runs to its end.
+enum class WaitEnds { AtTheLimit, OnRequestToEnd };
+
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
                          const std::string& input = {},
                          std::chrono::milliseconds limit = std::chrono::seconds(30),
                          std::uint64_t maxFileBytes = 0,
-                         OutputKept output = OutputKept::Kept);
+                         OutputKept output = OutputKept::Kept,
+                         WaitEnds ends = WaitEnds::AtTheLimit);
+
+// The program is asked to end (SIGHUP, SIGTERM, Ctrl-C): every wait of
+// RunProcess with WaitEnds::OnRequestToEnd, running now or later, kills its
+// child and returns with `ended`. Async-signal-safe: for signal handlers.
+void EndChildWaits();
 
 }  // namespace korv

@@ -40,6 +40,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminfo_padding.h"
 #include "platform/host/private_directory.h"
+#include "platform/host/process.h"
 
 namespace korv {
 
@@ -99,6 +100,7 @@ void OnEndSignal(int sig) {
     raise(sig);
   } else if (gEndSignal == 0) {
     gEndSignal = sig;
+    EndChildWaits();  // a reading of a drive in progress ends too
     Wake();
   }
   errno = savedErrno;

@@ -132,6 +132,26 @@ send n
 wait_for "exit status 2" || fail "XFERDISK went on after N"
 [ "$(md5sum "$work/backup/"*.DAT)" = "$before" ] || fail "XFERDISK changed a catalogue it was told to keep"
 
+echo "XFERDISK with a capacity typed below the records it copies: warned, the file's own stored"
+mkdir -p "$work/small"
+printf '26SEP88\r\nB\r\n0\r\nMX-80\r\nBW\r\n 0 \r\n 60 \r\n5.25\r\n' >"$work/small/FIUSE.DAT"
+zeros >"$work/small/DSKPRT.DAT"
+blanks $((32 * 60)) >"$work/small/RFILE.DAT"
+start XFERDISK "$work/c" "KORVANE_DRIVE_A=$work/a" "KORVANE_DRIVE_D=$work/small"
+wait_for "when you initialized the distination file?" || fail "XFERDISK: no capacity question"
+send -l 5
+send Enter
+wait_for "DRIVE B THRU E" || fail "XFERDISK: no drive question"
+send d
+wait_for "PRESS ANY KEY TO GO ON" || fail "XFERDISK did not warn of a capacity below the records copied"
+pane | grep -qF "THE CAPACITY TYPED, 5, IS BELOW THE 11 RECORDS TRANSFERRED" || fail "XFERDISK: the warning does not name the figures"
+pane | grep -qF "RFILE.DAT ON DRIVE D HOLDS 60 RECORDS: THAT CAPACITY IS STORED" || fail "XFERDISK: the warning does not name the file's records"
+cmp -s "$work/small/RFILE.DAT" <(blanks $((32 * 60))) || fail "XFERDISK wrote before the key"
+send x
+wait_for "exit status 0" || fail "XFERDISK did not end well after the warning"
+printf '27SEP88\r\nA\r\n3\r\nMX-80\r\nBW\r\n 11 \r\n60\r\n5.25\r\n' >"$work/want-small"
+cmp -s "$work/small/FIUSE.DAT" "$work/want-small" || fail "XFERDISK: the stored capacity is not the file's 60 records"
+
 echo "FIXDPREP on a record file that holds data"
 cp "$work/b/"*.DAT "$work/c/"
 start FIXDPREP "$work/c"

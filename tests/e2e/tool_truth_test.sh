@@ -113,5 +113,18 @@ korvane "$work/edited" export --format json | grep -q '"comment": "Shareware fro
 korvane "$work/edited" export --format html | grep -q '<p class="c">Shareware from Night Owl BBS</p>' || fail "the page does not show plain blanks"
 [ "$(md5sum < "$work/edited/RFILE.DAT")" = "$before" ] || fail "a reader changed the record file"
 
+# 13. The documents say what find does: a trailing * on an extension finds
+# nothing, a name stored in lower case is found only with a trailing *.
+mkdir "$work/cases"
+make_catalogue "$work/cases" '{"disks": [{"n": 1, "volume": "MIXED", "files": ["readme.txt", "GAME.COM"]}]}'
+if korvane "$work/cases" find --ext 'CO*' > /dev/null; then fail "an extension ending in * found something"; fi
+korvane "$work/cases" find --ext com > /dev/null || fail "--ext com does not find GAME.COM"
+if korvane "$work/cases" find --name readme > /dev/null; then fail "a lower-case name was found without *"; fi
+korvane "$work/cases" find --name 'README*' > /dev/null || fail "README* does not find readme"
+"$bin/korvane" find --help | grep -q 'a trailing \* finds nothing' || fail "--help does not say what an extension's * does"
+tr '\n' ' ' < "$KORV_SOURCE_DIR/cli/korvane.1" | grep -q 'stored in capitals, and one ending in .B \* finds nothing' ||
+  fail "the man page does not say what an extension's * does"
+grep -q 'one ending in `\*` finds nothing' "$KORV_SOURCE_DIR/docs/korvane.md" || fail "docs/korvane.md does not say what an extension's * does"
+
 echo "failures: $failures"
 [ "$failures" -eq 0 ]

@@ -347,9 +347,9 @@ std::vector<CopyCase> CopyCases() {
          e.pointers = {{1, 7}};
          e.lastDisk = 1;
          e.usedRecords = 9;
-         e.capacity = 3;
+         e.capacity = 9;  // typed 3: the records the file really has, after a warning (any key goes on)
        },
-       "3", "C", 9},
+       "3", "C ", 9},
       // An earlier catalogue in the destination leaves nothing behind the new
       // one (a later compress would bring its records back as disks).
       {"EarlierCatalogueInTheDestinationIsBlankedBehindTheCopy",
@@ -586,7 +586,7 @@ TEST(Transfer, TooLittleRoomOnTheDestinationIsRefusedBeforeWriting) {
   run.WriteSource(source);
   run.PrepareDestination(10);  // the copy grows the file by 294 records
   run.vm.SetFileSystem(std::make_unique<CrampedFiles>(run.vm.HostFiles(), 12000));
-  ASSERT_TRUE(run.Run("10"));
+  ASSERT_TRUE(run.Run("400"));
   EXPECT_EQ(run.exitCode, kTransferRefused);
   EXPECT_EQ(Row(run.vm, 12), "           NOT ENOUGH ROOM ON DRIVE C FOR THE TRANSFER");
   EXPECT_NE(run.vm.report().find("Nothing was written"), std::string::npos);
@@ -710,6 +710,41 @@ std::string CatalogueStart(VirtualMachine& vm) {
   } catch (const ScriptExhausted&) {
   }
   return vm.Screen();
+}
+
+// A capacity typed below the records the transfer uses is warned of on the
+// screen before anything is written, and the capacity the destination's
+// record file really has is stored: the status screen then shows the
+// records free, never fewer than none.
+TEST(Transfer, ACapacityBelowTheRecordsCopiedIsWarnedOfAndTheFilesOwnStored) {
+  TransferRun run;
+  Source source;
+  source.Add(1, BlockRecords({1, "ONE", "", "", Files(20)}));
+  source.Add(2, BlockRecords({2, "TWO", "", "", Files(10)}));
+  run.WriteSource(source);
+  run.PrepareDestination(4000);
+  ASSERT_FALSE(run.Run("10", "C"));  // waits at the warning
+  EXPECT_EQ(Row(run.vm, 10), "           THE CAPACITY TYPED, 10, IS BELOW THE 39 RECORDS TRANSFERRED");
+  EXPECT_EQ(Row(run.vm, 11), "           RFILE.DAT ON DRIVE C HOLDS 4000 RECORDS: THAT CAPACITY IS STORED");
+  EXPECT_EQ(Row(run.vm, 13), "           PRESS ANY KEY TO GO ON");
+  EXPECT_EQ(ReadHost(run.Dest("FIUSE.DAT")), PreparedSettings(4000)) << "nothing written before the key";
+
+  TransferRun again;
+  again.WriteSource(source);
+  again.PrepareDestination(4000);
+  ASSERT_TRUE(again.Run("10", "C "));
+  EXPECT_EQ(again.exitCode, kTransferDone);
+  EXPECT_NE(ReadHost(again.Dest("FIUSE.DAT")).find("\r\n 39 \r\n4000\r\n"), std::string::npos)
+      << ReadHost(again.Dest("FIUSE.DAT"));
+  const std::string screen = CatalogueStart(again.vm);
+  EXPECT_NE(screen.find("3961 more records may be added."), std::string::npos) << screen;
+
+  // A capacity that covers the copy is stored as typed, without a word.
+  TransferRun typed;
+  typed.WriteSource(source);
+  typed.PrepareDestination(4000);
+  ASSERT_TRUE(typed.Run("39", "C"));
+  EXPECT_NE(ReadHost(typed.Dest("FIUSE.DAT")).find("\r\n 39 \r\n39\r\n"), std::string::npos);
 }
 
 // A power cut after each write of the transfer in turn, onto a freshly

@@ -28,6 +28,7 @@
 #include "platform/drives/drive_map.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/file_system_wrapper.h"
+#include "platform/host/process.h"
 #include "platform/drives/host_file_system.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/disk_image_files.h"
@@ -675,6 +676,12 @@ TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {
   EXPECT_EQ(RunKorvane(dir, {"show", "2"}).out.find("Source:"), std::string::npos);
   ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB", "SELECT number, source_path FROM disk ORDER BY number;"});
   EXPECT_EQ(rows.out, "1|" + one.path() + "\n3|" + three.path() + "\n");
+  // The check names facts that no longer describe their disk, as a note.
+  ASSERT_EQ(RunKorvane(dir, {"add", "--first", "3", "--replace", one.path()}).status, 0);
+  ProcessResult stale = RunProcess({"sqlite3", dir + "/KORVANE.DB", "UPDATE disk SET names_hash = 'x' WHERE number = 3;"});
+  test::ToolRun check = RunKorvane(dir, {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("disk 3: note: its facts in KORVANE.DB are of other files"), std::string::npos) << check.out;
   // --new knows a carried-over source by its path.
   test::ToolRun again = RunKorvane(dir, {"add", "--new", one.path()});
   EXPECT_NE(again.out.find("catalogued before as disk 1"), std::string::npos) << again.out;
@@ -796,6 +803,35 @@ TEST(AddSources, PrivateDirectoriesOfDeadRunsAreRemovedAtTheNextStart) {
   EXPECT_FALSE(fs::exists(gone)) << run.out << run.err;
   EXPECT_TRUE(fs::exists(live + "/view.img"));
   EXPECT_TRUE(fs::exists(other + "/view.img"));
+}
+
+// Ctrl-C and SIGTERM end every wait of add, a floppy reading that never
+// ends (an mdir that hangs) too: the run stops at once, says so, and
+// leaves neither journal nor lock behind.
+TEST(CliAddSources, SigtermAndCtrlCEndAReadingThatNeverEnds) {
+  for (const char* signal : {"TERM", "INT"}) {
+    SCOPED_TRACE(signal);
+    ScratchDirectory scratch;
+    fs::create_directory(scratch / "bin");
+    test::WriteHostFile(scratch / "bin/mdir", "#!/bin/sh\nsleep 120\n");
+    fs::permissions(scratch / "bin/mdir", fs::perms::owner_all);
+    test::WriteHostFile(scratch / "disk.img", std::string(368640, '\0'));
+    std::string dir = FreshCatalogue(scratch, "cat");
+    // The tool in the background, the signal once its reading has begun.
+    const std::string script = "PATH='" + scratch / "bin" + "':$PATH '" + KORV_BIN_DIR + "/korvane' -C '" + dir +
+                               "' add --quiet '" + scratch / "disk.img" + "' > '" + scratch / "out" +
+                               "' 2>&1 & pid=$!; n=0; until pgrep -f '^/bin/sh " + scratch / "bin/mdir" +
+                               "' >/dev/null || [ $n -ge 100 ]; do sleep 0.1; n=$((n+1)); done; kill -" + signal +
+                               " $pid; wait $pid; echo status=$?";
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = RunProcess({"sh", "-c", script}, {}, {}, std::chrono::seconds(60));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string out = ReadHostFile(scratch / "out");
+    EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out << out;
+    EXPECT_NE(out.find("stopped: interrupted"), std::string::npos) << out;
+    EXPECT_LT(seconds, 20) << "the reading was waited for";
+    for (const char* left : {"KORVANE.JNL", "KORVANE.LCK"}) EXPECT_FALSE(fs::exists(dir + "/" + left)) << left;
+  }
 }
 
 // The disk filling up while add stores a group: said as a full disk, with

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -188,6 +189,46 @@ TEST(PrintCommand, LabelSheets) {
   EXPECT_NE(text.find("WORK"), std::string::npos) << text;
   EXPECT_NE(text.find("PLAY"), std::string::npos) << text;
   EXPECT_NE(RunProcess({"pdfinfo", dir / "labels.pdf"}).out.find("Pages:           1"), std::string::npos);
+}
+
+// The attack's page bomb and its kin: a stream that would make more pages
+// (or characters) than the limit is refused with one line naming the
+// limit and how to raise it; a stream that is mostly not text (2 MB of form
+// feeds) is the binary file it is. Each ends at once, nothing written.
+TEST(CliPrint, StreamsBeyondTheLimitsAreRefusedWithALineNamingTheLimit) {
+  ScratchDirectory dir;
+  std::string bomb;
+  for (int k = 0; k < 1100; ++k) bomb += "x\f";
+  struct Case {
+    const char* what;
+    std::string stream;
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"1100 pages", bomb, {}, "makes more than 1000 pages (or 3000000 characters): nothing printed; --max-pages N raises"},
+      {"three pages, two allowed", "x\fy\fz\r\n", {"--max-pages", "2"}, "makes more than 2 pages"},
+      {"a 20 MB line", std::string(20 << 20, 'A'), {}, "or 3000000 characters"},
+      {"2 MB of form feeds", std::string(2 << 20, '\f'), {}, "is not a printer stream (a binary file?)"},
+      {"2 MB of zeros", std::string(2 << 20, '\0'), {"--printer", "any"}, "is not a printer stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", dir / "out.pdf"});
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = Print(dir.path(), args, c.stream);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
+    EXPECT_LT(seconds, 30) << "laid out before the limit";
+  }
+  // The limit raised, the three pages print.
+  ProcessResult r = Print(dir.path(), {"--max-pages", "3", "-o", dir / "out.pdf"}, "x\fy\fz\r\n");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(PdfText(dir / "out.pdf").find("z"), std::string::npos);
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/fat_images.h"
 
@@ -103,6 +107,35 @@ TEST(ProcessOutput, DroppedOutputIsNotCollectedAndDoesNotHoldTheChild) {
   ProcessResult kept = RunProcess({"sh", "-c", "printf out; printf err >&2"});
   EXPECT_EQ(kept.out, "out");
   EXPECT_EQ(kept.err, "err");
+}
+
+// A request to end (the terminal's SIGHUP, the tool's Ctrl-C) ends a wait
+// that a reading makes, at once and for good, and leaves a wait that a save
+// depends on to its end. Run in a child process: the request is for the
+// whole process.
+TEST(ProcessWaits, ARequestToEndEndsTheWaitsOfReadingsOnly) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::thread request([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EndChildWaits();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult reading = RunProcess({"sleep", "30"}, {}, {}, std::chrono::seconds(60), 0, OutputKept::Kept,
+                                       WaitEnds::OnRequestToEnd);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    request.join();
+    ProcessResult later = RunProcess({"sleep", "30"}, {}, {}, std::chrono::seconds(60), 0, OutputKept::Kept,
+                                     WaitEnds::OnRequestToEnd);
+    ProcessResult save = RunProcess({"sh", "-c", "sleep 0.3; echo done"});
+    bool ok = reading.ended && !reading.timedOut && seconds < 5 && later.ended && !save.ended &&
+              save.exitStatus == 0 && save.out == "done\n";
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
