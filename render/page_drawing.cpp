@@ -121,7 +121,11 @@ void DrawGlyphs(cairo_t* cr, std::span<const PlacedGlyph> glyphs, PrinterModel m
     // One run: the characters of one line at one pitch.
     const PlacedGlyph& first = glyphs[i];
     TypeSize size = SizeFor(model, first.advance);
-    double baseline = top + YPoints(first.y) + size.y * face.capHeight();
+    // The line's top is where the print head's row begins; the baseline
+    // sits the font's ascent below it, so that no glyph of the first line
+    // reaches above the paper's top edge (with the cap height the tops of
+    // accented capitals and brackets stood about 2 pt above it).
+    double baseline = top + YPoints(first.y) + size.y * face.ascent();
     run.clear();
     clusters.clear();
     text.clear();

@@ -73,6 +73,9 @@ Typeface::Typeface() {
   cairo_scaled_font_glyph_extents(font, &m, 1, &extents);
   advance_ = extents.x_advance / 1000;
   capHeight_ = -extents.y_bearing / 1000;
+  cairo_font_extents_t font_extents;
+  cairo_scaled_font_extents(font, &font_extents);
+  ascent_ = font_extents.ascent / 1000;
   cairo_scaled_font_destroy(font);
 }
 

@@ -28,10 +28,12 @@ class Typeface {
   unsigned long Glyph(std::uint8_t byte) const { return glyphs_[byte]; }
   // The glyph of a CP437 byte as UTF-8 (for the text layer of a PDF).
   const std::string& Text(std::uint8_t byte) const { return texts_[byte]; }
-  // Per unit of font size: the advance of a character and the height of a
-  // capital letter.
+  // Per unit of font size: the advance of a character, the height of a
+  // capital letter, and the font's ascent (the most any glyph, an accented
+  // capital or a bracket, reaches above the baseline).
   double advance() const { return advance_; }
   double capHeight() const { return capHeight_; }
+  double ascent() const { return ascent_; }
 
   Typeface(const Typeface&) = delete;
   Typeface& operator=(const Typeface&) = delete;
@@ -43,6 +45,7 @@ class Typeface {
   std::array<std::string, 256> texts_{};
   double advance_ = 0.6;
   double capHeight_ = 0.73;
+  double ascent_ = 0.93;
 };
 
 }  // namespace korv::render

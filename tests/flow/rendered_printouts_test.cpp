@@ -64,6 +64,15 @@ struct PdfFile {
                          path.string() + " - 2>&1");
   }
   std::string Info() const { return CommandOutput("pdfinfo " + path.string() + " 2>&1"); }
+  // The least yMin of the words pdftotext finds on any page: where the
+  // highest glyph box begins, in points from the page's top edge.
+  double HighestWordTop() const {
+    std::string html = CommandOutput("pdftotext -bbox " + path.string() + " - 2>&1");
+    double least = 1e9;
+    for (std::size_t at = 0; (at = html.find("yMin=\"", at)) != std::string::npos; at += 6)
+      least = std::min(least, std::atof(html.c_str() + at + 6));
+    return least;
+  }
   static inline int counter = 0;
 };
 
@@ -193,6 +202,20 @@ TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   EXPECT_EQ(p.pages, 2);
   PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
   EXPECT_NE(pdf.Info().find("Pages:           2"), std::string::npos) << pdf.Info();
+}
+
+// The first line of a page stands wholly on the paper: no glyph box, an
+// accented capital or a bracket included, begins above the top edge (a
+// PDF reader's own reading of the page), on a page of every printer.
+TEST(RenderedPrintoutsPage, TheFirstLineStandsBelowThePapersTopEdge) {
+  for (PrinterModel model : {PrinterModel::Mx80, PrinterModel::Diablo, PrinterModel::Plain}) {
+    SCOPED_TRACE(static_cast<int>(model));
+    render::Printout p = render::InterpretStream("\x90MPTY [DISK] |\r\nSECOND LINE\r\n\f", model);
+    PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
+    const double top = pdf.HighestWordTop();
+    EXPECT_GE(top, 0) << "a glyph box begins " << -top << " pt above the page";
+    EXPECT_LT(top, 3) << "the first line stands at the top of the form";
+  }
 }
 
 // Each form feed of a volume list longer than a page begins a page.
