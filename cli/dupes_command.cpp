@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/csv_form.h"
 #include "cli/disk_json.h"
+#include "cli/disk_selection.h"
 #include "cli/output_form.h"
 #include "cli/shown_text.h"
 #include "cli/store_facts.h"
@@ -23,6 +24,7 @@ namespace {
 struct DupesOptions {
   bool content = false;
   bool disks = false;
+  std::string only;  // the disks to look among (every reader's --disks)
   FormFlags flags;
 };
 
@@ -179,7 +181,8 @@ int RunDupes(const DupesOptions& options, Tool& tool) {
     tool.Emit(DisksReport(images, overlaps, volumes, options.flags.form()));
     return images.empty() && overlaps.empty() ? kExitNothingOrProblem : kExitOk;
   }
-  std::vector<Duplicate> found = FindDuplicates(DisksOf(tool.ReadCatalogue()));
+  const DiskSelection selection = options.only.empty() ? DiskSelection() : DiskSelection::Parse(options.only, "dupes");
+  std::vector<Duplicate> found = FindDuplicates(SelectedDisks(DisksOf(tool.ReadCatalogue()), selection));
   tool.Emit(Report(found, options.flags.form()));
   return found.empty() ? kExitNothingOrProblem : kExitOk;
 }
@@ -197,6 +200,12 @@ Command AddDupesCommand(CLI::App& korvane) {
                   "disks that are the same image, and disks whose files are the same or all on another disk, "
                   "with the share in common (side store)")
       ->excludes(content);
+  // Every reader's selection of disks is --disks; here that name asks which
+  // disks are the same, so the selection is --only.
+  dupes->add_option("--only", options->only, "look among these disks only: numbers and ranges, 3-9,12")
+      ->type_name("DISKS")
+      ->excludes(content)
+      ->excludes(dupes->get_option("--disks"));
   dupes->footer("Folders and empty files are left out of --content and --disks.");
   AddFormFlags(dupes, options->flags);
   return {dupes, [options](Tool& tool) { return RunDupes(*options, tool); }};

@@ -263,6 +263,28 @@ TEST_F(DupesCommand, DupesListsNamesOnMoreThanOneDisk) {
   EXPECT_EQ(nlohmann::json::parse(Run({"dupes", "--json"}).out), nlohmann::json::parse(R"([{"name":"AB.COM","disks":[1,2]}])"));
 }
 
+// A selection of disks: the names are looked for among those disks only.
+TEST_F(DupesCommand, OnlyLooksAmongTheSelectedDisks) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"dupes", "--only", "1-2"}, 0, "AB.COM          2  1 2\n"},
+      {{"dupes", "--only", "1,4-5"}, 1, ""},
+      {{"dupes", "--only", "2"}, 1, ""},
+      {{"dupes", "--only", "9-3"}, 2, ""},
+      {{"dupes", "--only", "1", "--content"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    test::ToolRun r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 TEST_F(CheckCommand, CheckOfASoundCatalogue) {
   test::ToolRun r = Run({"check"});
   EXPECT_EQ(r.status, 0) << r.out;
