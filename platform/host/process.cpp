@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,11 +94,16 @@ ProgramsFound& Programs() {
 
 namespace {
 
-volatile sig_atomic_t gChildWaitsEnded = 0;
+// Set from a signal handler on one thread, read by the waits of readings
+// on others (the source reader's thread): a lock-free atomic, which both a
+// handler and another thread may touch (a volatile sig_atomic_t is safe
+// for the handler's own thread only).
+std::atomic<bool> gChildWaitsEnded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
-void EndChildWaits() { gChildWaitsEnded = 1; }
+void EndChildWaits() { gChildWaitsEnded.store(true); }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& input, std::chrono::milliseconds limit, std::uint64_t maxFileBytes,
@@ -200,7 +206,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   char buf[65536];
   const bool endsOnRequest = ends == WaitEnds::OnRequestToEnd;
   while (out.fd[0] >= 0 || err.fd[0] >= 0) {
-    if (endsOnRequest && gChildWaitsEnded) {
+    if (endsOnRequest && gChildWaitsEnded.load()) {
       result.ended = true;
       kill(pid, SIGKILL);
       break;
