@@ -163,7 +163,7 @@ PaddingRules PaddingOfTerminal(int fd) {
   return rules;
 }
 
-// A capability as terminfo writes it, padding specs and all: for
+// A capability as terminfo writes it, padding delays and all: for
 // tiparm, which keeps them.
 std::string RawCapability(const char* name) {
   char* value = tigetstr(name);

@@ -20,7 +20,7 @@ std::string WithPadding(std::string_view s, const PaddingRules& rules) {
       out += s[i++];
       continue;
     }
-    // "$<" starts a spec only before a number and a closing ">".
+    // "$<" starts a delay only before a number and a closing ">".
     std::size_t j = i + 2;
     if (j >= s.size() || (!IsDigit(s[j]) && s[j] != '.') || s.find('>', j) == std::string_view::npos) {
       out += "$<";
@@ -40,7 +40,7 @@ std::string WithPadding(std::string_view s, const PaddingRules& rules) {
       if (s[j] == '/') mandatory = true;  // "*" scales by the lines affected: one here
       ++j;
     }
-    // tputs steps over the character after the spec, the ">" as a rule.
+    // tputs steps over the character after the delay, the ">" as a rule.
     i = j + 1;
     if (tenths <= 0 || !(mandatory || rules.normalDelays) || rules.noPadChar) continue;
     // Pad characters for the delay: a character is 9 bits on the line.

@@ -21,8 +21,8 @@ struct PaddingRules {
 };
 
 // The bytes tputs sends for `capability` (one line affected): its text
-// with each padding spec replaced by the pad characters of its delay, or by
-// nothing. A "$" that starts no padding spec is text.
+// with each padding delay ("$<5>") replaced by the pad characters of that
+// delay, or by nothing. A "$" that starts no delay is text.
 std::string WithPadding(std::string_view capability, const PaddingRules& rules);
 
 }  // namespace korv

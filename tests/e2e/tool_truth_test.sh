@@ -18,10 +18,10 @@ korvane() { "$bin/korvane" -C "$1" "${@:2}"; }
 make_catalogue() {
   python3 - "$@" <<'EOF'
 import sys, json
-target, spec = sys.argv[1], json.loads(sys.argv[2])
+target, layout = sys.argv[1], json.loads(sys.argv[2])
 records, pointers = [], {}
 def rec(text): records.append(text.encode('latin-1').ljust(32)[:32])
-for d in spec["disks"]:
+for d in layout["disks"]:
     first = len(records) + 1
     rec("%3d%-20s%-6s" % (d["n"], d["volume"], "1024"))
     if not d.get("alone"):
@@ -31,10 +31,10 @@ for d in spec["disks"]:
         for name in d.get("files", []):
             rec("%3d%s" % (d["n"], " " * 29) if name is None else "%3d%-8s.%-3s%s" % (d["n"], name.split(".")[0], name.split(".")[1], "\xb0" * 17))
     pointers[d["n"]] = (first, len(records))
-for n, pair in spec.get("pointers", {}).items(): pointers[int(n)] = tuple(pair)
+for n, pair in layout.get("pointers", {}).items(): pointers[int(n)] = tuple(pair)
 last = max(pointers)
-used = spec.get("used", len(records))
-capacity = spec.get("capacity", max(4000, len(records)))
+used = layout.get("used", len(records))
+capacity = layout.get("capacity", max(4000, len(records)))
 with open(target + "/FIUSE.DAT", "wb") as f:
     f.write(("01JAN89\r\nA\r\n%d\r\nMX-80\r\nCLR\r\n %d \r\n%d\r\n5.25\r\n" % (last, used, capacity)).encode())
 with open(target + "/DSKPRT.DAT", "wb") as f:

@@ -32,10 +32,10 @@ TEST(TerminfoPadding, SpecsBecomePadCharactersOrNothing) {
       {"a delay of nothing", "A$<0>B", needs, "AB"},
       {"the terminal's own pad character", "A$<1/>B", padChar, "A" + std::string(4, '\x7f') + "B"},
       {"no pad character: no sleep inside a frame", "A$<5/>B", noPad, "AB"},
-      {"a $ that starts no spec is text", "$x$<>$<a>", needs, "$x$<>$<a>"},
+      {"a $ that starts no delay is text", "$x$<>$<a>", needs, "$x$<>$<a>"},
       {"no closing >", "A$<5", needs, "A$<5"},
       {"a $ at the end", "A$", needs, "A$"},
-      {"several specs", "$<2>A$<3/>B$<1>", xon, "A" + std::string(12, '\0') + "B"},
+      {"several delays", "$<2>A$<3/>B$<1>", xon, "A" + std::string(12, '\0') + "B"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithPadding(c.capability, c.rules), c.sent) << c.name;
 }
