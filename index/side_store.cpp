@@ -11,6 +11,7 @@
 #include "platform/host/host_files.h"
 #include "store/text_rules.h"
 #include "index/disk_block.h"
+#include "index/sqlite_statement.h"
 
 namespace korv {
 
@@ -68,43 +69,7 @@ CREATE TABLE pending (
 const char* const kMigrations[] = {kSchemaV1};
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSideStoreSchema);
 
-// A prepared statement, finalized when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool ok() const { return ok_; }
-  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, const std::string& v) { sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
-  template <typename T>
-  void Bind(int i, const std::optional<T>& v) {
-    if (v) Bind(i, *v);
-    else sqlite3_bind_null(stmt_, i);
-  }
-  void Bind(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, bool v) { sqlite3_bind_int64(stmt_, i, v ? 1 : 0); }
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return sqlite3_step(stmt_); }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  std::int64_t Int(int c) { return sqlite3_column_int64(stmt_, c); }
-  bool IsNull(int c) { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-  std::string Text(int c) {
-    const unsigned char* t = sqlite3_column_text(stmt_, c);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)))
-             : std::string();
-  }
-  std::optional<std::string> OptText(int c) { return IsNull(c) ? std::nullopt : std::optional(Text(c)); }
-  std::optional<std::int64_t> OptInt(int c) { return IsNull(c) ? std::nullopt : std::optional(Int(c)); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  bool ok_ = false;
-};
+using Statement = SqliteStatement;
 
 // A reason in the user's words for an SQLite result.
 std::string ReasonOf(int code, sqlite3* db) {

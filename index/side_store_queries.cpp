@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "index/side_store.h"
+#include "index/sqlite_statement.h"
 #include "platform/host/cp437.h"
 #include "store/text_rules.h"
 
@@ -20,47 +21,25 @@ namespace korv {
 
 namespace {
 
-// One prepared statement, finalized on every way out.
-class Statement {
+// The shared statement for the questions: a statement that cannot be
+// prepared or a step that fails throws (the question cannot be answered),
+// and a step says whether it gave a row.
+class Statement : public SqliteStatement {
  public:
-  Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-      std::string why = sqlite3_errmsg(db);
-      sqlite3_finalize(stmt_);
-      stmt_ = nullptr;
-      throw std::runtime_error("the side store cannot answer: " + why);
-    }
+  Statement(sqlite3* db, const std::string& sql) : SqliteStatement(db, sql.c_str()) {
+    if (!ok()) throw std::runtime_error("the side store cannot answer: " + std::string(sqlite3_errmsg(db)));
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void Bind(int i, std::int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
-  void Bind(int i, const std::string& text) {
-    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  // The next row; false at the end. A failing step throws.
+  // The next row; false at the end.
   bool Step() {
-    int rc = sqlite3_step(stmt_);
+    int rc = SqliteStatement::Step();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw std::runtime_error(std::string("the side store cannot answer: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    throw std::runtime_error(std::string("the side store cannot answer: ") + sqlite3_errmsg(db()));
   }
-  void Reset() { sqlite3_reset(stmt_); }
-  std::int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
-  bool Null(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-  std::optional<std::int64_t> MaybeInt(int c) const {
-    if (Null(c)) return std::nullopt;
-    return Int(c);
-  }
-  std::string Text(int c) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, c);
-    if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
+  // Ready to run again with the same values.
+  void Reset() { SqliteStatement::Reset(false); }
+  std::optional<std::int64_t> MaybeInt(int c) const { return OptInt(c); }
+  bool Null(int c) const { return IsNull(c); }
 };
 
 // The columns of a file row in the order FileOf reads them.
