@@ -7,15 +7,19 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "render/label_sheet.h"
 #include "render/page_drawing.h"
 #include "render/stream_interpreter.h"
+#include "tests/flow/printing_fixture.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -75,6 +79,49 @@ struct PdfFile {
   }
   static inline int counter = 0;
 };
+
+// A word as a PDF reader finds it (pdftotext -bbox): its page (from 1),
+// its box in points from the page's top left, its text.
+struct Word {
+  int page = 0;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+
+double Attribute(const std::string& tag, const std::string& name) {
+  std::size_t at = tag.find(" " + name + "=\"");
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + name.size() + 3);
+}
+
+std::vector<Word> WordsOf(const PdfFile& pdf) {
+  std::string html = CommandOutput("pdftotext -bbox " + pdf.path.string() + " - 2>&1");
+  std::vector<Word> words;
+  int page = 0;
+  for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+    if (html.compare(at, 6, "<page ") == 0) ++page;
+    if (html.compare(at, 6, "<word ") != 0) continue;
+    std::size_t close = html.find('>', at);
+    std::size_t end = html.find("</word>", close);
+    if (close == std::string::npos || end == std::string::npos) break;
+    std::string tag = html.substr(at, close - at);
+    words.push_back({page, Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "xMax"), Attribute(tag, "yMax"),
+                     html.substr(close + 1, end - close - 1)});
+  }
+  return words;
+}
+
+// The tops of the lines of each page (from 1): the distinct yMin of its
+// words, top to bottom.
+std::map<int, std::vector<double>> LineTopsByPage(const std::vector<Word>& words) {
+  std::map<int, std::vector<double>> tops;
+  for (const Word& w : words) {
+    std::vector<double>& page = tops[w.page];
+    if (std::none_of(page.begin(), page.end(), [&](double y) { return std::abs(y - w.yMin) < 0.5; }))
+      page.push_back(w.yMin);
+  }
+  for (auto& [page, ys] : tops) std::sort(ys.begin(), ys.end());
+  return tops;
+}
 
 std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -186,8 +233,9 @@ TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   f.RunFrom({PrintFilesByDisk});
   render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
   // 117 files two to a line: 59 lines from line 9 of the first page. The
-  // count reaches 62 after the file line on line 61 (it counts the heading
-  // as three lines); 66 - 62 + 3 empty lines put the next one on line 3.
+  // count reaches 62 after the file line on line 62; 66 - 62 + 3 empty
+  // lines put the next one on line 4, below the same three empty lines as
+  // the first page's title.
   auto lineOf = [&](const std::string& name) -> std::pair<int, int> {
     for (std::size_t i = 0; i + name.size() <= p.glyphs.size(); ++i) {
       bool match = true;
@@ -198,10 +246,54 @@ TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   };
   EXPECT_EQ(lineOf("F1 "), std::make_pair(0, 9));
   EXPECT_EQ(lineOf("F105"), std::make_pair(0, 61));
-  EXPECT_EQ(lineOf("F107"), std::make_pair(1, 3));
+  EXPECT_EQ(lineOf("F107"), std::make_pair(0, 62));
+  EXPECT_EQ(lineOf("F109"), std::make_pair(1, 4));
   EXPECT_EQ(p.pages, 2);
   PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
   EXPECT_NE(pdf.Info().find("Pages:           2"), std::string::npos) << pdf.Info();
+}
+
+// A file list of many small disks over several forms, read back by a PDF
+// reader: on every page the lines stand at the 1/6-inch spacing, at most
+// one empty line apart (the empty line before a disk's heading), every
+// page after the first begins below the same three-line margin as the
+// first page's title, and nothing stands below the report's last line. A
+// line count that took each disk heading (two lines) as three left the
+// feed between report pages walking up the forms, a gap of some ten lines
+// in the middle of a page.
+TEST(RenderedPrintoutsFileList, EveryPageEvenlySpacedFromItsTopMargin) {
+  CatalogueFixture f;
+  for (int d = 1; d <= 40; ++d)
+    f.data.AddDisk({.number = d,
+                    .volume = "DISK" + std::to_string(d),
+                    .freeBytes = "  1000",
+                    .comment = "Comment of disk " + std::to_string(d),
+                    .files = ManyFiles(1 + d % 5)});
+  f.vm.Type("1\r40\r\r");
+  f.RunFrom({PrintFilesByDisk});
+  render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
+  PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
+  std::map<int, std::vector<double>> tops = LineTopsByPage(WordsOf(pdf));
+  ASSERT_GE(tops.size(), 4u) << "the list runs over several forms";
+  ASSERT_FALSE(tops[1].empty());
+  const double line = 12;  // 1/6 inch in points
+  const double margin = tops[1].front();  // the title, on line 4
+  EXPECT_NEAR(margin, 3 * line, 3) << "the title below three empty lines";
+  for (const auto& [page, ys] : tops) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_FALSE(ys.empty());
+    if (page > 1) {
+      // The next disk's heading (after its own empty line) or file line.
+      EXPECT_GE(ys.front(), margin - 0.1);
+      EXPECT_LE(ys.front(), margin + line + 0.1);
+    }
+    EXPECT_LT(ys.back(), 62 * line) << "the last line above the form's bottom margin";
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+      const double step = (ys[i] - ys[i - 1]) / line;
+      EXPECT_NEAR(step, std::round(step), 0.01) << "line " << i << " off the 1/6-inch spacing";
+      EXPECT_LE(step, 2.01) << "a gap of " << step - 1 << " empty lines before the line at " << ys[i] << " pt";
+    }
+  }
 }
 
 // The first line of a page stands wholly on the paper: no glyph box, an
