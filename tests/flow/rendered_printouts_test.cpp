@@ -324,6 +324,134 @@ TEST(RenderedPrintoutsVolumeList, AFormFeedAPage) {
   EXPECT_TRUE(ShowsAt(second, "    58   V58", 1)) << Dump(second);
 }
 
+// ------------------------------------------------------------ label sheets
+
+// A box as a PDF reader draws it: the outline of a label, read from the
+// page's unfilled paths (pdftocairo -svg), in points from the top left.
+struct Box {
+  int page = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<Box> OutlinesOf(const PdfFile& pdf, int pages) {
+  std::vector<Box> boxes;
+  for (int page = 1; page <= pages; ++page) {
+    std::string svg = CommandOutput("pdftocairo -svg -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                                    pdf.path.string() + " - 2>&1");
+    for (std::size_t at = 0; (at = svg.find("<path style=\"fill:none", at)) != std::string::npos; ++at) {
+      std::size_t d = svg.find(" d=\"", at);
+      if (d == std::string::npos) break;
+      double x0, y0, x1, y1, x2, y2, x3, y3;
+      if (std::sscanf(svg.c_str() + d + 4, "M %lf %lf L %lf %lf L %lf %lf L %lf %lf Z", &x0, &y0, &x1, &y1, &x2, &y2, &x3,
+                      &y3) == 8)
+        boxes.push_back({page, std::min(x0, x2), std::min(y0, y2), std::abs(x2 - x0), std::abs(y2 - y0)});
+    }
+  }
+  return boxes;
+}
+
+int PagesOf(const PdfFile& pdf) {
+  std::string info = pdf.Info();
+  std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The labels of a run drawn on sheets, read back by a PDF reader: every
+// box the same size, as large as the largest label; the boxes in order
+// left to right, top to bottom, each holding its own label's title; every
+// sheet but the last full, the last filled from its start. Labels of
+// different widths (3.5-inch: a short comment and one name, or a long one
+// and full rows) and heights (5.25-inch: 12, 24 and 36 lines) left holes
+// in the sheet when each box was as large as its own label.
+// F6's label run for disks 1 to `disks`, each with `files(d)` files and a
+// short or a long comment, on the MX-80.
+std::string LabelRun(const std::string& driveSize, int disks, int (*files)(int disk)) {
+  CatalogueFixture f;
+  f.data.settings.printerCode = "MX-80";
+  f.data.settings.driveSize = driveSize;
+  for (int d = 1; d <= disks; ++d) {
+    const std::string number = (d < 10 ? "0" : "") + std::to_string(d);
+    f.data.AddDisk({.number = d,
+                    .volume = "VOL" + number,
+                    .freeBytes = "  1000",
+                    .comment = d % 2 ? "Short" : std::string(60, 'C'),
+                    .files = ManyFiles(files(d))});
+  }
+  f.vm.Type("x");
+  f.vm.Type("1\r" + std::to_string(disks) + "\r\r");
+  f.RunFrom({PrintDiskLabels});
+  return f.vm.printed();
+}
+
+TEST(RenderedPrintoutsLabelSheet, BoxesOfOneSizePackedInOrder) {
+  struct Case {
+    std::string driveSize;
+    int disks;
+    int (*files)(int disk);
+    bool widthsDiffer;  // else heights
+  };
+  const Case cases[] = {
+      {"3.5", 11, [](int d) { return d % 3 == 0 ? 1 : 30; }, true},
+      {"5.25", 7, [](int d) { return d % 4 == 0 ? 110 : d % 4 == 2 ? 60 : d; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driveSize);
+    std::vector<render::Printout> labels = render::CutLabels(LabelRun(c.driveSize, c.disks, c.files), PrinterModel::Mx80);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.disks));
+    double least = 1e9, most = 0;
+    for (const render::Printout& label : labels) {
+      render::LabelSize size = render::SizeOf(label);
+      least = std::min(least, c.widthsDiffer ? size.width : size.height);
+      most = std::max(most, c.widthsDiffer ? size.width : size.height);
+    }
+    ASSERT_GT(most - least, 18) << "the labels differ in size by a quarter inch or more";
+
+    PdfFile pdf(render::RenderLabelSheets(labels, Paper::Fanfold, PageFormat::Pdf).front());
+    const int pages = PagesOf(pdf);
+    std::vector<Box> boxes = OutlinesOf(pdf, pages);
+    ASSERT_EQ(boxes.size(), labels.size());
+    for (const Box& b : boxes) {
+      EXPECT_NEAR(b.width, boxes.front().width, 0.01);
+      EXPECT_NEAR(b.height, boxes.front().height, 0.01);
+    }
+    EXPECT_NEAR(c.widthsDiffer ? boxes.front().width : boxes.front().height, most, 0.01) << "the largest label's";
+
+    // The grid of the first sheet: its columns from its first row, its rows.
+    std::vector<double> xs, ys;
+    for (const Box& b : boxes) {
+      if (b.page != 1) continue;
+      if (std::none_of(xs.begin(), xs.end(), [&](double x) { return std::abs(x - b.x) < 0.01; })) xs.push_back(b.x);
+      if (std::none_of(ys.begin(), ys.end(), [&](double y) { return std::abs(y - b.y) < 0.01; })) ys.push_back(b.y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    const std::size_t perSheet = xs.size() * ys.size();
+    EXPECT_EQ(static_cast<std::size_t>(pages), (labels.size() + perSheet - 1) / perSheet);
+    if (c.widthsDiffer) {
+      EXPECT_GE(xs.size(), 2u) << "several across";
+    }
+
+    // The k-th label of the run in the k-th place of the grid, its title in
+    // its box.
+    std::vector<Word> words = WordsOf(pdf);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      SCOPED_TRACE("label " + std::to_string(k + 1));
+      const Box& b = boxes[k];
+      EXPECT_EQ(b.page, static_cast<int>(k / perSheet) + 1);
+      EXPECT_NEAR(b.x, xs[k % perSheet % xs.size()], 0.01);
+      EXPECT_NEAR(b.y, ys[k % perSheet / xs.size()], 0.01);
+      const std::string title = std::string("VOL") + (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+      auto word = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == title; });
+      ASSERT_NE(word, words.end());
+      EXPECT_EQ(word->page, b.page);
+      EXPECT_GT(word->xMin, b.x);
+      EXPECT_LT(word->xMin, b.x + 12);
+      EXPECT_GT(word->yMin, b.y);
+      EXPECT_LT(word->yMin, b.y + 12);
+    }
+  }
+}
+
 // ------------------------------------------------------------ the label PNG
 
 struct Image {
