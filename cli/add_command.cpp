@@ -561,27 +561,27 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   return outcome;
 }
 
-Command AddAddCommand(CLI::App& korvane) {
+Command AddAddCommand(CommandLine& korvane) {
   auto options = std::make_shared<AddOptions>();
-  CLI::App* add = korvane.add_subcommand(kAddHelper.name, kAddHelper.summary);
-  add->add_option("source", options->sources, "image files, floppy devices, folders of images")->required();
-  add->add_option("--first", options->first, "the number of the first disk (else the next free one)");
-  add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions");
-  add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
-  add->add_flag("--descriptions", options->descriptions,
+  CommandLine add = korvane.AddCommand(kAddHelper.name, kAddHelper.summary);
+  add.AddOption("source", options->sources, "image files, floppy devices, folders of images").Required();
+  add.AddOption("--first", options->first, "the number of the first disk (else the next free one)");
+  add.AddFlag("--replace", options->replace, "add a number on file again, keeping its descriptions");
+  add.AddFlag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
+  add.AddFlag("--descriptions", options->descriptions,
                 "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
-  CLI::Option* comment = add->add_option("--comment", options->comment, "the comment of every disk added");
-  add->add_flag("--comment-from-diz", options->commentFromDiz,
+  CommandOption comment = add.AddOption("--comment", options->comment, "the comment of every disk added");
+  add.AddFlag("--comment-from-diz", options->commentFromDiz,
                 "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else in the first "
                 "archive on it that holds one)")
-      ->excludes(comment);
-  add->add_option("--volume-from", options->volumeFrom,
+      .Excludes(comment);
+  add.AddOption("--volume-from", options->volumeFrom,
                   "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives GAMES-2)")
-      ->check(CLI::IsMember({"name"}));
-  add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
-  add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
-  add->add_flag("--json", options->json, "the outcome as JSON");
-  add->add_flag("-q,--quiet", options->quiet, "no progress line");
+      .OneOf({"name"});
+  add.AddFlag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
+  add.AddFlag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
+  add.AddFlag("--json", options->json, "the outcome as JSON");
+  add.AddFlag("-q,--quiet", options->quiet, "no progress line");
   return {add, [options](Tool& tool) { return RunAdd(*options, tool); }};
 }
 
