@@ -380,7 +380,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
                 read.disk.volume,
                 static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled,
-                read.disk.files,
+                options.dryRun ? read.disk.files : std::vector<std::string>{},
                 read.filesLeftOut};
     if (!options.dryRun) {
       try {
@@ -466,29 +466,29 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
 }
 
 std::string JsonReport(const AddOptions& options, const Outcome& o) {
-  nlohmann::json added = nlohmann::json::array();
+  JsonValue added = JsonValue::Array();
   for (const Added& a : o.added) {
-    nlohmann::json disk = {{"number", a.number},
-                           {"source", a.source},
-                           {"volume", Shown(a.volume)},
-                           {"files", a.files},
-                           {"descriptionsFromFloppy", a.descriptions},
-                           {"filesLeftOut", a.filesLeftOut}};
+    JsonValue disk = {{"number", a.number},
+                      {"source", a.source},
+                      {"volume", Shown(a.volume)},
+                      {"files", a.files},
+                      {"descriptionsFromFloppy", a.descriptions},
+                      {"filesLeftOut", a.filesLeftOut}};
     if (options.dryRun) {
-      nlohmann::json entries = nlohmann::json::array();
-      for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));
-      disk["entries"] = std::move(entries);
+      JsonValue entries = JsonValue::Array();
+      for (const std::string& e : a.entries) entries.Append(Shown(EntryField(e, kFileFieldsField)));
+      disk.Set("entries", std::move(entries));
     }
-    added.push_back(std::move(disk));
+    added.Append(std::move(disk));
   }
-  nlohmann::json skipped = nlohmann::json::array();
+  JsonValue skipped = JsonValue::Array();
   for (const Skipped& s : o.skipped)
-    skipped.push_back({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
-  nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
-  report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
-  report["left"] = o.left;
-  report["hint"] = o.hint.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.hint);
-  report["factsUnavailable"] = o.factsProblem.empty() || options.dryRun ? nlohmann::json(nullptr) : nlohmann::json(o.factsProblem);
+    skipped.Append({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
+  JsonValue report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
+  report.Set("stopped", o.stopped.empty() ? JsonValue(nullptr) : JsonValue(o.stopped));
+  report.Set("left", o.left);
+  report.Set("hint", o.hint.empty() ? JsonValue(nullptr) : JsonValue(o.hint));
+  report.Set("factsUnavailable", o.factsProblem.empty() || options.dryRun ? JsonValue(nullptr) : JsonValue(o.factsProblem));
   return JsonText(report);
 }
 
@@ -532,7 +532,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   // The first image is read while the catalogue is opened.
   std::vector<std::string> paths;
   for (const AddSource& source : sources) paths.push_back(source.path);
-  SourceReader reader(std::move(paths), options.descriptions || options.commentFromDiz ? 0 : 1);
+  SourceReader reader(std::move(paths),
+                      options.descriptions || options.commentFromDiz ? 0 : SourceReader::AheadForThisMachine());
   // The lock for the whole run: the settings and pointers are kept in
   // memory from the opening to the last group's update.
   std::unique_ptr<WritableCatalogue> catalogue;
@@ -560,27 +561,27 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   return outcome;
 }
 
-Command AddAddCommand(CLI::App& korvane) {
+Command AddAddCommand(CommandLine& korvane) {
   auto options = std::make_shared<AddOptions>();
-  CLI::App* add = korvane.add_subcommand(kAddHelper.name, kAddHelper.summary);
-  add->add_option("source", options->sources, "image files, floppy devices, folders of images")->required();
-  add->add_option("--first", options->first, "the number of the first disk (else the next free one)");
-  add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions");
-  add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
-  add->add_flag("--descriptions", options->descriptions,
+  CommandLine add = korvane.AddCommand(kAddHelper.name, kAddHelper.summary);
+  add.AddOption("source", options->sources, "image files, floppy devices, folders of images").Required();
+  add.AddOption("--first", options->first, "the number of the first disk (else the next free one)");
+  add.AddFlag("--replace", options->replace, "add a number on file again, keeping its descriptions");
+  add.AddFlag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
+  add.AddFlag("--descriptions", options->descriptions,
                 "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
-  CLI::Option* comment = add->add_option("--comment", options->comment, "the comment of every disk added");
-  add->add_flag("--comment-from-diz", options->commentFromDiz,
+  CommandOption comment = add.AddOption("--comment", options->comment, "the comment of every disk added");
+  add.AddFlag("--comment-from-diz", options->commentFromDiz,
                 "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else in the first "
                 "archive on it that holds one)")
-      ->excludes(comment);
-  add->add_option("--volume-from", options->volumeFrom,
+      .Excludes(comment);
+  add.AddOption("--volume-from", options->volumeFrom,
                   "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives GAMES-2)")
-      ->check(CLI::IsMember({"name"}));
-  add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
-  add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
-  add->add_flag("--json", options->json, "the outcome as JSON");
-  add->add_flag("-q,--quiet", options->quiet, "no progress line");
+      .OneOf({"name"});
+  add.AddFlag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
+  add.AddFlag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
+  add.AddFlag("--json", options->json, "the outcome as JSON");
+  add.AddFlag("-q,--quiet", options->quiet, "no progress line");
   return {add, [options](Tool& tool) { return RunAdd(*options, tool); }};
 }
 

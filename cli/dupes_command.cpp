@@ -60,8 +60,8 @@ std::string DiskNumbers(const Duplicate& duplicate) {
 std::string Report(const std::vector<Duplicate>& found, OutputForm form) {
   std::string out;
   if (form == OutputForm::Json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const Duplicate& d : found) list.push_back({{"name", Cp437ToUtf8(d.name)}, {"disks", d.disks}});
+    JsonValue list = JsonValue::Array();
+    for (const Duplicate& d : found) list.Append({{"name", Cp437ToUtf8(d.name)}, {"disks", d.disks}});
     return JsonText(list);
   }
   if (form == OutputForm::Csv) AppendCsvRow(out, {"name", "copies", "disks"});
@@ -93,13 +93,13 @@ std::string ContentReport(const std::vector<ContentGroup>& groups, const std::ma
                           OutputForm form) {
   std::string out;
   if (form == OutputForm::Json) {
-    nlohmann::json list = nlohmann::json::array();
+    JsonValue list = JsonValue::Array();
     for (const ContentGroup& g : groups) {
-      nlohmann::json files = nlohmann::json::array();
+      JsonValue files = JsonValue::Array();
       for (const FileFacts& f : g.files)
-        files.push_back({{"disk", f.disk}, {"volume", VolumeOf(volumes, f.disk)}, {"path", f.path},
+        files.Append({{"disk", f.disk}, {"volume", VolumeOf(volumes, f.disk)}, {"path", f.path},
                          {"name", f.name}, {"extension", f.extension}});
-      list.push_back({{"size", g.size}, {"sha1", g.sha1}, {"disks", g.Disks()}, {"files", std::move(files)}});
+      list.Append({{"size", g.size}, {"sha1", g.sha1}, {"disks", g.Disks()}, {"files", std::move(files)}});
     }
     return JsonText(list);
   }
@@ -131,10 +131,10 @@ std::string DisksReport(const std::vector<std::vector<int>>& images, const std::
   std::string out;
   auto disk = [&volumes](int n) { return std::to_string(n) + " " + VolumeOf(volumes, n); };
   if (form == OutputForm::Json) {
-    nlohmann::json same = nlohmann::json::array(), files = nlohmann::json::array();
-    for (const std::vector<int>& group : images) same.push_back(group);
+    JsonValue same = JsonValue::Array(), files = JsonValue::Array();
+    for (const std::vector<int>& group : images) same.Append(group);
     for (const DiskOverlap& o : overlaps) {
-      files.push_back({{"disk", o.smaller}, {"other", o.larger}, {"kind", o.Identical() ? "identical" : "inside"},
+      files.Append({{"disk", o.smaller}, {"other", o.larger}, {"kind", o.Identical() ? "identical" : "inside"},
                        {"common", o.common}, {"diskFiles", o.smallerCount}, {"otherFiles", o.largerCount}});
     }
     return JsonText({{"sameImage", std::move(same)}, {"sameFiles", std::move(files)}});
@@ -189,24 +189,24 @@ int RunDupes(const DupesOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddDupesCommand(CLI::App& korvane) {
+Command AddDupesCommand(CommandLine& korvane) {
   auto options = std::make_shared<DupesOptions>();
-  CLI::App* dupes = korvane.add_subcommand(
+  CommandLine dupes = korvane.AddCommand(
       "dupes", "file names on more than one disk, most copies first; by content with --content or --disks");
-  CLI::Option* content = dupes->add_flag(
+  CommandOption content = dupes.AddFlag(
       "--content", options->content,
       "files with the same bytes on more than one disk, biggest first, with their names there (side store)");
-  dupes->add_flag("--disks", options->disks,
+  dupes.AddFlag("--disks", options->disks,
                   "disks that are the same image, and disks whose files are the same or all on another disk, "
                   "with the share in common (side store)")
-      ->excludes(content);
+      .Excludes(content);
   // Every reader's selection of disks is --disks; here that name asks which
   // disks are the same, so the selection is --only.
-  dupes->add_option("--only", options->only, "look among these disks only: numbers and ranges, 3-9,12")
-      ->type_name("DISKS")
-      ->excludes(content)
-      ->excludes(dupes->get_option("--disks"));
-  dupes->footer("Folders and empty files are left out of --content and --disks.");
+  dupes.AddOption("--only", options->only, "look among these disks only: numbers and ranges, 3-9,12")
+      .TypeName("DISKS")
+      .Excludes(content)
+      .Excludes(dupes.OptionNamed("--disks"));
+  dupes.Footer("Folders and empty files are left out of --content and --disks.");
   AddFormFlags(dupes, options->flags);
   return {dupes, [options](Tool& tool) { return RunDupes(*options, tool); }};
 }

@@ -122,12 +122,12 @@ std::string TextReport(const std::vector<Verified>& list) {
 }
 
 std::string JsonReport(const std::vector<Verified>& list) {
-  nlohmann::json out = nlohmann::json::array();
+  JsonValue out = JsonValue::Array();
   for (const Verified& v : list) {
-    nlohmann::json item = {{"disk", v.disk}, {"volume", v.volume}, {"state", StateText(v.state)},
-                           {"source", v.source.empty() ? nlohmann::json(nullptr) : nlohmann::json(v.source)}};
-    if (!v.why.empty()) item["why"] = v.why;
-    out.push_back(std::move(item));
+    JsonValue item = {{"disk", v.disk}, {"volume", v.volume}, {"state", StateText(v.state)},
+                      {"source", v.source.empty() ? JsonValue(nullptr) : JsonValue(v.source)}};
+    if (!v.why.empty()) item.Set("why", v.why);
+    out.Append(std::move(item));
   }
   return JsonText(out);
 }
@@ -162,13 +162,13 @@ int RunVerify(const VerifyOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddVerifyCommand(CLI::App& korvane) {
+Command AddVerifyCommand(CommandLine& korvane) {
   auto options = std::make_shared<VerifyOptions>();
-  CLI::App* verify = korvane.add_subcommand(
+  CommandLine verify = korvane.AddCommand(
       "verify", "every disk's source read again and compared with its stored checksums (exit 1 when any differs)");
-  verify->add_option("number", options->numbers, "disk numbers (default: every disk)")
-      ->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
-  verify->footer(
+  verify.AddOption("number", options->numbers, "disk numbers (default: every disk)")
+      .InRange(kLowestDiskNumber, kHighestDiskNumber);
+  verify.Footer(
       "Each disk: unchanged, changed (another image or other files now), missing (its source is\n"
       "no longer there), unreadable; \"no source\" for a disk read from a drive, \"no facts\" for\n"
       "one the side store knows nothing of, \"a folder\" for a folder added as a disk (its files are not\n"

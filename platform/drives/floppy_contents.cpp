@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "platform/host/dos_error.h"
+#include "platform/host/signal_free_thread.h"
 
 namespace korv {
 
@@ -350,10 +353,33 @@ FloppyContents ReadFatImage(std::string_view image) {
   return out;
 }
 
-FloppyContents ReadRawImage(std::string_view image) {
-  FloppyContents out = ReadFatImage(image);
+FloppyContents ReadRawImage(std::string_view image, ImageSumsOn sums) {
+  if (sums == ImageSumsOn::CallingThread) {
+    FloppyContents out = ReadFatImage(image);
+    out.imageSize = image.size();
+    out.image = ChecksumsOfBytes(image, true);
+    return out;
+  }
+  std::optional<Checksums> imageSums;
+  std::exception_ptr failed;
+  std::thread beside([&] {
+    try {
+      imageSums = ChecksumsOfBytesOnTwoThreads(image, true);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  FloppyContents out;
+  try {
+    out = ReadFatImage(image);
+  } catch (...) {
+    beside.join();
+    throw;
+  }
+  beside.join();
+  if (failed) std::rethrow_exception(failed);
   out.imageSize = image.size();
-  out.image = ChecksumsOfBytes(image, true);
+  out.image = std::move(imageSums);
   return out;
 }
 
@@ -434,7 +460,64 @@ FloppyContents ReadFolderFiles(const std::string& directory) {
   return out;
 }
 
-FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what) {
+namespace {
+
+// The bytes of the image mtools reads for a drive (its raw view), with its
+// files and checksums.
+FloppyContents ReadImageFile(const std::string& path, const std::string& what, std::string* buffer,
+                             ImageSumsOn sums) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw DosError(kPathNotFound, what + ": " + ReasonOfErrno(errno));
+  std::string own;
+  std::string& image = buffer ? *buffer : own;
+  // A file is read in as few calls as its size allows, into room made once
+  // (a device, whose size says nothing, in pieces); a file that grows while
+  // it is read is read on to its end.
+  struct stat st {};
+  std::size_t room = 256 * 1024;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1,
+                                                            kLargestFloppyImage + 1));
+  std::size_t size = 0;
+  image.resize(room);
+  for (;;) {
+    if (size == image.size()) {
+      if (size > kLargestFloppyImage) break;
+      image.resize(std::min<std::size_t>(2 * size, kLargestFloppyImage + 1));
+    }
+    ssize_t got = read(fd, image.data() + size, image.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int e = errno;
+      close(fd);
+      throw DosError(kDriveNotReady, what + ": " + ReasonOfErrno(e));
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  if (size > kLargestFloppyImage) {
+    FloppyContents out;
+    out.problems.push_back("files not read: the image is larger than " + std::to_string(kLargestFloppyImage >> 20) +
+                           " MB, which no floppy is");
+    return out;
+  }
+  return ReadRawImage(std::string_view(image.data(), size), sums);
+}
+
+// What tells one image file from another under the same name: its device,
+// inode, size and time of change; empty for what is not a regular file.
+std::string ImageFileStamp(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer,
+                                 ImageSumsOn sums) {
   if (target.kind == DriveKind::Directory) return ReadFolderFiles(target.path);
   if (target.kind == DriveKind::MtoolsDrive || !target.images) {
     FloppyContents out;
@@ -443,30 +526,54 @@ FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& w
     return out;
   }
   ImageView view = target.images->View(target.path, what);
-  int fd = open(view.mtoolsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw DosError(kPathNotFound, what + ": " + ReasonOfErrno(errno));
-  std::string image;
-  std::vector<char> block(256 * 1024);
-  for (;;) {
-    ssize_t got = read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int e = errno;
-      close(fd);
-      throw DosError(kDriveNotReady, what + ": " + ReasonOfErrno(e));
-    }
-    if (got == 0) break;
-    if (image.size() + static_cast<std::size_t>(got) > kLargestFloppyImage) {
-      close(fd);
-      FloppyContents out;
-      out.problems.push_back("files not read: the image is larger than " +
-                             std::to_string(kLargestFloppyImage >> 20) + " MB, which no floppy is");
-      return out;
-    }
-    image.append(block.data(), static_cast<std::size_t>(got));
+  return ReadImageFile(view.mtoolsPath, what, buffer, sums);
+}
+
+struct DriveContentsReading::Beside {
+  std::thread thread;
+  FloppyContents contents;
+  std::exception_ptr error;
+};
+
+DriveContentsReading::DriveContentsReading(std::function<DriveTarget()> resolve, std::string what)
+    : resolve_(std::move(resolve)), target_(resolve_()), what_(std::move(what)) {
+  if (target_.kind != DriveKind::Image || !target_.images) return;
+  stamp_ = ImageFileStamp(target_.path);
+  if (stamp_.empty()) return;  // a floppy in a drive: read once, when taken
+  std::string path;
+  try {
+    // Made here, so that the drive layer is worked by one thread only (the
+    // listing finds the view made).
+    path = target_.images->View(target_.path, what_).mtoolsPath;
+  } catch (const DosError&) {
+    return;  // said again when taken
   }
-  close(fd);
-  return ReadRawImage(image);
+  auto beside = std::make_unique<Beside>();
+  Beside* b = beside.get();
+  b->thread = SignalFreeThread([b, path, what = what_] {
+    try {
+      b->contents = ReadImageFile(path, what, nullptr, ImageSumsOn::MoreThreads);
+    } catch (...) {
+      b->error = std::current_exception();
+    }
+  });
+  beside_ = std::move(beside);
+}
+
+DriveContentsReading::~DriveContentsReading() {
+  if (beside_ && beside_->thread.joinable()) beside_->thread.join();
+}
+
+FloppyContents DriveContentsReading::Take() {
+  const DriveTarget now = resolve_();
+  if (beside_) {
+    beside_->thread.join();
+    std::unique_ptr<Beside> beside = std::move(beside_);
+    if (!beside->error && now.kind == target_.kind && now.path == target_.path &&
+        ImageFileStamp(now.path) == stamp_)
+      return std::move(beside->contents);
+  }
+  return ReadDriveContents(now, what_, nullptr, ImageSumsOn::MoreThreads);
 }
 
 }  // namespace korv

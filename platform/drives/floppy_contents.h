@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,8 +73,14 @@ SourceFile SourceFileAt(const std::string& path);
 // The files of a raw FAT12 or FAT16 image (its checksums not included).
 FloppyContents ReadFatImage(std::string_view image);
 
+// Where a raw image's own checksums are computed: on the calling thread
+// (a pool that reads many floppies at once keeps to its threads), or on
+// two more beside the walk of its files (one floppy read while its user
+// waits: about a third of the time).
+enum class ImageSumsOn { CallingThread, MoreThreads };
+
 // A raw image's checksums and files.
-FloppyContents ReadRawImage(std::string_view image);
+FloppyContents ReadRawImage(std::string_view image, ImageSumsOn sums = ImageSumsOn::CallingThread);
 
 // The files of a folder drive, from the host (no image checksums).
 FloppyContents ReadFolderFiles(const std::string& directory);
@@ -80,7 +88,38 @@ FloppyContents ReadFolderFiles(const std::string& directory);
 // What drive `target` holds: an image through its raw view (converted when
 // it is no raw image: the checksums are of the sector image, so a .gz, a
 // .zip and an .IMD of one floppy agree), a folder from the host. DosError
-// when the drive cannot be read at all (as its listing would be).
-FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what);
+// when the drive cannot be read at all (as its listing would be). The
+// image's bytes go into `buffer` when given (a caller reading many keeps
+// one, so that each image is read into memory already there).
+FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer = nullptr,
+                                 ImageSumsOn sums = ImageSumsOn::CallingThread);
+
+// What a drive holds, read on a thread of its own while the caller reads
+// the drive's listing (F2: mdir and the checksums at once), from the
+// image's view made when the reading begins. Only an image file is read
+// beside; a folder, a floppy in a drive (whose device is read once at a
+// time) or mtools' own drive is read when the contents are taken. When
+// the drive names another medium by then (another image set, another file
+// under its name, the file changed: the user put another floppy in while
+// the listing's error waited), or the reading beside failed, the contents
+// are read again then, from the drive as `resolve` gives it.
+class DriveContentsReading {
+ public:
+  DriveContentsReading(std::function<DriveTarget()> resolve, std::string what);
+  ~DriveContentsReading();  // waits for the reading beside
+  DriveContentsReading(DriveContentsReading&&) noexcept = default;
+  DriveContentsReading& operator=(DriveContentsReading&&) = delete;
+
+  // The contents, as ReadDriveContents gives them (DosError the same). Once.
+  FloppyContents Take();
+
+ private:
+  struct Beside;
+  std::function<DriveTarget()> resolve_;
+  DriveTarget target_;
+  std::string what_;
+  std::string stamp_;
+  std::unique_ptr<Beside> beside_;
+};
 
 }  // namespace korv

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -273,6 +274,91 @@ TEST(FloppyContents, A288MImageOfOneFileIsReadWhole) {
   EXPECT_GT(c.files[0].size, 2800000u);
   ASSERT_TRUE(c.files[0].checksums);
   EXPECT_EQ(c.files[0].checksums->sha1, Sha1(ReadHostFile(out)));
+}
+
+// What a reading found, as one text: every file with its size, attributes
+// and checksums, the problems, the image's checksums.
+std::string Described(const FloppyContents& c) {
+  std::string out = c.filesRead ? "read\n" : "not read\n";
+  if (c.image) out += "image " + std::to_string(*c.imageSize) + " " + c.image->crc32 + " " + c.image->md5 + " " +
+                      c.image->sha1 + " " + c.image->xxh3 + "\n";
+  for (const FloppyFile& f : c.files) {
+    out += FullName(f) + " " + std::to_string(f.size) + " " + std::to_string(f.attributes);
+    if (f.checksums) out += " " + f.checksums->crc32 + " " + f.checksums->md5 + " " + f.checksums->sha1;
+    out += "\n";
+  }
+  for (const std::string& p : c.problems) out += "problem " + p + "\n";
+  return out;
+}
+
+// A reader of many floppies keeps one buffer for all; one that waits for a
+// single floppy has its image's checksums made on more threads. Neither
+// changes what is found: floppies of three sizes in turn, the buffer
+// holding a larger image's bytes before a smaller one is read into it.
+TEST(FloppyContents, ABufferKeptAndMoreThreadsFindTheSameAsOneReading) {
+  ScratchDirectory dir;
+  FatImage small(dir / "small.img", FatFormat::k720K, "SMALL");
+  small.Add(FatFile("GAME.EXE", std::string(5000, 'g')));
+  FatImage middle(dir / "middle.img", FatFormat::k1440K, "MIDDLE");
+  middle.Add(FatFile("README.TXT", "hello\r\n")).Add(FatFile("HIDDEN.SYS", "secret").Hidden());
+  middle.MakeDirectory("SUB");
+  middle.Add(FatFile("SUB/DATA.BIN", std::string(200000, 'd')));
+  FatImage large(dir / "large.img", FatFormat::k2880K);
+  large.Fill("ONLY.BIN");
+  std::string buffer;
+  for (const char* name : {"large.img", "small.img", "middle.img", "small.img"}) {
+    SCOPED_TRACE(name);
+    DriveMap drives;
+    drives.Set('A', dir / name);
+    const std::string plain = Described(ReadDriveContents(drives.Resolve('A'), name));
+    EXPECT_EQ(plain, Described(ReadRawImage(ReadHostFile(dir / name))));
+    EXPECT_EQ(Described(ReadDriveContents(drives.Resolve('A'), name, &buffer)), plain);
+    EXPECT_EQ(Described(ReadDriveContents(drives.Resolve('A'), name, nullptr, ImageSumsOn::MoreThreads)), plain);
+    EXPECT_EQ(Described(ReadRawImage(ReadHostFile(dir / name), ImageSumsOn::MoreThreads)), plain);
+  }
+}
+
+// F2 reads the contents beside mdir, from the drive as it was when the
+// reading began; taken after the drive changed (another image set while
+// the listing's error waited, another file under the image's name, a
+// folder's files), they are those of the drive as it is then.
+TEST(FloppyContentsReadBeside, AreTheDrivesAsItIsWhenTaken) {
+  ScratchDirectory dir;
+  FatImage first(dir / "first.img", FatFormat::k720K, "FIRST");
+  first.Add(FatFile("ONE.TXT", "1"));
+  FatImage second(dir / "second.img", FatFormat::k1440K, "SECOND");
+  second.Add(FatFile("TWO.TXT", "22")).Add(FatFile("THREE.TXT", "333"));
+  std::filesystem::create_directories(dir / "folder");
+  WriteHostFile(dir / "folder/A.TXT", "a");
+  DriveMap drives;
+  auto resolve = [&] { return drives.Resolve('A'); };
+  auto now = [&] { return Described(ReadDriveContents(drives.Resolve('A'), "A:")); };
+  struct Case {
+    const char* what;
+    std::string begunOn;
+    std::function<void()> change;  // between the beginning and the taking
+  };
+  const Case cases[] = {
+      {"nothing changed", dir / "first.img", [] {}},
+      {"another image set", dir / "first.img", [&] { drives.Set('A', dir / "second.img"); }},
+      {"another file under its name", dir / "first.img",
+       [&] { std::filesystem::copy_file(dir / "second.img", dir / "first.img",
+                                        std::filesystem::copy_options::overwrite_existing); }},
+      {"begun on a missing image", dir / "missing.img", [&] { drives.Set('A', dir / "second.img"); }},
+      {"a folder", dir / "folder", [&] { WriteHostFile(dir / "folder/B.TXT", "b"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drives.Set('A', c.begunOn);
+    DriveContentsReading reading(resolve, "A:");
+    c.change();
+    FloppyContents taken = reading.Take();
+    EXPECT_EQ(Described(taken), now());
+    EXPECT_TRUE(taken.filesRead);
+  }
+  // Begun and never taken: the reading beside is waited for, nothing kept.
+  drives.Set('A', dir / "second.img");
+  { DriveContentsReading unused(resolve, "A:"); }
 }
 
 }  // namespace
