@@ -401,7 +401,7 @@ void MemoryFigure(const std::string& bin, const std::string& work) {
   Summary measured;
   measured.median = static_cast<double>(whole.peakKiB);
   measured.repetitions = 1;
-  RatioRow("peak memory, korvane add of 10000 images, largest of 20 runs", measured,
+  RatioRow("peak memory, korvane add of 10000 images (largest run)", measured,
            Summarise(smallPeaks), "KiB", 1.25,
            "korvane add of 100 images (sparse images of 50 small files: memory, not hashing)");
   fs::remove_all(work + "/shelf");
