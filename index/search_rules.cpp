@@ -299,6 +299,59 @@ template <class Rule>
   return true;
 }
 
+// F2 to F5 over the columns: the disks from `d` on whose blocks follow one
+// another in the record file and hold no record the filter stops at (none
+// may match, none ends its disk's scan early) have nothing to show, and are
+// passed over together, in passes over their columns of one disk, then 2,
+// 4, 8... (so a search that stops on every disk looks at one at a time).
+// The first disk not passed over: one with such a record, one whose block
+// does not follow, or the one after the last (lastDisk + 1). Disks not in
+// the index are passed over, as the scan passes them over.
+int PassDisksWithoutStops(int d, int lastDisk, const DiskPointerTable& pointers, RecordReader& reader,
+                          const RecordFilter& filter) {
+  const RecordColumns* columns = reader.Columns();
+  if (!columns) return d;
+  const std::size_t limit = std::min(columns->records(), reader.WholeRecords());
+  // A block the columns hold whole, as the scan reads it.
+  auto inColumns = [&](int n, int& f, int& l) {
+    return ScanRange(pointers, n, f, l) && l >= f && static_cast<std::size_t>(l) <= limit;
+  };
+  int f = 0, l = 0;
+  if (!inColumns(d, f, l)) return d;
+  int next = d;      // the first disk not passed over
+  int expected = f;  // the record the next block must start at
+  for (int stretch = 1;; stretch *= 2) {
+    const int stretchFirst = expected;
+    int n = next, disks = 0;
+    bool ends = false;  // the blocks stop following one another
+    for (; n <= lastDisk && disks < stretch; ++n) {
+      if (!ScanRange(pointers, n, f, l)) continue;
+      if (f != expected || !inColumns(n, f, l)) {
+        ends = true;
+        break;
+      }
+      expected = l + 1;
+      ++disks;
+      if (l != pointers.lastRecord(n)) {  // cut to a buffer's worth: the next block cannot follow
+        ++n;
+        ends = true;
+        break;
+      }
+    }
+    if (disks == 0) return next;
+    const std::size_t count = static_cast<std::size_t>(expected - stretchFirst);
+    const std::size_t stop = filter.NextColumnStop(*columns, static_cast<std::size_t>(stretchFirst - 1), count);
+    if (stop < count) {
+      const int at = stretchFirst + static_cast<int>(stop);
+      for (int k = next; k < n; ++k)
+        if (ScanRange(pointers, k, f, l) && at >= f && at <= l) return k;
+      return next;
+    }
+    next = n;
+    if (ends || n > lastDisk) return next;
+  }
+}
+
 // F2 to F5: by the columns where the reader has them and the filter reads
 // them, else over the records.
 template <class Rule>
@@ -533,11 +586,22 @@ bool ScanForMatches(SearchKind kind, const SearchText& search, int lastDiskNumbe
   const RecordFilter filter(kind, search);
   std::optional<KeywordFinder> finder;
   if (kind == SearchKind::DescriptionKeyword) finder.emplace(search.text);
+  const bool byColumns = kind != SearchKind::VolumeComment && kind != SearchKind::DescriptionKeyword &&
+                         filter.readsColumns();
   for (int d = 1; d <= lastDisk; ++d) {
     // F1: the filter passes over the disks that cannot match.
     if (kind == SearchKind::VolumeComment) {
       if (reader.InMemory()) d = filter.NextDiskCandidate(reader.Bytes(), pointers, d, lastDisk);
       if (d > lastDisk) break;
+    }
+    // F2 to F5: over the columns, the disks with nothing to show.
+    if (byColumns) {
+      int after = PassDisksWithoutStops(d, lastDisk, pointers, reader, filter);
+      while (after != d && after <= lastDisk) {
+        d = after;
+        after = PassDisksWithoutStops(d, lastDisk, pointers, reader, filter);
+      }
+      if (after > lastDisk) break;
     }
     int first = 0, last = 0;
     if (!ScanRange(pointers, d, first, last)) continue;

@@ -5,6 +5,7 @@
 // then random catalogues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -185,6 +186,50 @@ TEST(SearchScanBytes, RandomCataloguesAsRecordByRecord) {
             << "columns, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
         EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, true, true), one)
             << "columns, answered, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+      }
+    }
+  }
+}
+
+// Disks with nothing to show are passed over together where their blocks
+// follow one another; here they do and do not: blocks stored out of number
+// order, numbers missing from the index, blocks longer than a buffer's
+// worth, ranges running into the next block or past the file's end, hits
+// rare (so that long stretches are passed over) and common.
+TEST(SearchScanBytes, ColumnsPassOverDisksAsRecordByRecord) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 30; ++round) {
+    Catalogue c;
+    std::vector<int> numbers;
+    for (int d = 1; d <= 90; ++d)
+      if (rng() % 7 != 0) numbers.push_back(d);  // the rest not in the index
+    if (round % 2 == 1) std::shuffle(numbers.begin(), numbers.end(), rng);
+    const bool rare = round % 3 != 0;
+    for (int d : numbers) {
+      std::vector<std::string> files;
+      const int count = rng() % 11 == 0 ? 118 + static_cast<int>(rng() % 10) : static_cast<int>(rng() % 12);
+      for (int f = 0; f < count; ++f) {
+        const bool hit = rng() % (rare ? 400 : 4) == 0;
+        files.push_back(File(std::to_string(d), hit ? "GAME" : "ZZZ" + std::to_string(f % 7), hit ? "EXE" : "TXT",
+                             "words"));
+      }
+      if (rng() % 25 == 0) files.push_back(Record(std::to_string(d)));  // a blank name ends the disk
+      c.Disk(d, "V" + std::to_string(d), files, rng() % 9 == 0 ? static_cast<int>(rng() % 5) : 0);
+    }
+    c.lastDisk = 90;
+    if (round % 5 == 4) c.bytes.resize(c.bytes.size() - rng() % 200);
+    const Case cases[] = {
+        {SearchKind::FileName, "GAME"}, {SearchKind::FileNamePrinted, "gam*"}, {SearchKind::Extension, "EXE"},
+        {SearchKind::ExtensionPrinted, "exe"}, {SearchKind::Extension, "QQQ"},  {SearchKind::FileName, "ZZZ*"},
+    };
+    for (const Case& k : cases) {
+      const SearchText search = PrepareSearchText(k.kind, k.entry);
+      for (int stopAfter : {0, 2}) {
+        const std::vector<Found> one = Scan(c, k.kind, search, false, stopAfter);
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, false, true), one)
+            << "round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
+        EXPECT_EQ(Scan(c, k.kind, search, true, stopAfter, true, true), one)
+            << "answered, round " << round << " \"" << k.entry << "\" stop after " << stopAfter;
       }
     }
   }
