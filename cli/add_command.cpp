@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "cli/add_command.h"
+#include "cli/add_refresh.h"
 #include "cli/add_sources.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
@@ -101,13 +102,6 @@ std::string SystemDate() {
 
 // ---- one source read into a disk ----
 
-struct ReadDisk {
-  NewDisk disk;
-  FloppyContents contents;
-  int filesLeftOut = 0;
-  int descriptionsFilled = 0;
-};
-
 std::string BaseName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -139,28 +133,6 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.lexically_normal().string();
-}
-
-// The disk F2 builds from the floppy in drive A: the capture of its
-// reading and the file records, by the rules of index/listing_parse.h (a
-// floppy without visible files gets its header and comment only, its label
-// and free bytes kept, as in F2).
-ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
-  std::string listingBytes = FormatDirListing(listing);
-  CaptureResults r;
-  CaptureReading(listing, listingBytes, r);
-  RecordBuffer buffer;
-  const int count = ParseListing(r, DiskNumberText(number), buffer);
-  ReadDisk read;
-  read.disk.number = number;
-  for (int k = kFirstFileEntry; k < kFirstFileEntry + count; ++k) read.disk.files.push_back(buffer[k]);
-  read.disk.freeBytes = r.freeBytes;
-  // The floppy's label as F2 offers it; without one the image's file name
-  // (F2 offers "NO LABEL").
-  std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
-  read.disk.volume = Fit(volume, kVolumeField.length);
-  read.filesLeftOut = r.filesLeftOut;
-  return read;
 }
 
 // The disk on file that a source was catalogued as before, for --new, as
@@ -493,6 +465,9 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
 }
 
 int RunAdd(const AddOptions& options, Tool& tool) {
+  if (options.refresh) return RunRefresh(options, tool);
+  if (options.sources.empty())
+    throw ToolFailure(kExitUsage, "add needs a source: an image file, a floppy device or a folder (or --refresh)");
   if (options.comment && !Cp437FromUtf8(*options.comment))
     throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
   if (options.first && !DiskNumberInRange(*options.first))
@@ -525,6 +500,24 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 }
 
 }  // namespace
+
+ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
+  std::string listingBytes = FormatDirListing(listing);
+  CaptureResults r;
+  CaptureReading(listing, listingBytes, r);
+  RecordBuffer buffer;
+  const int count = ParseListing(r, DiskNumberText(number), buffer);
+  ReadDisk read;
+  read.disk.number = number;
+  for (int k = kFirstFileEntry; k < kFirstFileEntry + count; ++k) read.disk.files.push_back(buffer[k]);
+  read.disk.freeBytes = r.freeBytes;
+  // The floppy's label as F2 offers it; without one the image's file name
+  // (F2 offers "NO LABEL").
+  std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
+  read.disk.volume = Fit(volume, kVolumeField.length);
+  read.filesLeftOut = r.filesLeftOut;
+  return read;
+}
 
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
@@ -563,21 +556,32 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
 Command AddAddCommand(CLI::App& korvane) {
   auto options = std::make_shared<AddOptions>();
   CLI::App* add = korvane.add_subcommand(kAddHelper.name, kAddHelper.summary);
-  add->add_option("source", options->sources, "image files, floppy devices, folders of images")->required();
-  add->add_option("--first", options->first, "the number of the first disk (else the next free one)");
-  add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions");
-  add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
-  add->add_flag("--descriptions", options->descriptions,
-                "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
+  add->add_option("source", options->sources,
+                  "image files, floppy devices, folders of images (with --refresh: disk numbers and ranges, 3-9,12)");
+  std::vector<CLI::Option*> storing;
+  storing.push_back(add->add_option("--first", options->first, "the number of the first disk (else the next free one)"));
+  storing.push_back(add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions"));
+  storing.push_back(add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too"));
+  storing.push_back(add->add_flag("--descriptions", options->descriptions,
+                                  "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ"));
   CLI::Option* comment = add->add_option("--comment", options->comment, "the comment of every disk added");
-  add->add_flag("--comment-from-diz", options->commentFromDiz,
-                "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else in the first "
-                "archive on it that holds one)")
-      ->excludes(comment);
-  add->add_option("--volume-from", options->volumeFrom,
-                  "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives GAMES-2)")
-      ->check(CLI::IsMember({"name"}));
-  add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
+  storing.push_back(comment);
+  storing.push_back(add->add_flag("--comment-from-diz", options->commentFromDiz,
+                                  "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, "
+                                  "else in the first archive on it that holds one)")
+                        ->excludes(comment));
+  storing.push_back(
+      add->add_option("--volume-from", options->volumeFrom,
+                      "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives "
+                      "GAMES-2)")
+          ->check(CLI::IsMember({"name"})));
+  storing.push_back(add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)"));
+  CLI::Option* refresh = add->add_flag(
+      "--refresh", options->refresh,
+      "store no records: read the side store's facts again from the sources they were read from, for the disks "
+      "whose facts no longer match (or the disks named, or --all); the data files are not written");
+  for (CLI::Option* o : storing) refresh->excludes(o);
+  add->add_flag("--all", options->all, "with --refresh: every disk whose source is recorded")->needs(refresh);
   add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
   add->add_flag("--json", options->json, "the outcome as JSON");
   add->add_flag("-q,--quiet", options->quiet, "no progress line");
