@@ -466,6 +466,7 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
 
 int RunAdd(const AddOptions& options, Tool& tool) {
   if (options.refresh) return RunRefresh(options, tool);
+  if (options.all) throw ToolFailure(kExitUsage, "--all requires --refresh");
   if (options.sources.empty())
     throw ToolFailure(kExitUsage, "add needs a source: an image file, a floppy device or a folder (or --refresh)");
   if (options.comment && !Cp437FromUtf8(*options.comment))
@@ -553,38 +554,37 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   return outcome;
 }
 
-Command AddAddCommand(CLI::App& korvane) {
+Command AddAddCommand(CommandLine& korvane) {
   auto options = std::make_shared<AddOptions>();
-  CLI::App* add = korvane.add_subcommand(kAddHelper.name, kAddHelper.summary);
-  add->add_option("source", options->sources,
-                  "image files, floppy devices, folders of images (with --refresh: disk numbers and ranges, 3-9,12)");
-  std::vector<CLI::Option*> storing;
-  storing.push_back(add->add_option("--first", options->first, "the number of the first disk (else the next free one)"));
-  storing.push_back(add->add_flag("--replace", options->replace, "add a number on file again, keeping its descriptions"));
-  storing.push_back(add->add_flag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too"));
-  storing.push_back(add->add_flag("--descriptions", options->descriptions,
-                                  "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ"));
-  CLI::Option* comment = add->add_option("--comment", options->comment, "the comment of every disk added");
+  CommandLine add = korvane.AddCommand(kAddHelper.name, kAddHelper.summary);
+  add.AddOption("source", options->sources,
+                "image files, floppy devices, folders of images (with --refresh: disk numbers and ranges, 3-9,12)");
+  std::vector<CommandOption> storing;
+  storing.push_back(add.AddOption("--first", options->first, "the number of the first disk (else the next free one)"));
+  storing.push_back(add.AddFlag("--replace", options->replace, "add a number on file again, keeping its descriptions"));
+  storing.push_back(add.AddFlag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too"));
+  storing.push_back(add.AddFlag("--descriptions", options->descriptions,
+                                "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ"));
+  CommandOption comment = add.AddOption("--comment", options->comment, "the comment of every disk added");
   storing.push_back(comment);
-  storing.push_back(add->add_flag("--comment-from-diz", options->commentFromDiz,
-                                  "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, "
-                                  "else in the first archive on it that holds one)")
-                        ->excludes(comment));
-  storing.push_back(
-      add->add_option("--volume-from", options->volumeFrom,
-                      "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives "
-                      "GAMES-2)")
-          ->check(CLI::IsMember({"name"})));
-  storing.push_back(add->add_flag("--new", options->onlyNew, "only sources not catalogued before (by their content)"));
-  CLI::Option* refresh = add->add_flag(
+  storing.push_back(add.AddFlag("--comment-from-diz", options->commentFromDiz,
+                                "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else "
+                                "in the first archive on it that holds one)")
+                        .Excludes(comment));
+  storing.push_back(add.AddOption("--volume-from", options->volumeFrom,
+                                  "name: the volume name from the source's file name without its extension (GAMES-2.IMG "
+                                  "gives GAMES-2)")
+                        .OneOf({"name"}));
+  storing.push_back(add.AddFlag("--new", options->onlyNew, "only sources not catalogued before (by their content)"));
+  CommandOption refresh = add.AddFlag(
       "--refresh", options->refresh,
       "store no records: read the side store's facts again from the sources they were read from, for the disks "
       "whose facts no longer match (or the disks named, or --all); the data files are not written");
-  for (CLI::Option* o : storing) refresh->excludes(o);
-  add->add_flag("--all", options->all, "with --refresh: every disk whose source is recorded")->needs(refresh);
-  add->add_flag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
-  add->add_flag("--json", options->json, "the outcome as JSON");
-  add->add_flag("-q,--quiet", options->quiet, "no progress line");
+  for (const CommandOption& o : storing) refresh.Excludes(o);
+  add.AddFlag("--all", options->all, "with --refresh: every disk whose source is recorded");
+  add.AddFlag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
+  add.AddFlag("--json", options->json, "the outcome as JSON");
+  add.AddFlag("-q,--quiet", options->quiet, "no progress line");
   return {add, [options](Tool& tool) { return RunAdd(*options, tool); }};
 }
 

@@ -89,9 +89,9 @@ int RunCheck(const CheckOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddCheckCommand(CLI::App& korvane) {
+Command AddCheckCommand(CommandLine& korvane) {
   auto options = std::make_shared<CheckOptions>();
-  CLI::App* check = korvane.add_subcommand("check", "the integrity check: each problem with its disk and record");
+  CommandLine check = korvane.AddCommand("check", "the integrity check: each problem with its disk and record");
   AddDisksOption(check, options->disks);
   AddFormFlags(check, options->flags, false);
   return {check, [options](Tool& tool) { return RunCheck(*options, tool); }};

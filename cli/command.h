@@ -3,18 +3,18 @@
 // options live in the closure, so a command is wholly one file.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/command_table.h"
 #include "cli/tool.h"
 
 namespace korv::cli {
 
 struct Command {
-  CLI::App* parser = nullptr;
+  CommandLine parser;
   std::function<int(Tool&)> run;  // returns the exit status
   // Set for a command that another program runs: it is handed the whole
   // command line before anything else is done (no -C), and returns only
@@ -23,7 +23,7 @@ struct Command {
 };
 
 // Adds one command to the parser (one of the Add...Command below).
-using CommandMaker = std::function<Command(CLI::App& korvane)>;
+using CommandMaker = std::function<Command(CommandLine& korvane)>;
 
 // The name and summary of a helper command, for its own file and for the
 // stand-in that korvane's --help lists.
@@ -32,9 +32,9 @@ struct HelperSummary {
   const char* summary;
 };
 
-#define KORV_DECLARE_COMMAND(Name) Command Add##Name##Command(CLI::App& korvane);
+#define KORV_DECLARE_COMMAND(Name) Command Add##Name##Command(CommandLine& korvane);
 #define KORV_DECLARE_HELPER(Name, name, summary) \
-  Command Add##Name##Command(CLI::App& korvane); \
+  Command Add##Name##Command(CommandLine& korvane); \
   inline constexpr HelperSummary k##Name##Helper{name, summary};
 KORV_TOOL_COMMANDS(KORV_DECLARE_COMMAND, KORV_DECLARE_HELPER)
 #undef KORV_DECLARE_COMMAND
@@ -44,6 +44,6 @@ KORV_TOOL_COMMANDS(KORV_DECLARE_COMMAND, KORV_DECLARE_HELPER)
 // in --help, and every word after it taken as it is; chosen, it runs
 // korvane-full with `args` (the whole command line, without the program
 // name), found beside the running program or in its libexec directory.
-Command AddHelperCommand(CLI::App& korvane, const HelperSummary& helper, const std::vector<std::string>& args);
+Command AddHelperCommand(CommandLine& korvane, const HelperSummary& helper, const std::vector<std::string>& args);
 
 }  // namespace korv::cli

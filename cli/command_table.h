@@ -1,5 +1,5 @@
 // Every command of `korvane`, in the order its --help lists them. A new
-// command is one file in cli/ that defines `Command AddNameCommand(CLI::App&)`
+// command is one file in cli/ that defines `Command AddNameCommand(CommandLine&)`
 // (see command.h) and one line here: COMMAND(Name) for a command korvane
 // runs itself, HELPER(Name, "name", "summary") for one that needs the page
 // renderer (cairo) or the image readers (libarchive). korvane passes a helper

@@ -50,12 +50,12 @@ int RunComment(const CommentOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddCommentCommand(CLI::App& korvane) {
+Command AddCommentCommand(CommandLine& korvane) {
   auto options = std::make_shared<CommentOptions>();
-  CLI::App* comment = korvane.add_subcommand(
+  CommandLine comment = korvane.AddCommand(
       "comment", "a disk's comment (64 characters) as comment mode stores it, or printed without TEXT");
-  comment->add_option("number", options->number, "the disk number")->required();
-  comment->add_option("text", options->text, "the comment (- reads it from the standard input; \"\" clears it)");
+  comment.AddOption("number", options->number, "the disk number").Required();
+  comment.AddOption("text", options->text, "the comment (- reads it from the standard input; \"\" clears it)");
   return {comment, [options](Tool& tool) { return RunComment(*options, tool); }};
 }
 

@@ -34,9 +34,9 @@ int RunCompress(Tool& tool) {
 
 }  // namespace
 
-Command AddCompressCommand(CLI::App& korvane) {
-  CLI::App* compress =
-      korvane.add_subcommand("compress", "compress the record file as ALT F10 does (blank records freed), with its figures");
+Command AddCompressCommand(CommandLine& korvane) {
+  CommandLine compress =
+      korvane.AddCommand("compress", "compress the record file as ALT F10 does (blank records freed), with its figures");
   return {compress, [](Tool& tool) { return RunCompress(tool); }};
 }
 

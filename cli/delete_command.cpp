@@ -54,11 +54,11 @@ int RunDelete(const DeleteOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddDeleteCommand(CLI::App& korvane) {
+Command AddDeleteCommand(CommandLine& korvane) {
   auto options = std::make_shared<DeleteOptions>();
-  CLI::App* del = korvane.add_subcommand("delete", "take disks out of the catalogue, as F5 does (asks first on a terminal)");
-  del->add_option("number", options->numbers, "disk numbers")->required();
-  del->add_flag("-y,--yes", options->yes, "delete without asking");
+  CommandLine del = korvane.AddCommand("delete", "take disks out of the catalogue, as F5 does (asks first on a terminal)");
+  del.AddOption("number", options->numbers, "disk numbers").Required();
+  del.AddFlag("-y,--yes", options->yes, "delete without asking");
   return {del, [options](Tool& tool) { return RunDelete(*options, tool); }};
 }
 

@@ -119,16 +119,16 @@ int RunDescribe(const DescribeOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddDescribeCommand(CLI::App& korvane) {
+Command AddDescribeCommand(CommandLine& korvane) {
   auto options = std::make_shared<DescribeOptions>();
-  CLI::App* describe = korvane.add_subcommand(
+  CommandLine describe = korvane.AddCommand(
       "describe", "a file's description (17 characters) as comment mode stores it, or printed without TEXT");
-  describe->add_option("number", options->number, "the disk number")->required();
-  describe->add_option("file", options->file, "the file, NAME.EXT");
-  describe->add_option("text", options->text, "the description (\"\" clears it)");
-  describe->add_option("--from", options->from, "descriptions for the disk's files from a file of \"NAME.EXT text\" lines")
-      ->type_name("DESCRIPT.ION");
-  describe->add_flag("--cut", options->cut, "with --from: cut descriptions longer than 17 characters instead of refusing");
+  describe.AddOption("number", options->number, "the disk number").Required();
+  describe.AddOption("file", options->file, "the file, NAME.EXT");
+  describe.AddOption("text", options->text, "the description (\"\" clears it)");
+  describe.AddOption("--from", options->from, "descriptions for the disk's files from a file of \"NAME.EXT text\" lines")
+      .TypeName("DESCRIPT.ION");
+  describe.AddFlag("--cut", options->cut, "with --from: cut descriptions longer than 17 characters instead of refusing");
   return {describe, [options](Tool& tool) { return RunDescribe(*options, tool); }};
 }
 

@@ -152,13 +152,13 @@ int RunDiff(const DiffOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddDiffCommand(CLI::App& korvane) {
+Command AddDiffCommand(CommandLine& korvane) {
   auto options = std::make_shared<DiffOptions>();
-  CLI::App* diff = korvane.add_subcommand(
+  CommandLine diff = korvane.AddCommand(
       "diff", "two disks compared file by file by content (side store): exit 0 the same, 1 different");
-  diff->add_option("A", options->a, "a disk number")->required()->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
-  diff->add_option("B", options->b, "the other disk")->required()->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
-  diff->footer(
+  diff.AddOption("A", options->a, "a disk number").Required().InRange(kLowestDiskNumber, kHighestDiskNumber);
+  diff.AddOption("B", options->b, "the other disk").Required().InRange(kLowestDiskNumber, kHighestDiskNumber);
+  diff.Footer(
       "Lists the files only on A, only on B, the same name (folder and NAME.EXT) with different\n"
       "contents, and the same contents under another name.");
   AddFormFlags(diff, options->flags, false);

@@ -49,8 +49,8 @@ bool DiskSelection::Has(int disk) const {
   return std::any_of(ranges_.begin(), ranges_.end(), [disk](const DiskRange& r) { return disk >= r.first && disk <= r.last; });
 }
 
-CLI::Option* AddDisksOption(CLI::App* command, std::string& text) {
-  return command->add_option("--disks", text, "only these disks: numbers and ranges, 3-9,12")->type_name("DISKS");
+CommandOption AddDisksOption(CommandLine& command, std::string& text) {
+  return command.AddOption("--disks", text, "only these disks: numbers and ranges, 3-9,12").TypeName("DISKS");
 }
 
 CatalogueSnapshot SelectedCatalogue(CatalogueSnapshot catalogue, const DiskSelection& selection) {

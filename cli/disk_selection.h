@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
+#include "cli/command_line.h"
 #include "index/catalogue_snapshot.h"
 #include "index/disk.h"
 #include "index/printouts.h"
@@ -31,7 +30,7 @@ class DiskSelection {
 };
 
 // The --disks option of a reader.
-CLI::Option* AddDisksOption(CLI::App* command, std::string& text);
+CommandOption AddDisksOption(CommandLine& command, std::string& text);
 
 // The catalogue with only the selected disks in its index (the others'
 // pointers 0), for readers that go through the index whole (the page).

@@ -189,24 +189,24 @@ int RunDupes(const DupesOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddDupesCommand(CLI::App& korvane) {
+Command AddDupesCommand(CommandLine& korvane) {
   auto options = std::make_shared<DupesOptions>();
-  CLI::App* dupes = korvane.add_subcommand(
+  CommandLine dupes = korvane.AddCommand(
       "dupes", "file names on more than one disk, most copies first; by content with --content or --disks");
-  CLI::Option* content = dupes->add_flag(
+  CommandOption content = dupes.AddFlag(
       "--content", options->content,
       "files with the same bytes on more than one disk, biggest first, with their names there (side store)");
-  dupes->add_flag("--disks", options->disks,
+  dupes.AddFlag("--disks", options->disks,
                   "disks that are the same image, and disks whose files are the same or all on another disk, "
                   "with the share in common (side store)")
-      ->excludes(content);
+      .Excludes(content);
   // Every reader's selection of disks is --disks; here that name asks which
   // disks are the same, so the selection is --only.
-  dupes->add_option("--only", options->only, "look among these disks only: numbers and ranges, 3-9,12")
-      ->type_name("DISKS")
-      ->excludes(content)
-      ->excludes(dupes->get_option("--disks"));
-  dupes->footer("Folders and empty files are left out of --content and --disks.");
+  dupes.AddOption("--only", options->only, "look among these disks only: numbers and ranges, 3-9,12")
+      .TypeName("DISKS")
+      .Excludes(content)
+      .Excludes(dupes.OptionNamed("--disks"));
+  dupes.Footer("Folders and empty files are left out of --content and --disks.");
   AddFormFlags(dupes, options->flags);
   return {dupes, [options](Tool& tool) { return RunDupes(*options, tool); }};
 }

@@ -61,13 +61,13 @@ int RunExport(const ExportOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddExportCommand(CLI::App& korvane) {
+Command AddExportCommand(CommandLine& korvane) {
   auto options = std::make_shared<ExportOptions>();
-  CLI::App* exporter = korvane.add_subcommand("export", "the whole catalogue as CSV, JSON or one HTML page");
-  exporter->add_option("--format", options->format, "csv, json or html (default: from the -o file's extension)")
-      ->check(CLI::IsMember({"csv", "json", "html"}));
-  exporter->add_option("-o,--output", options->output, "write to FILE (whole or not at all) instead of the standard output")
-      ->type_name("FILE");
+  CommandLine exporter = korvane.AddCommand("export", "the whole catalogue as CSV, JSON or one HTML page");
+  exporter.AddOption("--format", options->format, "csv, json or html (default: from the -o file's extension)")
+      .OneOf({"csv", "json", "html"});
+  exporter.AddOption("-o,--output", options->output, "write to FILE (whole or not at all) instead of the standard output")
+      .TypeName("FILE");
   AddDisksOption(exporter, options->disks);
   return {exporter, [options](Tool& tool) { return RunExport(*options, tool); }};
 }

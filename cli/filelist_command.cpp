@@ -16,10 +16,10 @@ struct FileListOptions {
 
 }  // namespace
 
-Command AddFileListCommand(CLI::App& korvane) {
+Command AddFileListCommand(CommandLine& korvane) {
   auto options = std::make_shared<FileListOptions>();
-  CLI::App* filelist = korvane.add_subcommand(kFileListHelper.name, kFileListHelper.summary);
-  filelist->add_option("disks", options->disks, "the disks: numbers and ranges, 3-9,12")->required();
+  CommandLine filelist = korvane.AddCommand(kFileListHelper.name, kFileListHelper.summary);
+  filelist.AddOption("disks", options->disks, "the disks: numbers and ranges, 3-9,12").Required();
   AddPrintoutOptions(filelist, options->printout, false);
   return {filelist, [options](Tool& tool) {
             const DiskSelection selection = DiskSelection::Parse(options->disks, "filelist");

@@ -25,19 +25,19 @@ namespace {
 // The criteria over the side store's facts, as typed.
 struct FactOptions {
   std::string size, larger, smaller, date, before, after, path, crc, md5, sha1;
-  CLI::Option* pathOption = nullptr;  // given, "" is the root
-  bool PathGiven() const { return pathOption && pathOption->count() > 0; }
+  CommandOption pathOption;  // given, "" is the root
+  bool PathGiven() const { return pathOption.Given(); }
 };
 
 struct FindOptions {
   std::string volume, name, extension, description, glob;
   FactOptions facts;
   FormFlags flags;
-  CLI::Option* globOption = nullptr;
-  CLI::Option* volumeOption = nullptr;
-  CLI::Option* nameOption = nullptr;
-  CLI::Option* extensionOption = nullptr;
-  CLI::Option* descriptionOption = nullptr;
+  CommandOption globOption;
+  CommandOption volumeOption;
+  CommandOption nameOption;
+  CommandOption extensionOption;
+  CommandOption descriptionOption;
 };
 
 // One line of the result: a file, or for --volume a disk (its comment
@@ -311,11 +311,11 @@ std::vector<Found> FoundByFacts(const CatalogueSnapshot& catalogue, const SideSt
 // finds when it is given too.
 std::vector<Asked> AllAsked(const FindOptions& o) {
   std::vector<Asked> asked;
-  if (o.volumeOption->count() > 0) asked.push_back({SearchKind::VolumeComment, &o.volume});
-  if (o.nameOption->count() > 0) asked.push_back({SearchKind::FileName, &o.name});
-  if (o.extensionOption->count() > 0) asked.push_back({SearchKind::Extension, &o.extension});
-  if (o.descriptionOption->count() > 0) asked.push_back({SearchKind::DescriptionKeyword, &o.description});
-  if (o.globOption->count() > 0) asked.push_back({std::nullopt, &o.glob});
+  if (o.volumeOption.Given()) asked.push_back({SearchKind::VolumeComment, &o.volume});
+  if (o.nameOption.Given()) asked.push_back({SearchKind::FileName, &o.name});
+  if (o.extensionOption.Given()) asked.push_back({SearchKind::Extension, &o.extension});
+  if (o.descriptionOption.Given()) asked.push_back({SearchKind::DescriptionKeyword, &o.description});
+  if (o.globOption.Given()) asked.push_back({std::nullopt, &o.glob});
   return asked;
 }
 
@@ -370,40 +370,40 @@ int RunFind(const FindOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddFindCommand(CLI::App& korvane) {
+Command AddFindCommand(CommandLine& korvane) {
   auto options = std::make_shared<FindOptions>();
-  CLI::App* find = korvane.add_subcommand(
+  CommandLine find = korvane.AddCommand(
       "find", "the catalogue's search: one line per match (exit 0 found, 1 nothing found)");
-  find->footer(
+  find.Footer(
       "TEXT is what one types into the catalogue's search, with its rules: it is upper-cased\n"
       "(a-z); a name with a trailing * finds the names that begin with the text (either case),\n"
       "without it the name exactly as stored; an extension is compared as stored on its 3\n"
       "characters (a trailing * finds nothing); a keyword is found anywhere, in either case.\n"
       "The facts' criteria read the side store KORVANE.DB (files in folders and past a disk's\n"
       "117 records too); with a search above, they narrow its matches. Every criterion must hold.");
-  CLI::Option_group* kind = find->add_option_group("search", "what to search (several: all must hold)");
+  CommandLine kind = find.AddGroup("search", "what to search (several: all must hold)");
   options->volumeOption =
-      kind->add_option("--volume", options->volume, "keyword in the volume name or the comment")->type_name("TEXT");
-  options->nameOption = kind->add_option("--name", options->name, "file name (up to 8)")->type_name("TEXT");
-  options->extensionOption = kind->add_option("--ext", options->extension, "extension (up to 3)")->type_name("TEXT");
+      kind.AddOption("--volume", options->volume, "keyword in the volume name or the comment").TypeName("TEXT");
+  options->nameOption = kind.AddOption("--name", options->name, "file name (up to 8)").TypeName("TEXT");
+  options->extensionOption = kind.AddOption("--ext", options->extension, "extension (up to 3)").TypeName("TEXT");
   options->descriptionOption =
-      kind->add_option("--description", options->description, "keyword in the file description")->type_name("TEXT");
+      kind.AddOption("--description", options->description, "keyword in the file description").TypeName("TEXT");
   options->globOption =
-      kind->add_option("--glob", options->glob, "shell wildcards * and ? over NAME.EXT")->type_name("PATTERN");
-  kind->require_option(0, 0);
+      kind.AddOption("--glob", options->glob, "shell wildcards * and ? over NAME.EXT").TypeName("PATTERN");
+  kind.RequireOptions(0, 0);
   FactOptions& f = options->facts;
-  CLI::Option_group* facts = find->add_option_group("facts", "the files' facts in the side store (any of them)");
-  facts->add_option("--size", f.size, "exactly N bytes (K and M allowed)")->type_name("N");
-  facts->add_option("--larger", f.larger, "more than N bytes")->type_name("N");
-  facts->add_option("--smaller", f.smaller, "fewer than N bytes")->type_name("N");
-  facts->add_option("--date", f.date, "dated in YYYY, YYYY-MM or on YYYY-MM-DD")->type_name("DATE");
-  facts->add_option("--before", f.before, "dated before DATE")->type_name("DATE");
-  facts->add_option("--after", f.after, "dated after DATE")->type_name("DATE");
-  f.pathOption = facts->add_option("--path", f.path, "wildcards over the folder path on the floppy (\"\" the root)")
-      ->type_name("PATTERN");
-  facts->add_option("--crc", f.crc, "CRC32 of the file's bytes (8 hex digits)")->type_name("HEX");
-  facts->add_option("--md5", f.md5, "MD5 (32 hex digits)")->type_name("HEX");
-  facts->add_option("--sha1", f.sha1, "SHA-1 (40 hex digits)")->type_name("HEX");
+  CommandLine facts = find.AddGroup("facts", "the files' facts in the side store (any of them)");
+  facts.AddOption("--size", f.size, "exactly N bytes (K and M allowed)").TypeName("N");
+  facts.AddOption("--larger", f.larger, "more than N bytes").TypeName("N");
+  facts.AddOption("--smaller", f.smaller, "fewer than N bytes").TypeName("N");
+  facts.AddOption("--date", f.date, "dated in YYYY, YYYY-MM or on YYYY-MM-DD").TypeName("DATE");
+  facts.AddOption("--before", f.before, "dated before DATE").TypeName("DATE");
+  facts.AddOption("--after", f.after, "dated after DATE").TypeName("DATE");
+  f.pathOption = facts.AddOption("--path", f.path, "wildcards over the folder path on the floppy (\"\" the root)")
+      .TypeName("PATTERN");
+  facts.AddOption("--crc", f.crc, "CRC32 of the file's bytes (8 hex digits)").TypeName("HEX");
+  facts.AddOption("--md5", f.md5, "MD5 (32 hex digits)").TypeName("HEX");
+  facts.AddOption("--sha1", f.sha1, "SHA-1 (40 hex digits)").TypeName("HEX");
   AddFormFlags(find, options->flags);
   return {find, [options](Tool& tool) { return RunFind(*options, tool); }};
 }

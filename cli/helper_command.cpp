@@ -54,12 +54,10 @@ std::vector<std::filesystem::path> HelperPlaces() {
 
 }  // namespace
 
-Command AddHelperCommand(CLI::App& korvane, const HelperSummary& helper, const std::vector<std::string>& args) {
-  CLI::App* command = korvane.add_subcommand(helper.name, helper.summary);
+Command AddHelperCommand(CommandLine& korvane, const HelperSummary& helper, const std::vector<std::string>& args) {
+  CommandLine command = korvane.AddCommand(helper.name, helper.summary);
   // Its options, --help included, are korvane-full's to read.
-  command->set_help_flag();
-  command->prefix_command();
-  command->fallthrough(false);
+  command.TakeEverythingAfter();
   return {command, {}, [&args] { RunHelper(args); return kExitNothingOrProblem; }};
 }
 

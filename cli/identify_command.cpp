@@ -192,12 +192,12 @@ int RunIdentify(const IdentifyOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddIdentifyCommand(CLI::App& korvane) {
+Command AddIdentifyCommand(CommandLine& korvane) {
   auto options = std::make_shared<IdentifyOptions>();
-  CLI::App* identify = korvane.add_subcommand(
+  CommandLine identify = korvane.AddCommand(
       "identify", "each disk against DAT files (Logiqx XML): matched, near match (another dump) or unknown");
-  identify->add_option("dat", options->dats, "DAT files")->required()->type_name("DAT");
-  identify->footer(
+  identify.AddOption("dat", options->dats, "DAT files").Required().TypeName("DAT");
+  identify.Footer(
       "A disk is matched when its image (the raw sectors, after any unpacking) is a rom of a set,\n"
       "a near match when a set's roms are exactly its files by content but its image is none of\n"
       "them (a different dump of the same floppy), unknown otherwise; \"no facts\" when the side\n"

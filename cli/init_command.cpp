@@ -68,13 +68,13 @@ int RunInit(const InitOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddInitCommand(CLI::App& korvane) {
+Command AddInitCommand(CommandLine& korvane) {
   auto options = std::make_shared<InitOptions>();
-  CLI::App* init = korvane.add_subcommand("init", "make the empty data files of a catalogue, as FIXDPREP makes them");
-  init->add_option("--records", options->records, "the size of the record file")
-      ->check(CLI::IsMember({4000, 7000, 10000, 15000, 32767}))
-      ->capture_default_str();
-  init->add_option("dir", options->dir, "the catalogue directory, made when missing (default: the current directory)");
+  CommandLine init = korvane.AddCommand("init", "make the empty data files of a catalogue, as FIXDPREP makes them");
+  init.AddOption("--records", options->records, "the size of the record file")
+      .OneOf({4000, 7000, 10000, 15000, 32767})
+      .ShowDefault();
+  init.AddOption("dir", options->dir, "the catalogue directory, made when missing (default: the current directory)");
   return {init, [options](Tool& tool) { return RunInit(*options, tool); }};
 }
 

@@ -16,10 +16,10 @@ struct LabelsOptions {
 
 }  // namespace
 
-Command AddLabelsCommand(CLI::App& korvane) {
+Command AddLabelsCommand(CommandLine& korvane) {
   auto options = std::make_shared<LabelsOptions>();
-  CLI::App* labels = korvane.add_subcommand(kLabelsHelper.name, kLabelsHelper.summary);
-  labels->add_option("disks", options->disks, "the disks: numbers and ranges, 3-9,12")->required();
+  CommandLine labels = korvane.AddCommand(kLabelsHelper.name, kLabelsHelper.summary);
+  labels.AddOption("disks", options->disks, "the disks: numbers and ranges, 3-9,12").Required();
   AddPrintoutOptions(labels, options->printout, true);
   return {labels, [options](Tool& tool) {
             const DiskSelection selection = DiskSelection::Parse(options->disks, "labels");

@@ -67,12 +67,12 @@ int RunList(const ListOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddListCommand(CLI::App& korvane) {
+Command AddListCommand(CommandLine& korvane) {
   auto options = std::make_shared<ListOptions>();
-  CLI::App* list = korvane.add_subcommand("list", "one line per disk: number, volume, free bytes, files, comment");
-  list->add_option("--sort", options->sort, "order of the disks")
-      ->check(CLI::IsMember({"number", "volume"}))
-      ->capture_default_str();
+  CommandLine list = korvane.AddCommand("list", "one line per disk: number, volume, free bytes, files, comment");
+  list.AddOption("--sort", options->sort, "order of the disks")
+      .OneOf({"number", "volume"})
+      .ShowDefault();
   AddDisksOption(list, options->disks);
   AddFormFlags(list, options->flags);
   return {list, [options](Tool& tool) { return RunList(*options, tool); }};

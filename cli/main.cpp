@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::vector<CommandMaker> makers;
 #define KORV_OWN_COMMAND(Name) makers.push_back(Add##Name##Command);
 #define KORV_PASSED_ON(Name, name, summary) \
-  makers.push_back([&args](CLI::App& korvane) { return AddHelperCommand(korvane, k##Name##Helper, args); });
+  makers.push_back([&args](CommandLine& korvane) { return AddHelperCommand(korvane, k##Name##Helper, args); });
   KORV_TOOL_COMMANDS(KORV_OWN_COMMAND, KORV_PASSED_ON)
 #undef KORV_OWN_COMMAND
 #undef KORV_PASSED_ON

@@ -2,8 +2,7 @@
 // unless one of them asks for a form for a program.
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <memory>
+#include "cli/command_line.h"
 
 namespace korv::cli {
 
@@ -15,9 +14,9 @@ struct FormFlags {
   OutputForm form() const { return json ? OutputForm::Json : csv ? OutputForm::Csv : OutputForm::Text; }
 };
 
-inline void AddFormFlags(CLI::App* command, FormFlags& flags, bool withCsv = true) {
-  CLI::Option* json = command->add_flag("--json", flags.json, "JSON for programs (schema in docs/korvane.md)");
-  if (withCsv) command->add_flag("--csv", flags.csv, "CSV (RFC 4180) with a header row")->excludes(json);
+inline void AddFormFlags(CommandLine& command, FormFlags& flags, bool withCsv = true) {
+  CommandOption json = command.AddFlag("--json", flags.json, "JSON for programs (schema in docs/korvane.md)");
+  if (withCsv) command.AddFlag("--csv", flags.csv, "CSV (RFC 4180) with a header row").Excludes(json);
 }
 
 }  // namespace korv::cli

@@ -57,21 +57,21 @@ void Deliver(const PageOptions& o, Tool& tool, const std::vector<std::string>& f
 
 }  // namespace
 
-void AddPageOptions(CLI::App* command, PageOptions& o) {
-  CLI::Option* output =
-      command->add_option("-o,--output", o.output, "write to FILE (whole or not at all) instead of the standard output; "
-                                                   "PNG pages as FILE-1, FILE-2...")
-          ->type_name("FILE");
-  command->add_option("--out-dir", o.outDir, "a new file in DIR named by the date and time, never replacing one")
-      ->type_name("DIR")
-      ->excludes(output);
-  command->add_option("--format", o.format, "pdf (default) or png (one image a page)")->check(CLI::IsMember({"pdf", "png"}));
-  command->add_option("--paper", o.paper, "fanfold (8.5 x 11 inches, default), letter or a4")
-      ->check(CLI::IsMember({"fanfold", "letter", "a4"}));
-  command->add_flag("--labels", o.labels, "disk labels: each in its own outlined area, several a sheet");
-  command->add_option("--max-pages", o.maxPages, "lay out at most N pages (default 1000); a longer stream is refused")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+void AddPageOptions(CommandLine& command, PageOptions& o) {
+  CommandOption output =
+      command.AddOption("-o,--output", o.output, "write to FILE (whole or not at all) instead of the standard output; "
+                                                 "PNG pages as FILE-1, FILE-2...")
+          .TypeName("FILE");
+  command.AddOption("--out-dir", o.outDir, "a new file in DIR named by the date and time, never replacing one")
+      .TypeName("DIR")
+      .Excludes(output);
+  command.AddOption("--format", o.format, "pdf (default) or png (one image a page)").OneOf({"pdf", "png"});
+  command.AddOption("--paper", o.paper, "fanfold (8.5 x 11 inches, default), letter or a4")
+      .OneOf({"fanfold", "letter", "a4"});
+  command.AddFlag("--labels", o.labels, "disk labels: each in its own outlined area, several a sheet");
+  command.AddOption("--max-pages", o.maxPages, "lay out at most N pages (default 1000); a longer stream is refused")
+      .TypeName("N")
+      .Positive();
 }
 
 void RefusePagesToTerminal(const PageOptions& o, Tool& tool, const std::string& verb) {

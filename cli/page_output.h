@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
-
+#include "cli/command_line.h"
 #include "cli/tool.h"
 #include "render/stream_interpreter.h"
 
@@ -23,7 +22,7 @@ struct PageOptions {
   int maxPages = render::PrintLimits{}.pages;  // --max-pages
 };
 
-void AddPageOptions(CLI::App* command, PageOptions& options);
+void AddPageOptions(CommandLine& command, PageOptions& options);
 
 // Refuses (status 2) pages that would go to a terminal.
 void RefusePagesToTerminal(const PageOptions& options, Tool& tool, const std::string& verb);

@@ -59,13 +59,13 @@ int RunPrint(const PrintOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddPrintCommand(CLI::App& korvane) {
+Command AddPrintCommand(CommandLine& korvane) {
   auto options = std::make_shared<PrintOptions>();
-  CLI::App* print = korvane.add_subcommand(kPrintHelper.name, kPrintHelper.summary);
-  print->add_option("STREAM", options->stream, "the printer stream (default: the standard input)");
+  CommandLine print = korvane.AddCommand(kPrintHelper.name, kPrintHelper.summary);
+  print.AddOption("STREAM", options->stream, "the printer stream (default: the standard input)");
   AddPageOptions(print, options->pages);
-  print->add_option("--printer", options->printer, "mx80, diablo or any (default: the catalogue's printer, else mx80)")
-      ->check(CLI::IsMember({"mx80", "diablo", "any"}));
+  print.AddOption("--printer", options->printer, "mx80, diablo or any (default: the catalogue's printer, else mx80)")
+      .OneOf({"mx80", "diablo", "any"});
   return {print, [options](Tool& tool) { return RunPrint(*options, tool); }};
 }
 

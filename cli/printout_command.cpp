@@ -27,14 +27,14 @@ render::PrinterModel ModelOf(PrinterKind kind) {
 
 }  // namespace
 
-void AddPrintoutOptions(CLI::App* command, PrintoutOptions& o, bool withDriveSize) {
-  command->add_option("--printer", o.printer, "mx80, diablo or any (default: the catalogue's printer)")
-      ->check(CLI::IsMember({"mx80", "diablo", "any"}));
+void AddPrintoutOptions(CommandLine& command, PrintoutOptions& o, bool withDriveSize) {
+  command.AddOption("--printer", o.printer, "mx80, diablo or any (default: the catalogue's printer)")
+      .OneOf({"mx80", "diablo", "any"});
   if (withDriveSize) {
-    command->add_option("--drive-size", o.driveSize, "5.25 or 3.5: the label layout (default: the catalogue's drive size)")
-        ->check(CLI::IsMember({"5.25", "3.5"}));
+    command.AddOption("--drive-size", o.driveSize, "5.25 or 3.5: the label layout (default: the catalogue's drive size)")
+        .OneOf({"5.25", "3.5"});
   }
-  command->add_flag("--raw", o.raw, "the printer stream itself, for a real printer (| lp -o raw), instead of pages");
+  command.AddFlag("--raw", o.raw, "the printer stream itself, for a real printer (| lp -o raw), instead of pages");
   AddPageOptions(command, o.pages);
 }
 

@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-#include <CLI/CLI.hpp>
-
+#include "cli/command_line.h"
 #include "cli/page_output.h"
 #include "cli/tool.h"
 #include "index/printouts.h"
@@ -23,7 +22,7 @@ struct PrintoutOptions {
 };
 
 // --printer, --raw and the page options; --drive-size when `withDriveSize`.
-void AddPrintoutOptions(CLI::App* command, PrintoutOptions& options, bool withDriveSize);
+void AddPrintoutOptions(CommandLine& command, PrintoutOptions& options, bool withDriveSize);
 
 // Makes the printout with `make` (on the catalogue read without the lock,
 // with the settings the options and the catalogue give) and sends it on.

@@ -25,11 +25,11 @@ int RunRename(const RenameOptions& o, Tool& tool) {
 
 }  // namespace
 
-Command AddRenameCommand(CLI::App& korvane) {
+Command AddRenameCommand(CommandLine& korvane) {
   auto options = std::make_shared<RenameOptions>();
-  CLI::App* rename = korvane.add_subcommand("rename", "a disk's volume name (20 characters), as comment mode stores it");
-  rename->add_option("number", options->number, "the disk number")->required();
-  rename->add_option("volume", options->volume, "the volume name (\"\" clears it)")->required();
+  CommandLine rename = korvane.AddCommand("rename", "a disk's volume name (20 characters), as comment mode stores it");
+  rename.AddOption("number", options->number, "the disk number").Required();
+  rename.AddOption("volume", options->volume, "the volume name (\"\" clears it)").Required();
   return {rename, [options](Tool& tool) { return RunRename(*options, tool); }};
 }
 

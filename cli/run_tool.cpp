@@ -38,48 +38,37 @@ std::string UnknownCommand(const std::vector<std::string>& args, const std::vect
     }
     if (!word.empty() && word[0] == '-') return "";
     bool known = std::any_of(commands.begin(), commands.end(),
-                             [&word](const Command& c) { return c.parser->get_name() == word; });
+                             [&word](const Command& c) { return c.parser.Name() == word; });
     return known ? "" : word;
   }
   return "";
-}
-
-int Usage(CLI::App& korvane, const CLI::ParseError& e, std::ostream& out, std::ostream& err) {
-  int status = korvane.exit(e, out, err);
-  return status == 0 ? kExitOk : kExitUsage;
 }
 
 }  // namespace
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const std::vector<CommandMaker>& makers, const ToolHost* host) {
-  CLI::App korvane(
-      "korvane: lists, shows, finds, exports, checks and adds to a KORVANE catalogue, and prints its printer streams",
-      "korvane");
-  korvane.set_version_flag("--version", kVersion);
   // A wrong command line is reported like every other failure: the line
   // starts with the program's name.
-  korvane.failure_message(
-      [](const CLI::App* app, const CLI::Error& e) { return "korvane: " + CLI::FailureMessage::simple(app, e); });
+  ToolParser parser(
+      "korvane: lists, shows, finds, exports, checks and adds to a KORVANE catalogue, and prints its printer streams",
+      "korvane", kVersion);
+  CommandLine& korvane = parser.Program();
   std::string dir;
-  korvane.add_option("-C,--catalogue", dir, "the catalogue directory (default: the current directory)")
-      ->type_name("DIR");
-  korvane.require_subcommand(1);
-  korvane.fallthrough();
+  korvane.AddOption("-C,--catalogue", dir, "the catalogue directory (default: the current directory)").TypeName("DIR");
+  korvane.RequireCommands(1);
+  korvane.TakeParentOptions(true);
   std::vector<Command> commands;
   for (const CommandMaker& make : makers) commands.push_back(make(korvane));
 
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    korvane.parse(reversed);
-  } catch (const CLI::ParseError& e) {
+  if (!parser.Parse(args)) {
     if (std::string word = UnknownCommand(args, commands); !word.empty()) {
       err << "korvane: " << word << " is not a command\nRun with --help for more information.\n";
       return kExitUsage;
     }
-    return Usage(korvane, e, out, err);
+    return parser.Report(out, err) == 0 ? kExitOk : kExitUsage;
   }
-  auto chosen = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.parser->parsed(); });
+  auto chosen = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.parser.Chosen(); });
   if (chosen == commands.end()) return kExitUsage;
   try {
     if (chosen->passOn) return chosen->passOn();

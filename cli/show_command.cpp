@@ -108,11 +108,11 @@ int RunShow(const ShowOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddShowCommand(CLI::App& korvane) {
+Command AddShowCommand(CommandLine& korvane) {
   auto options = std::make_shared<ShowOptions>();
-  CLI::App* show = korvane.add_subcommand("show", "each disk whole: header, comment, files with descriptions");
+  CommandLine show = korvane.AddCommand("show", "each disk whole: header, comment, files with descriptions");
   AddDisksOption(show, options->disks);
-  show->add_option("number", options->numbers, "disk numbers")->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
+  show.AddOption("number", options->numbers, "disk numbers").InRange(kLowestDiskNumber, kHighestDiskNumber);
   AddFormFlags(show, options->flags, false);
   return {show, [options](Tool& tool) { return RunShow(*options, tool); }};
 }

@@ -162,13 +162,13 @@ int RunVerify(const VerifyOptions& options, Tool& tool) {
 
 }  // namespace
 
-Command AddVerifyCommand(CLI::App& korvane) {
+Command AddVerifyCommand(CommandLine& korvane) {
   auto options = std::make_shared<VerifyOptions>();
-  CLI::App* verify = korvane.add_subcommand(
+  CommandLine verify = korvane.AddCommand(
       "verify", "every disk's source read again and compared with its stored checksums (exit 1 when any differs)");
-  verify->add_option("number", options->numbers, "disk numbers (default: every disk)")
-      ->check(CLI::Range(kLowestDiskNumber, kHighestDiskNumber));
-  verify->footer(
+  verify.AddOption("number", options->numbers, "disk numbers (default: every disk)")
+      .InRange(kLowestDiskNumber, kHighestDiskNumber);
+  verify.Footer(
       "Each disk: unchanged, changed (another image or other files now), missing (its source is\n"
       "no longer there), unreadable; \"no source\" for a disk read from a drive, \"no facts\" for\n"
       "one the side store knows nothing of, \"a folder\" for a folder added as a disk (its files are not\n"

@@ -32,12 +32,12 @@ void PrintVolumes(PrinterOutput& out, const CatalogueSnapshot& c, bool alphabeti
 
 }  // namespace
 
-Command AddVolumesCommand(CLI::App& korvane) {
+Command AddVolumesCommand(CommandLine& korvane) {
   auto options = std::make_shared<VolumesOptions>();
-  CLI::App* volumes = korvane.add_subcommand(kVolumesHelper.name, kVolumesHelper.summary);
-  volumes->add_option("--by", options->by, "the order: number (F8's F2) or name (F8's F4)")
-      ->check(CLI::IsMember({"number", "name"}))
-      ->capture_default_str();
+  CommandLine volumes = korvane.AddCommand(kVolumesHelper.name, kVolumesHelper.summary);
+  volumes.AddOption("--by", options->by, "the order: number (F8's F2) or name (F8's F4)")
+      .OneOf({"number", "name"})
+      .ShowDefault();
   AddDisksOption(volumes, options->disks);
   AddPrintoutOptions(volumes, options->printout, false);
   return {volumes, [options](Tool& tool) {
