@@ -130,7 +130,7 @@ constexpr int kLastLine = 61;
 
 struct Report {
   PrinterOutput& lpt;
-  int lineCount = 0;
+  int lineCount = 0;  // the lines on this form, its top margin included
 
   // Feeds to the top of the next page; every page after the first begins
   // with three empty lines and carries no title.
@@ -171,7 +171,12 @@ bool PrintDiskOfList(Report& report, const Disk& disk, int lastDisk) {
   lpt.Tab(10);
   lpt.PrintText("DISK : " + DiskNumberText(disk.number) + "  VOLUME: " + disk.volume + "  FREE BYTES: " + disk.freeBytes,
                 true);
-  report.Count(3);
+  // The empty line and the heading line: two lines on the paper, so two
+  // counted. The page feed makes up the form from the count; a count ahead
+  // of the paper by a line for every heading would begin each page that
+  // much higher on its form than the one before, and the feed between
+  // report pages would walk up the forms into the middle of them.
+  report.Count(2);
   lpt.Tab(10);
   lpt.PrintText(CommentAsPrinted(disk.comment), true);
   lpt.Tab(9);

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korv::render {
 
@@ -82,33 +83,56 @@ LabelSize SizeOf(const Printout& label) {
   return {XPoints(right) + 2 * kInside, YPoints(bottom) + 2 * kInside};
 }
 
+LabelSize CommonLabelSize(const std::vector<Printout>& labels) {
+  LabelSize common;
+  for (const Printout& label : labels) {
+    LabelSize size = SizeOf(label);
+    common.width = std::max(common.width, size.width);
+    common.height = std::max(common.height, size.height);
+  }
+  return common;
+}
+
+LabelGrid GridOf(LabelSize box, Paper paper) {
+  PaperGeometry geometry = GeometryOf(paper);
+  const double across = geometry.width - 2 * kSheetMargin + kGap;
+  const double down = geometry.height - 2 * kSheetMargin + kGap;
+  LabelGrid grid;
+  grid.box = box;
+  // A box that fits exactly fits, whatever the rounding of the division.
+  constexpr double kSlack = 1e-6;
+  grid.columns = std::max(1, static_cast<int>(std::floor(across / (box.width + kGap) + kSlack)));
+  grid.rows = std::max(1, static_cast<int>(std::floor(down / (box.height + kGap) + kSlack)));
+  return grid;
+}
+
+LabelPlace PlaceOf(const LabelGrid& grid, std::size_t k) {
+  const std::size_t perSheet = static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows);
+  const std::size_t onSheet = k % perSheet;
+  LabelPlace place;
+  place.sheet = static_cast<int>(k / perSheet);
+  place.x = kSheetMargin + static_cast<double>(onSheet % static_cast<std::size_t>(grid.columns)) * (grid.box.width + kGap);
+  place.y = kSheetMargin + static_cast<double>(onSheet / static_cast<std::size_t>(grid.columns)) * (grid.box.height + kGap);
+  return place;
+}
+
 std::vector<std::string> RenderLabelSheets(const std::vector<Printout>& labels, Paper paper, PageFormat format) {
   PaperGeometry geometry = GeometryOf(paper);
   PageSink sink(format, geometry.width, geometry.height);
-  const double right = geometry.width - kSheetMargin;
-  const double bottom = geometry.height - kSheetMargin;
+  const LabelGrid grid = GridOf(CommonLabelSize(labels), paper);
   cairo_t* cr = nullptr;
-  double x = kSheetMargin, y = kSheetMargin, rowHeight = 0;
-  for (const Printout& label : labels) {
-    LabelSize size = SizeOf(label);
-    if (cr && x > kSheetMargin && x + size.width > right) {  // next row
-      x = kSheetMargin;
-      y += rowHeight + kGap;
-      rowHeight = 0;
-    }
-    if (cr && y > kSheetMargin && y + size.height > bottom) {  // next sheet
-      sink.EndPage();
-      cr = nullptr;
-    }
-    if (!cr) {
+  int sheet = -1;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const Printout& label = labels[k];
+    const LabelPlace place = PlaceOf(grid, k);
+    if (place.sheet != sheet) {
+      if (cr) sink.EndPage();
       cr = sink.BeginPage();
-      x = kSheetMargin;
-      y = kSheetMargin;
-      rowHeight = 0;
+      sheet = place.sheet;
     }
     cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
     cairo_set_line_width(cr, 0.5);
-    cairo_rectangle(cr, x, y, size.width, size.height);
+    cairo_rectangle(cr, place.x, place.y, grid.box.width, grid.box.height);
     cairo_stroke(cr);
     // A label is one piece of label stock: its lines run on past a form's
     // end, so every character is drawn on the label's own continuous strip.
@@ -117,9 +141,7 @@ std::vector<std::string> RenderLabelSheets(const std::vector<Printout>& labels, 
       g.y += g.page * label.formLength;
       g.page = 0;
     }
-    DrawGlyphs(cr, strip, label.model, x + kInside, y + kInside);
-    x += size.width + kGap;
-    rowHeight = std::max(rowHeight, size.height);
+    DrawGlyphs(cr, strip, label.model, place.x + kInside, place.y + kInside);
   }
   if (cr) sink.EndPage();
   return sink.Finish();

@@ -1,8 +1,9 @@
 // Disk labels on sheets: the label run cut into its labels (each begins
 // where the printer's set-up codes are sent for a disk), and each label
-// drawn in its own outlined area, as large as its lines, several a sheet.
+// drawn in an outlined box of the run's one label size, several a sheet.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,31 @@ struct LabelSize {
 };
 LabelSize SizeOf(const Printout& label);
 
-// The labels laid out row after row on sheets of the paper.
+// One box for every label of a run: as wide as the widest label and as
+// tall as the tallest, so that the boxes stand in a regular grid, as on
+// label stock, and a short label leaves no hole beside a long one.
+LabelSize CommonLabelSize(const std::vector<Printout>& labels);
+
+// The boxes of a sheet: as many across and down as fit within the sheet's
+// margins (at least one of each; a box larger than the sheet runs off it).
+struct LabelGrid {
+  LabelSize box;
+  int columns = 1;
+  int rows = 1;
+};
+LabelGrid GridOf(LabelSize box, Paper paper);
+
+// Where the k-th label of a run (from 0) goes: its sheet (from 0) and the
+// top left of its box in points, the boxes filled in order, left to right
+// and top to bottom, sheet after sheet.
+struct LabelPlace {
+  int sheet = 0;
+  double x = 0;
+  double y = 0;
+};
+LabelPlace PlaceOf(const LabelGrid& grid, std::size_t k);
+
+// The labels of a run in their boxes, in order, on sheets of the paper.
 std::vector<std::string> RenderLabelSheets(const std::vector<Printout>& labels, Paper paper, PageFormat format);
 
 }  // namespace korv::render

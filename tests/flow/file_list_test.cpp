@@ -59,20 +59,24 @@ TEST_F(FileList, EndsAtBlankNamedLeftEntry) {
 
 TEST_F(FileList, PageAdvance) {
   Printer("ANY");
-  // Each disk: heading (3 lines counted) + comment and rule (2) + one file
-  // line = 6 lines. Title leaves the count at 4; nine disks reach 58, so the
-  // tenth heading begins a new page with 66 - 58 + 3 = 11 empty lines.
-  for (int d = 1; d <= 10; ++d) f.data.AddDisk({.number = d, .volume = "D" + std::to_string(d), .files = {{"A", "B"}}});
-  std::vector<std::string> lines = Lines(PrintedFileList("1", "10"));
-  // Lines 0..57 are the first page's 58 counted lines plus the title's
-  // three margins counted within the 4.
-  std::size_t heading10 = 0;
+  // Each disk: heading (2 lines) + comment and rule (2) + one file line =
+  // 5 lines. Title leaves the count at 4; eleven disks reach 59, so the
+  // twelfth heading begins a new page (59 + 4 is above 61) with 66 - 59 + 3
+  // = 10 empty lines.
+  for (int d = 1; d <= 12; ++d) f.data.AddDisk({.number = d, .volume = "D" + std::to_string(d), .files = {{"A", "B"}}});
+  std::vector<std::string> lines = Lines(PrintedFileList("1", "12"));
+  // Lines 0..58 are the first page's 59 counted lines, the title's three
+  // empty lines counted within the 4.
+  std::size_t heading12 = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].find("DISK :  10") != std::string::npos) heading10 = i;
-  ASSERT_NE(heading10, 0u);
-  // Before it: the page feed of 11 empty lines and the heading's own empty line.
-  for (std::size_t i = heading10 - 12; i < heading10; ++i) EXPECT_EQ(lines[i], "") << i;
-  EXPECT_NE(lines[heading10 - 13], "");
+    if (lines[i].find("DISK :  12") != std::string::npos) heading12 = i;
+  ASSERT_NE(heading12, 0u);
+  // Before it: the page feed of 10 empty lines and the heading's own empty
+  // line; so the heading stands on line 5 of the second form (66 lines a
+  // form), below three empty lines and its own.
+  for (std::size_t i = heading12 - 11; i < heading12; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_NE(lines[heading12 - 12], "");
+  EXPECT_EQ(heading12, 66u + 4u);
   EXPECT_EQ(lines.back(), "");
   EXPECT_EQ(lines[lines.size() - 2], "\x0c");
 }
@@ -114,26 +118,27 @@ std::size_t LineWith(const std::vector<std::string>& lines, const std::string& t
 }
 
 // A page is begun when the count exceeds 61 after a counted line: after a
-// file line, and after the comment and rule of a heading that still fitted
-// (57 + 4 is not above 61).
+// file line, and not within a heading that still fitted (57 + 4 is not
+// above 61: its four lines end on line 61).
 TEST(FileListPages, NewPageAfterAFileLineAndAfterTheRule) {
   CatalogueFixture f;
   f.data.settings.printerCode = "ANY";
-  // Disk 1: title 4 + heading 3 + comment and rule 2 = 9, then 58 file
-  // lines (116 files): line 53 makes 62, a page of 66 - 62 + 3 = 7 empty
-  // lines follows; lines 54 to 58 bring the count to 3 + 5 = 8.
+  // Disk 1: title 4 + heading 2 + comment and rule 2 = 8, then 58 file
+  // lines (116 files): line 54 makes 62, a page of 66 - 62 + 3 = 7 empty
+  // lines follows; lines 55 to 58 bring the count to 3 + 4 = 7.
   f.data.AddDisk({.number = 1, .volume = "BIG", .files = ManyFiles(116)});
   for (int d = 2; d <= 9; ++d) f.data.AddDisk({.number = d, .volume = "D" + std::to_string(d), .files = {{"A", "B"}}});
   f.vm.Type("1\r9\r\r");
   f.RunFrom({PrintFilesByDisk});
   std::vector<std::string> lines = Lines(f.vm.printed());
-  std::size_t line53 = LineWith(lines, "F105    .DAT");
-  ASSERT_LT(line53, lines.size());
-  EXPECT_NE(lines[line53].find("F106    .DAT"), std::string::npos);
-  for (std::size_t i = line53 + 1; i <= line53 + 7; ++i) EXPECT_EQ(lines[i], "") << i;
-  EXPECT_NE(lines[line53 + 8].find("F107    .DAT"), std::string::npos);
-  // Disks 2 to 9 add 6 each: 8 + 6 * 8 = 56, no heading needs a page
-  // (50 + 4 is not above 61), and the report ends with the form feed.
+  std::size_t line54 = LineWith(lines, "F107    .DAT");
+  ASSERT_LT(line54, lines.size());
+  EXPECT_EQ(line54, 61u) << "on line 62 of the form";
+  EXPECT_NE(lines[line54].find("F108    .DAT"), std::string::npos);
+  for (std::size_t i = line54 + 1; i <= line54 + 7; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_NE(lines[line54 + 8].find("F109    .DAT"), std::string::npos) << "on line 4 of the next form";
+  // Disks 2 to 9 add 5 each: 7 + 5 * 8 = 47, no heading needs a page
+  // (42 + 4 is not above 61), and the report ends with the form feed.
   std::size_t heading9 = LineWith(lines, "DISK :   9");
   ASSERT_LT(heading9, lines.size());
   EXPECT_EQ(lines[heading9 - 1], "");
@@ -141,11 +146,12 @@ TEST(FileListPages, NewPageAfterAFileLineAndAfterTheRule) {
   EXPECT_NE(lines[heading9 + 3].find("A       .B"), std::string::npos);
   EXPECT_EQ(lines[heading9 + 4], "\x0c");
 
-  // Disk 1 with 96 files: 9 + 48 = 57. Disk 2's heading fits (57 + 4 = 61);
-  // its comment and rule make 62: 7 empty lines, then its file line.
+  // Disk 1 with 98 files: 8 + 49 = 57. Disk 2's heading fits (57 + 4 =
+  // 61): its comment and rule make 61, its file line 62, on line 62 of the
+  // form: 7 empty lines follow, then the form feed.
   CatalogueFixture g;
   g.data.settings.printerCode = "ANY";
-  g.data.AddDisk({.number = 1, .volume = "BIG", .files = ManyFiles(96)});
+  g.data.AddDisk({.number = 1, .volume = "BIG", .files = ManyFiles(98)});
   g.data.AddDisk({.number = 2, .volume = "NEXT", .files = {{"A", "B"}}});
   g.vm.Type("1\r2\r\r");
   g.RunFrom({PrintFilesByDisk});
@@ -153,10 +159,12 @@ TEST(FileListPages, NewPageAfterAFileLineAndAfterTheRule) {
   std::size_t heading2 = LineWith(lines, "DISK :   2");
   ASSERT_LT(heading2, lines.size());
   EXPECT_EQ(lines[heading2 - 1], "") << "the heading's own empty line, no page before it";
-  EXPECT_NE(lines[heading2 - 2].find("F95     .DAT"), std::string::npos);
+  EXPECT_NE(lines[heading2 - 2].find("F97     .DAT"), std::string::npos);
   EXPECT_EQ(lines[heading2 + 2], Blanks(8) + std::string(70, '='));
-  for (std::size_t i = heading2 + 3; i <= heading2 + 9; ++i) EXPECT_EQ(lines[i], "") << i;
-  EXPECT_EQ(lines[heading2 + 10], Blanks(9) + "A       .B  " + "   " + Blanks(17) + "   " + "   ");
+  EXPECT_EQ(lines[heading2 + 3], Blanks(9) + "A       .B  " + "   " + Blanks(17) + "   " + "   ");
+  EXPECT_EQ(heading2 + 3, 61u);
+  for (std::size_t i = heading2 + 4; i <= heading2 + 10; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_EQ(lines[heading2 + 11], "\x0c");
 }
 
 // Disk numbers outside the pointer table are skipped like disks without a

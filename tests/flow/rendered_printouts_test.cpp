@@ -7,15 +7,19 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "render/label_sheet.h"
 #include "render/page_drawing.h"
 #include "render/stream_interpreter.h"
+#include "tests/flow/printing_fixture.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace korv::test {
@@ -75,6 +79,49 @@ struct PdfFile {
   }
   static inline int counter = 0;
 };
+
+// A word as a PDF reader finds it (pdftotext -bbox): its page (from 1),
+// its box in points from the page's top left, its text.
+struct Word {
+  int page = 0;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+
+double Attribute(const std::string& tag, const std::string& name) {
+  std::size_t at = tag.find(" " + name + "=\"");
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + name.size() + 3);
+}
+
+std::vector<Word> WordsOf(const PdfFile& pdf) {
+  std::string html = CommandOutput("pdftotext -bbox " + pdf.path.string() + " - 2>&1");
+  std::vector<Word> words;
+  int page = 0;
+  for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+    if (html.compare(at, 6, "<page ") == 0) ++page;
+    if (html.compare(at, 6, "<word ") != 0) continue;
+    std::size_t close = html.find('>', at);
+    std::size_t end = html.find("</word>", close);
+    if (close == std::string::npos || end == std::string::npos) break;
+    std::string tag = html.substr(at, close - at);
+    words.push_back({page, Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "xMax"), Attribute(tag, "yMax"),
+                     html.substr(close + 1, end - close - 1)});
+  }
+  return words;
+}
+
+// The tops of the lines of each page (from 1): the distinct yMin of its
+// words, top to bottom.
+std::map<int, std::vector<double>> LineTopsByPage(const std::vector<Word>& words) {
+  std::map<int, std::vector<double>> tops;
+  for (const Word& w : words) {
+    std::vector<double>& page = tops[w.page];
+    if (std::none_of(page.begin(), page.end(), [&](double y) { return std::abs(y - w.yMin) < 0.5; }))
+      page.push_back(w.yMin);
+  }
+  for (auto& [page, ys] : tops) std::sort(ys.begin(), ys.end());
+  return tops;
+}
 
 std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -186,8 +233,9 @@ TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   f.RunFrom({PrintFilesByDisk});
   render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
   // 117 files two to a line: 59 lines from line 9 of the first page. The
-  // count reaches 62 after the file line on line 61 (it counts the heading
-  // as three lines); 66 - 62 + 3 empty lines put the next one on line 3.
+  // count reaches 62 after the file line on line 62; 66 - 62 + 3 empty
+  // lines put the next one on line 4, below the same three empty lines as
+  // the first page's title.
   auto lineOf = [&](const std::string& name) -> std::pair<int, int> {
     for (std::size_t i = 0; i + name.size() <= p.glyphs.size(); ++i) {
       bool match = true;
@@ -198,10 +246,54 @@ TEST(RenderedPrintoutsFileList, PagesWhereTheReportsLineCountPutsThem) {
   };
   EXPECT_EQ(lineOf("F1 "), std::make_pair(0, 9));
   EXPECT_EQ(lineOf("F105"), std::make_pair(0, 61));
-  EXPECT_EQ(lineOf("F107"), std::make_pair(1, 3));
+  EXPECT_EQ(lineOf("F107"), std::make_pair(0, 62));
+  EXPECT_EQ(lineOf("F109"), std::make_pair(1, 4));
   EXPECT_EQ(p.pages, 2);
   PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
   EXPECT_NE(pdf.Info().find("Pages:           2"), std::string::npos) << pdf.Info();
+}
+
+// A file list of many small disks over several forms, read back by a PDF
+// reader: on every page the lines stand at the 1/6-inch spacing, at most
+// one empty line apart (the empty line before a disk's heading), every
+// page after the first begins below the same three-line margin as the
+// first page's title, and nothing stands below the report's last line. A
+// line count that took each disk heading (two lines) as three left the
+// feed between report pages walking up the forms, a gap of some ten lines
+// in the middle of a page.
+TEST(RenderedPrintoutsFileList, EveryPageEvenlySpacedFromItsTopMargin) {
+  CatalogueFixture f;
+  for (int d = 1; d <= 40; ++d)
+    f.data.AddDisk({.number = d,
+                    .volume = "DISK" + std::to_string(d),
+                    .freeBytes = "  1000",
+                    .comment = "Comment of disk " + std::to_string(d),
+                    .files = ManyFiles(1 + d % 5)});
+  f.vm.Type("1\r40\r\r");
+  f.RunFrom({PrintFilesByDisk});
+  render::Printout p = render::InterpretStream(f.vm.printed(), PrinterModel::Mx80);
+  PdfFile pdf(render::RenderPages(p, Paper::Fanfold, PageFormat::Pdf).front());
+  std::map<int, std::vector<double>> tops = LineTopsByPage(WordsOf(pdf));
+  ASSERT_GE(tops.size(), 4u) << "the list runs over several forms";
+  ASSERT_FALSE(tops[1].empty());
+  const double line = 12;  // 1/6 inch in points
+  const double margin = tops[1].front();  // the title, on line 4
+  EXPECT_NEAR(margin, 3 * line, 3) << "the title below three empty lines";
+  for (const auto& [page, ys] : tops) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_FALSE(ys.empty());
+    if (page > 1) {
+      // The next disk's heading (after its own empty line) or file line.
+      EXPECT_GE(ys.front(), margin - 0.1);
+      EXPECT_LE(ys.front(), margin + line + 0.1);
+    }
+    EXPECT_LT(ys.back(), 62 * line) << "the last line above the form's bottom margin";
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+      const double step = (ys[i] - ys[i - 1]) / line;
+      EXPECT_NEAR(step, std::round(step), 0.01) << "line " << i << " off the 1/6-inch spacing";
+      EXPECT_LE(step, 2.01) << "a gap of " << step - 1 << " empty lines before the line at " << ys[i] << " pt";
+    }
+  }
 }
 
 // The first line of a page stands wholly on the paper: no glyph box, an
@@ -230,6 +322,134 @@ TEST(RenderedPrintoutsVolumeList, AFormFeedAPage) {
   std::vector<std::string> second = TextLines(pdf.Text(2, kPica));
   ASSERT_FALSE(second.empty());
   EXPECT_TRUE(ShowsAt(second, "    58   V58", 1)) << Dump(second);
+}
+
+// ------------------------------------------------------------ label sheets
+
+// A box as a PDF reader draws it: the outline of a label, read from the
+// page's unfilled paths (pdftocairo -svg), in points from the top left.
+struct Box {
+  int page = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<Box> OutlinesOf(const PdfFile& pdf, int pages) {
+  std::vector<Box> boxes;
+  for (int page = 1; page <= pages; ++page) {
+    std::string svg = CommandOutput("pdftocairo -svg -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                                    pdf.path.string() + " - 2>&1");
+    for (std::size_t at = 0; (at = svg.find("<path style=\"fill:none", at)) != std::string::npos; ++at) {
+      std::size_t d = svg.find(" d=\"", at);
+      if (d == std::string::npos) break;
+      double x0, y0, x1, y1, x2, y2, x3, y3;
+      if (std::sscanf(svg.c_str() + d + 4, "M %lf %lf L %lf %lf L %lf %lf L %lf %lf Z", &x0, &y0, &x1, &y1, &x2, &y2, &x3,
+                      &y3) == 8)
+        boxes.push_back({page, std::min(x0, x2), std::min(y0, y2), std::abs(x2 - x0), std::abs(y2 - y0)});
+    }
+  }
+  return boxes;
+}
+
+int PagesOf(const PdfFile& pdf) {
+  std::string info = pdf.Info();
+  std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The labels of a run drawn on sheets, read back by a PDF reader: every
+// box the same size, as large as the largest label; the boxes in order
+// left to right, top to bottom, each holding its own label's title; every
+// sheet but the last full, the last filled from its start. Labels of
+// different widths (3.5-inch: a short comment and one name, or a long one
+// and full rows) and heights (5.25-inch: 12, 24 and 36 lines) left holes
+// in the sheet when each box was as large as its own label.
+// F6's label run for disks 1 to `disks`, each with `files(d)` files and a
+// short or a long comment, on the MX-80.
+std::string LabelRun(const std::string& driveSize, int disks, int (*files)(int disk)) {
+  CatalogueFixture f;
+  f.data.settings.printerCode = "MX-80";
+  f.data.settings.driveSize = driveSize;
+  for (int d = 1; d <= disks; ++d) {
+    const std::string number = (d < 10 ? "0" : "") + std::to_string(d);
+    f.data.AddDisk({.number = d,
+                    .volume = "VOL" + number,
+                    .freeBytes = "  1000",
+                    .comment = d % 2 ? "Short" : std::string(60, 'C'),
+                    .files = ManyFiles(files(d))});
+  }
+  f.vm.Type("x");
+  f.vm.Type("1\r" + std::to_string(disks) + "\r\r");
+  f.RunFrom({PrintDiskLabels});
+  return f.vm.printed();
+}
+
+TEST(RenderedPrintoutsLabelSheet, BoxesOfOneSizePackedInOrder) {
+  struct Case {
+    std::string driveSize;
+    int disks;
+    int (*files)(int disk);
+    bool widthsDiffer;  // else heights
+  };
+  const Case cases[] = {
+      {"3.5", 11, [](int d) { return d % 3 == 0 ? 1 : 30; }, true},
+      {"5.25", 7, [](int d) { return d % 4 == 0 ? 110 : d % 4 == 2 ? 60 : d; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driveSize);
+    std::vector<render::Printout> labels = render::CutLabels(LabelRun(c.driveSize, c.disks, c.files), PrinterModel::Mx80);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.disks));
+    double least = 1e9, most = 0;
+    for (const render::Printout& label : labels) {
+      render::LabelSize size = render::SizeOf(label);
+      least = std::min(least, c.widthsDiffer ? size.width : size.height);
+      most = std::max(most, c.widthsDiffer ? size.width : size.height);
+    }
+    ASSERT_GT(most - least, 18) << "the labels differ in size by a quarter inch or more";
+
+    PdfFile pdf(render::RenderLabelSheets(labels, Paper::Fanfold, PageFormat::Pdf).front());
+    const int pages = PagesOf(pdf);
+    std::vector<Box> boxes = OutlinesOf(pdf, pages);
+    ASSERT_EQ(boxes.size(), labels.size());
+    for (const Box& b : boxes) {
+      EXPECT_NEAR(b.width, boxes.front().width, 0.01);
+      EXPECT_NEAR(b.height, boxes.front().height, 0.01);
+    }
+    EXPECT_NEAR(c.widthsDiffer ? boxes.front().width : boxes.front().height, most, 0.01) << "the largest label's";
+
+    // The grid of the first sheet: its columns from its first row, its rows.
+    std::vector<double> xs, ys;
+    for (const Box& b : boxes) {
+      if (b.page != 1) continue;
+      if (std::none_of(xs.begin(), xs.end(), [&](double x) { return std::abs(x - b.x) < 0.01; })) xs.push_back(b.x);
+      if (std::none_of(ys.begin(), ys.end(), [&](double y) { return std::abs(y - b.y) < 0.01; })) ys.push_back(b.y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    const std::size_t perSheet = xs.size() * ys.size();
+    EXPECT_EQ(static_cast<std::size_t>(pages), (labels.size() + perSheet - 1) / perSheet);
+    if (c.widthsDiffer) {
+      EXPECT_GE(xs.size(), 2u) << "several across";
+    }
+
+    // The k-th label of the run in the k-th place of the grid, its title in
+    // its box.
+    std::vector<Word> words = WordsOf(pdf);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      SCOPED_TRACE("label " + std::to_string(k + 1));
+      const Box& b = boxes[k];
+      EXPECT_EQ(b.page, static_cast<int>(k / perSheet) + 1);
+      EXPECT_NEAR(b.x, xs[k % perSheet % xs.size()], 0.01);
+      EXPECT_NEAR(b.y, ys[k % perSheet / xs.size()], 0.01);
+      const std::string title = std::string("VOL") + (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+      auto word = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == title; });
+      ASSERT_NE(word, words.end());
+      EXPECT_EQ(word->page, b.page);
+      EXPECT_GT(word->xMin, b.x);
+      EXPECT_LT(word->xMin, b.x + 12);
+      EXPECT_GT(word->yMin, b.y);
+      EXPECT_LT(word->yMin, b.y + 12);
+    }
+  }
 }
 
 // ------------------------------------------------------------ the label PNG
