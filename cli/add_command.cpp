@@ -353,7 +353,8 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
                 static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled,
                 read.disk.files,
-                read.filesLeftOut};
+                read.filesLeftOut,
+                ContentsProblemLines(read.contents, number)};
     if (!options.dryRun) {
       try {
         if (!update) {
@@ -410,6 +411,8 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
       for (const std::string& entry : a.entries) out += "  " + Shown(EntryField(entry, kFileFieldsField)) + "\n";
     }
   }
+  for (const Added& a : o.added)
+    for (const std::string& problem : a.problems) out += ShownHostName(problem) + "\n";
   for (const Skipped& s : o.skipped) out += "skipped " + ShownHostName(s.source) + ": " + ShownHostName(s.reason) + "\n";
   std::string verb = options.dryRun ? "would add " : "added ";
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
@@ -445,7 +448,8 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
                            {"volume", Shown(a.volume)},
                            {"files", a.files},
                            {"descriptionsFromFloppy", a.descriptions},
-                           {"filesLeftOut", a.filesLeftOut}};
+                           {"filesLeftOut", a.filesLeftOut},
+                           {"problems", a.problems}};
     if (options.dryRun) {
       nlohmann::json entries = nlohmann::json::array();
       for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));

@@ -44,6 +44,9 @@ struct Added {
   int descriptions;    // filled from the floppy
   std::vector<std::string> entries;
   int filesLeftOut = 0;  // files past the 117 a block holds, not stored
+  // What of the floppy could not be read for the side store, one line each
+  // ("disk 3: GAME.EXE: its FAT chain loops").
+  std::vector<std::string> problems = {};
 };
 
 struct Skipped {

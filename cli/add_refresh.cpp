@@ -50,7 +50,7 @@ std::string ReasonOf(const DosError& e) {
 // Disk `onFile`'s source read again; its facts written when its names are
 // still the disk's. The reason it was not, or "".
 std::string RefreshDisk(const Disk& onFile, const std::string& source, SideStore& store, bool dryRun,
-                        std::string& storeProblem) {
+                        std::string& storeProblem, std::vector<std::string>& problems) {
   const std::string again = "; korvane add --replace --first " + std::to_string(onFile.number) + " " +
                             QuotedForShell(source) + " catalogues what it holds now";
   std::error_code error;
@@ -69,6 +69,7 @@ std::string RefreshDisk(const Disk& onFile, const std::string& source, SideStore
     return "its source cannot be read (" + why + ")";
   }
   if (NamesHash(read.disk.files) != NamesHash(onFile)) return "its source now holds other files" + again;
+  problems = ContentsProblemLines(contents, onFile.number);
   if (dryRun) return "";
   DiskRow row = FactsOfFloppy(contents, read.disk, SourceFileAt(source));
   // No update of the data files goes with it, so nothing is pending: the
@@ -142,7 +143,7 @@ RefreshOutcome RefreshFacts(const AddOptions& options, Tool& tool) {
         outcome.stopped = storeProblem;
         break;
       }
-      done.reason = RefreshDisk(disk, done.source, *store, options.dryRun, storeProblem);
+      done.reason = RefreshDisk(disk, done.source, *store, options.dryRun, storeProblem, done.problems);
     }
     outcome.disks.push_back(std::move(done));
   }
@@ -156,6 +157,7 @@ std::string TextReport(const AddOptions& options, const RefreshOutcome& o) {
   for (int n : o.notOnFile) out += "disk " + std::to_string(n) + " is not in the catalogue\n";
   int read = 0;
   for (const RefreshedDisk& d : o.disks) {
+    for (const std::string& problem : d.problems) out += ShownHostName(problem) + "\n";
     if (d.reason.empty()) {
       ++read;
       out += "disk " + std::to_string(d.number) + ": " + (options.dryRun ? "would read its facts again from " : "facts read again from ") +
@@ -184,6 +186,7 @@ std::string JsonReport(const AddOptions& options, const RefreshOutcome& o) {
     nlohmann::json item = {{"number", d.number},
                            {"source", d.source.empty() ? nlohmann::json(nullptr) : nlohmann::json(d.source)}};
     if (d.reason.empty()) {
+      item["problems"] = d.problems;
       refreshed.push_back(std::move(item));
     } else {
       item["reason"] = d.reason;

@@ -22,6 +22,7 @@ struct RefreshedDisk {
   int number = 0;
   std::string source;
   std::string reason;  // why it was not read again; empty when it was
+  std::vector<std::string> problems = {};  // what of the floppy could not be read (ContentsProblemLines)
 };
 
 struct RefreshOutcome {

@@ -647,6 +647,40 @@ TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
   }
 }
 
+// An image whose FAT was made to hurt (two files on the same clusters, a
+// folder that holds itself): the disk is added with its records, each
+// oddity is one line, and the store holds the files that could be read.
+TEST(CliAdd, AHostileImageIsAddedWithALineForEachOddity) {
+  ScratchDirectory scratch;
+  FatImage hostile(scratch / "hostile.img", FatFormat::k1440K, "HOSTILE");
+  hostile.Add(FatFile("ONE.BIN", std::string(1500, '1'))).Add(FatFile("TWO.BIN", std::string(600, '2')));
+  hostile.MakeDirectory("SUB");
+  std::string bytes = ReadHostFile(hostile.path());
+  const std::size_t root = 19 * 512, data = 33 * 512;  // mformat's 1.44M layout
+  const std::size_t one = bytes.find("ONE     BIN", root), two = bytes.find("TWO     BIN", root),
+                    sub = bytes.find("SUB        ", root);
+  ASSERT_TRUE(one != std::string::npos && two != std::string::npos && sub != std::string::npos);
+  bytes.replace(two + 26, 2, bytes.substr(one + 26, 2));
+  // SUB's third entry (after . and ..) is a folder at SUB's own cluster.
+  const unsigned cluster = static_cast<unsigned char>(bytes[sub + 26]) | static_cast<unsigned char>(bytes[sub + 27]) << 8;
+  std::string loop = bytes.substr(sub, 32);
+  loop.replace(0, 11, "LOOP       ");
+  bytes.replace(data + (cluster - 2) * 512 + 64, 32, loop);
+  test::WriteHostFile(hostile.path(), bytes);
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", hostile.path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("disk 1: TWO.BIN: it shares clusters with another file (cross-linked)\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("disk 1: SUB/LOOP: it holds itself or one of its parents\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
+  ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB",
+                                   "SELECT path, name, ext, sha1 IS NOT NULL FROM file WHERE disk = 1 ORDER BY seq;"});
+  EXPECT_EQ(rows.out, "|ONE|BIN|1\n|TWO|BIN|0\n|SUB||0\nSUB|LOOP||0\n");
+  test::ToolRun json = RunKorvane(dir, {"add", "--json", "--replace", "--first", "1", hostile.path()});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["added"][0]["problems"].size(), 2u) << json.out;
+}
+
 TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
