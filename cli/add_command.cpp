@@ -530,7 +530,8 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   // The first image is read while the catalogue is opened.
   std::vector<std::string> paths;
   for (const AddSource& source : sources) paths.push_back(source.path);
-  SourceReader reader(std::move(paths), options.descriptions || options.commentFromDiz ? 0 : 1);
+  SourceReader reader(std::move(paths),
+                      options.descriptions || options.commentFromDiz ? 0 : SourceReader::AheadForThisMachine());
   // The lock for the whole run: the settings and pointers are kept in
   // memory from the opening to the last group's update.
   std::unique_ptr<WritableCatalogue> catalogue;

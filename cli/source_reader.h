@@ -1,7 +1,9 @@
-// The sources of a run read on a thread of its own, one ahead of the run:
-// while the run stores one disk, mdir already reads the next image. mdir
-// still reads one image at a time, each once and in order; the run takes
-// the readings in the same order. Only image files are read ahead: a floppy
+// The sources of a run read on a small pool of threads of their own, ahead
+// of the run: while the run stores one disk, mdir and the checksums already
+// work on the next images, several at once. Each source is read once; the
+// run takes the readings in source order, whatever order they end in, so
+// the disks, their numbers and everything written are as if the sources
+// were read one after the other. Only image files are read ahead: a floppy
 // in a drive or a folder is read when the run asks for it. With `ahead` 0
 // nothing is read ahead (the run reads a floppy's own files then, through
 // its own drives, and no two threads work the drive layer at once).
@@ -24,7 +26,14 @@ namespace korv::cli {
 
 class SourceReader {
  public:
-  // The thread takes none of the signals: they stay the run's.
+  // How far a run reads ahead on this machine: a few readings for each of
+  // the threads, so that none waits while the run stores a disk.
+  static std::size_t AheadForThisMachine();
+
+  // At most `ahead` sources beyond the one the run works on are read (or
+  // held read) at once, on at most ahead + 1 threads (and no more than the
+  // machine has cores, eight at most). The threads take none of the
+  // signals: they stay the run's.
   SourceReader(std::vector<std::string> paths, std::size_t ahead);
   ~SourceReader();
   SourceReader(const SourceReader&) = delete;
@@ -38,25 +47,29 @@ class SourceReader {
   DriveListing Take(std::size_t index, FloppyContents* contents = nullptr);
 
  private:
-  void Run();
-  void ReadAll();
-  // Whether source k is to be read now (the lock held).
-  bool MayRead(std::size_t k) const;
+  struct Reading {
+    DriveListing listing;
+    FloppyContents contents;
+    std::exception_ptr error;
+  };
+  // One thread of the pool: claims the next source it may read, in order,
+  // reads it through drives of its own, hands the reading over.
+  void Work();
+  // The next source a thread may claim now, if any (the lock held).
+  std::optional<std::size_t> Claimable();
+  bool IsImage(std::size_t k);  // the lock held
 
   const std::vector<std::string> paths_;
   const std::size_t ahead_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::size_t> wanted_;  // the source the run waits for or works on
-  struct Reading {
-    DriveListing listing;
-    FloppyContents contents;
-    std::exception_ptr error;
-  };
+  std::size_t next_ = 0;               // the next source no thread has claimed
+  std::vector<signed char> image_;     // per source: -1 not known yet, 0 no, 1 an image file
   std::map<std::size_t, Reading> readings_;
-  std::exception_ptr failed_;  // the reading thread itself failed
+  std::exception_ptr failed_;  // a reading thread itself failed
   bool ending_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace korv::cli

@@ -44,7 +44,9 @@ class RealMachine : public Machine {
   PrinterPort& Printer() override { return *printer_; }
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
   FloppyContents ReadDriveContents(char drive) override {
-    return ::korv::ReadDriveContents(drives_.Resolve(drive), std::string(1, drive) + ":");
+    // The user waits for this one floppy: its image's checksums beside its files'.
+    return ::korv::ReadDriveContents(drives_.Resolve(drive), std::string(1, drive) + ":", nullptr,
+                                     ImageSumsOn::MoreThreads);
   }
   void RunCommand(const std::string& commandLine) override;
   std::string ReadProgramFile(const std::string& name) override;

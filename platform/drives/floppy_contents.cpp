@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "platform/host/dos_error.h"
 
@@ -350,10 +352,33 @@ FloppyContents ReadFatImage(std::string_view image) {
   return out;
 }
 
-FloppyContents ReadRawImage(std::string_view image) {
-  FloppyContents out = ReadFatImage(image);
+FloppyContents ReadRawImage(std::string_view image, ImageSumsOn sums) {
+  if (sums == ImageSumsOn::CallingThread) {
+    FloppyContents out = ReadFatImage(image);
+    out.imageSize = image.size();
+    out.image = ChecksumsOfBytes(image, true);
+    return out;
+  }
+  std::optional<Checksums> imageSums;
+  std::exception_ptr failed;
+  std::thread beside([&] {
+    try {
+      imageSums = ChecksumsOfBytesOnTwoThreads(image, true);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  FloppyContents out;
+  try {
+    out = ReadFatImage(image);
+  } catch (...) {
+    beside.join();
+    throw;
+  }
+  beside.join();
+  if (failed) std::rethrow_exception(failed);
   out.imageSize = image.size();
-  out.image = ChecksumsOfBytes(image, true);
+  out.image = std::move(imageSums);
   return out;
 }
 
@@ -434,7 +459,8 @@ FloppyContents ReadFolderFiles(const std::string& directory) {
   return out;
 }
 
-FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what) {
+FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer,
+                                 ImageSumsOn sums) {
   if (target.kind == DriveKind::Directory) return ReadFolderFiles(target.path);
   if (target.kind == DriveKind::MtoolsDrive || !target.images) {
     FloppyContents out;
@@ -445,10 +471,24 @@ FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& w
   ImageView view = target.images->View(target.path, what);
   int fd = open(view.mtoolsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw DosError(kPathNotFound, what + ": " + ReasonOfErrno(errno));
-  std::string image;
-  std::vector<char> block(256 * 1024);
+  std::string own;
+  std::string& image = buffer ? *buffer : own;
+  // A file is read in as few calls as its size allows, into room made once
+  // (a device, whose size says nothing, in pieces); a file that grows while
+  // it is read is read on to its end.
+  struct stat st {};
+  std::size_t room = 256 * 1024;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1,
+                                                            kLargestFloppyImage + 1));
+  std::size_t size = 0;
+  image.resize(room);
   for (;;) {
-    ssize_t got = read(fd, block.data(), block.size());
+    if (size == image.size()) {
+      if (size > kLargestFloppyImage) break;
+      image.resize(std::min<std::size_t>(2 * size, kLargestFloppyImage + 1));
+    }
+    ssize_t got = read(fd, image.data() + size, image.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       int e = errno;
@@ -456,17 +496,16 @@ FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& w
       throw DosError(kDriveNotReady, what + ": " + ReasonOfErrno(e));
     }
     if (got == 0) break;
-    if (image.size() + static_cast<std::size_t>(got) > kLargestFloppyImage) {
-      close(fd);
-      FloppyContents out;
-      out.problems.push_back("files not read: the image is larger than " +
-                             std::to_string(kLargestFloppyImage >> 20) + " MB, which no floppy is");
-      return out;
-    }
-    image.append(block.data(), static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
   close(fd);
-  return ReadRawImage(image);
+  if (size > kLargestFloppyImage) {
+    FloppyContents out;
+    out.problems.push_back("files not read: the image is larger than " + std::to_string(kLargestFloppyImage >> 20) +
+                           " MB, which no floppy is");
+    return out;
+  }
+  return ReadRawImage(std::string_view(image.data(), size), sums);
 }
 
 }  // namespace korv

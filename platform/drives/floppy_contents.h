@@ -71,8 +71,14 @@ SourceFile SourceFileAt(const std::string& path);
 // The files of a raw FAT12 or FAT16 image (its checksums not included).
 FloppyContents ReadFatImage(std::string_view image);
 
+// Where a raw image's own checksums are computed: on the calling thread
+// (a pool that reads many floppies at once keeps to its threads), or on
+// two more beside the walk of its files (one floppy read while its user
+// waits: about a third of the time).
+enum class ImageSumsOn { CallingThread, MoreThreads };
+
 // A raw image's checksums and files.
-FloppyContents ReadRawImage(std::string_view image);
+FloppyContents ReadRawImage(std::string_view image, ImageSumsOn sums = ImageSumsOn::CallingThread);
 
 // The files of a folder drive, from the host (no image checksums).
 FloppyContents ReadFolderFiles(const std::string& directory);
@@ -80,7 +86,10 @@ FloppyContents ReadFolderFiles(const std::string& directory);
 // What drive `target` holds: an image through its raw view (converted when
 // it is no raw image: the checksums are of the sector image, so a .gz, a
 // .zip and an .IMD of one floppy agree), a folder from the host. DosError
-// when the drive cannot be read at all (as its listing would be).
-FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what);
+// when the drive cannot be read at all (as its listing would be). The
+// image's bytes go into `buffer` when given (a caller reading many keeps
+// one, so that each image is read into memory already there).
+FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer = nullptr,
+                                 ImageSumsOn sums = ImageSumsOn::CallingThread);
 
 }  // namespace korv

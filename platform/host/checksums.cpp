@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <exception>
+#include <memory>
 #include <new>
+#include <thread>
 
 namespace korv {
 
@@ -31,6 +35,9 @@ std::string Hex128(XXH128_hash_t h) {
   return Hex(canonical.digest, sizeof canonical.digest);
 }
 
+// The bytes each hash is given at a time: well inside a core's L2 cache.
+constexpr std::size_t kPiece = 64 * 1024;
+
 }  // namespace
 
 ChecksumsOf::ChecksumsOf(bool withXxh3) : crc_(static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0))) {
@@ -50,9 +57,10 @@ ChecksumsOf::~ChecksumsOf() {
 void ChecksumsOf::Add(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
-  // zlib takes lengths as uInt.
+  // A piece at a time, so each hash finds the bytes in the cache the one
+  // before it brought them into (and zlib takes lengths as uInt).
   while (left > 0) {
-    uInt piece = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
+    const auto piece = static_cast<uInt>(std::min(left, kPiece));
     crc_ = static_cast<std::uint32_t>(crc32(crc_, p, piece));
     md5_update(&md5_, piece, p);
     sha1_update(&sha1_, piece, p);
@@ -81,6 +89,60 @@ Checksums ChecksumsOfBytes(std::string_view bytes, bool withXxh3) {
   ChecksumsOf sums(withXxh3);
   sums.Add(bytes);
   return sums.Finish();
+}
+
+Checksums ChecksumsOfBytesOnTwoThreads(std::string_view bytes, bool withXxh3) {
+  // MD5 is the slowest of them by far (no instructions of its own): it runs
+  // beside the other three.
+  std::string md5;
+  std::exception_ptr failed;
+  std::thread beside([&] {
+    try {
+      md5_ctx ctx;
+      md5_init(&ctx);
+      md5_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+      unsigned char digest[MD5_DIGEST_SIZE];
+      md5_digest(&ctx, sizeof digest, digest);
+      md5 = Hex(digest, sizeof digest);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  Checksums out;
+  try {
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    sha1_ctx sha1;
+    sha1_init(&sha1);
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> xxh3(nullptr, XXH3_freeState);
+    if (withXxh3) {
+      xxh3.reset(XXH3_createState());
+      if (!xxh3) throw std::bad_alloc();
+      XXH3_128bits_reset(xxh3.get());
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t left = bytes.size(); left > 0;) {
+      const auto piece = static_cast<uInt>(std::min(left, kPiece));
+      crc = static_cast<std::uint32_t>(crc32(crc, p, piece));
+      sha1_update(&sha1, piece, p);
+      if (xxh3) XXH3_128bits_update(xxh3.get(), p, piece);
+      p += piece;
+      left -= piece;
+    }
+    unsigned char crcBytes[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                 static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    out.crc32 = Hex(crcBytes, 4);
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    sha1_digest(&sha1, sizeof digest, digest);
+    out.sha1 = Hex(digest, sizeof digest);
+    if (xxh3) out.xxh3 = Hex128(XXH3_128bits_digest(xxh3.get()));
+  } catch (...) {
+    beside.join();
+    throw;
+  }
+  beside.join();
+  if (failed) std::rethrow_exception(failed);
+  out.md5 = std::move(md5);
+  return out;
 }
 
 std::string Xxh3Hex(std::string_view bytes) { return Hex128(XXH3_128bits(bytes.data(), bytes.size())); }

@@ -39,6 +39,9 @@ class ChecksumsOf {
 };
 
 Checksums ChecksumsOfBytes(std::string_view bytes, bool withXxh3 = false);
+// The same, MD5 on a second thread beside the others: about half the time
+// of a large buffer for a caller that waits for it alone.
+Checksums ChecksumsOfBytesOnTwoThreads(std::string_view bytes, bool withXxh3 = false);
 
 // XXH3-128 of `bytes` alone, 32 hex digits.
 std::string Xxh3Hex(std::string_view bytes);

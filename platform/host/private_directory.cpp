@@ -62,7 +62,13 @@ void RemoveFilesIn(const char* path) {
 
 void RemoveAllAtExit() { RemovePrivateDirectoriesFromSignal(); }
 
+// Taking and freeing slots: private directories are made on several
+// threads at once (the tool's readers). A signal handler reads the table
+// without it: a slot is filled before it is marked used.
+std::mutex gSlotsTaken;
+
 int Register(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gSlotsTaken);
   static bool atExitSet = false;
   if (!atExitSet) {
     std::atexit(RemoveAllAtExit);
@@ -163,7 +169,10 @@ PrivateDirectory::PrivateDirectory(const std::string& avoid) {
 
 PrivateDirectory::~PrivateDirectory() {
   if (getpid() != owner_) return;
-  if (slot_ >= 0 && std::strcmp(gSlots[slot_].path, path_.c_str()) == 0) gSlots[slot_].used = 0;
+  if (slot_ >= 0) {
+    std::lock_guard<std::mutex> lock(gSlotsTaken);
+    if (std::strcmp(gSlots[slot_].path, path_.c_str()) == 0) gSlots[slot_].used = 0;
+  }
   RemoveFilesIn(path_.c_str());
   rmdir(path_.c_str());
 }
@@ -185,6 +194,7 @@ void RemovePrivateDirectoriesFromSignal() {
 }
 
 int PrivateDirectoryCount() {
+  std::lock_guard<std::mutex> lock(gSlotsTaken);
   const pid_t self = getpid();
   int n = 0;
   for (const Slot& slot : gSlots) n += slot.used && slot.owner == self ? 1 : 0;

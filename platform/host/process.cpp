@@ -164,6 +164,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
 
   // posix_spawn has no resource limits of its own: the child inherits the
   // one set here for the moment of the spawn.
+  // The limit is the process's own for that moment: spawns with limits on
+  // several threads at once take turns, so that each puts back the limit
+  // it found and none puts back another's lowered one.
+  static std::mutex fileLimitTurn;
+  std::unique_lock<std::mutex> fileLimitHeld(fileLimitTurn, std::defer_lock);
+  if (maxFileBytes > 0) fileLimitHeld.lock();
   rlimit oldFileLimit{};
   bool fileLimitSet = false;
   if (maxFileBytes > 0 && getrlimit(RLIMIT_FSIZE, &oldFileLimit) == 0) {
@@ -181,6 +187,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
   }
   if (fileLimitSet) setrlimit(RLIMIT_FSIZE, &oldFileLimit);
+  if (fileLimitHeld.owns_lock()) fileLimitHeld.unlock();
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return result;

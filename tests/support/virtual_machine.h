@@ -104,7 +104,9 @@ class VirtualMachine : public Machine {
   PrinterPort& Printer() override { return hostPrinter_ ? *hostPrinter_ : printer_; }
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
   FloppyContents ReadDriveContents(char drive) override {
-    return ::korv::ReadDriveContents(drives_.Resolve(drive), std::string(1, drive) + ":");
+    // The user waits for this one floppy: its image's checksums beside its files'.
+    return ::korv::ReadDriveContents(drives_.Resolve(drive), std::string(1, drive) + ":", nullptr,
+                                     ImageSumsOn::MoreThreads);
   }
   void RunCommand(const std::string& commandLine) override { hostDrives_->RunCommand(commandLine, video_); }
   std::string ReadProgramFile(const std::string& name) override;

@@ -1,5 +1,6 @@
 // The checksums of images and files, against the tools made for each
-// (Python's zlib and hashlib, xxhsum), in one piece and in pieces.
+// (Python's zlib and hashlib, xxhsum), in one piece and in pieces, on one
+// thread and with MD5 on a second.
 #include "platform/host/checksums.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ std::string Line(const ProcessResult& r) {
   return r.out.substr(0, r.out.find_first_of(" \n"));
 }
 
-TEST(Checksums, AgreeWithIndependentToolsInOnePieceAndInPieces) {
+TEST(Checksums, AgreeWithIndependentToolsInOnePieceInPiecesAndOnTwoThreads) {
   std::string big;
   for (unsigned i = 0; i < 300000; ++i) big += static_cast<char>((i * 7919u) >> 3);
   const std::string cases[] = {"", "abc", std::string(1, '\0'), big};
@@ -40,7 +41,13 @@ TEST(Checksums, AgreeWithIndependentToolsInOnePieceAndInPieces) {
     EXPECT_EQ(inPieces.crc32, crc);
     EXPECT_EQ(inPieces.sha1, sha1);
     EXPECT_EQ(inPieces.xxh3, xxh3);
+    Checksums beside = ChecksumsOfBytesOnTwoThreads(bytes, true);
+    EXPECT_EQ(beside.crc32, crc);
+    EXPECT_EQ(beside.md5, md5);
+    EXPECT_EQ(beside.sha1, sha1);
+    EXPECT_EQ(beside.xxh3, xxh3);
   }
+  EXPECT_EQ(ChecksumsOfBytesOnTwoThreads("abc").xxh3, "");
   EXPECT_EQ(ChecksumsOfBytes("abc").xxh3, "");  // only when asked for
 }
 

@@ -275,5 +275,47 @@ TEST(FloppyContents, A288MImageOfOneFileIsReadWhole) {
   EXPECT_EQ(c.files[0].checksums->sha1, Sha1(ReadHostFile(out)));
 }
 
+// What a reading found, as one text: every file with its size, attributes
+// and checksums, the problems, the image's checksums.
+std::string Described(const FloppyContents& c) {
+  std::string out = c.filesRead ? "read\n" : "not read\n";
+  if (c.image) out += "image " + std::to_string(*c.imageSize) + " " + c.image->crc32 + " " + c.image->md5 + " " +
+                      c.image->sha1 + " " + c.image->xxh3 + "\n";
+  for (const FloppyFile& f : c.files) {
+    out += FullName(f) + " " + std::to_string(f.size) + " " + std::to_string(f.attributes);
+    if (f.checksums) out += " " + f.checksums->crc32 + " " + f.checksums->md5 + " " + f.checksums->sha1;
+    out += "\n";
+  }
+  for (const std::string& p : c.problems) out += "problem " + p + "\n";
+  return out;
+}
+
+// A reader of many floppies keeps one buffer for all; one that waits for a
+// single floppy has its image's checksums made on more threads. Neither
+// changes what is found: floppies of three sizes in turn, the buffer
+// holding a larger image's bytes before a smaller one is read into it.
+TEST(FloppyContents, ABufferKeptAndMoreThreadsFindTheSameAsOneReading) {
+  ScratchDirectory dir;
+  FatImage small(dir / "small.img", FatFormat::k720K, "SMALL");
+  small.Add(FatFile("GAME.EXE", std::string(5000, 'g')));
+  FatImage middle(dir / "middle.img", FatFormat::k1440K, "MIDDLE");
+  middle.Add(FatFile("README.TXT", "hello\r\n")).Add(FatFile("HIDDEN.SYS", "secret").Hidden());
+  middle.MakeDirectory("SUB");
+  middle.Add(FatFile("SUB/DATA.BIN", std::string(200000, 'd')));
+  FatImage large(dir / "large.img", FatFormat::k2880K);
+  large.Fill("ONLY.BIN");
+  std::string buffer;
+  for (const char* name : {"large.img", "small.img", "middle.img", "small.img"}) {
+    SCOPED_TRACE(name);
+    DriveMap drives;
+    drives.Set('A', dir / name);
+    const std::string plain = Described(ReadDriveContents(drives.Resolve('A'), name));
+    EXPECT_EQ(plain, Described(ReadRawImage(ReadHostFile(dir / name))));
+    EXPECT_EQ(Described(ReadDriveContents(drives.Resolve('A'), name, &buffer)), plain);
+    EXPECT_EQ(Described(ReadDriveContents(drives.Resolve('A'), name, nullptr, ImageSumsOn::MoreThreads)), plain);
+    EXPECT_EQ(Described(ReadRawImage(ReadHostFile(dir / name), ImageSumsOn::MoreThreads)), plain);
+  }
+}
+
 }  // namespace
 }  // namespace korv

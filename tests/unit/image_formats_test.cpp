@@ -12,6 +12,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/host/dos_error.h"
 #include "platform/drives/drive_map.h"
@@ -385,6 +389,28 @@ TEST_F(ImageFormatsOnADrive, PrivateCopiesAreExclusiveAndGoWithTheDrives) {
   EXPECT_FALSE(std::filesystem::exists(view));
   EXPECT_FALSE(std::filesystem::exists(view.substr(0, view.rfind('/'))));
   EXPECT_EQ(PrivateDirectoryCount(), before);
+}
+
+// Private directories made on many threads at once (the tool's readers,
+// each with drives of its own) each get a slot of their own in the table
+// that a signal's removal reads, and leave it when they go.
+TEST(ImageFormatsPrivateDirectories, MadeOnManyThreadsAtOnceEachIsKnownAndGoes) {
+  const int before = PrivateDirectoryCount();
+  constexpr int kThreads = 8;
+  std::vector<std::unique_ptr<PrivateDirectory>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &made] { made[static_cast<std::size_t>(t)] = std::make_unique<PrivateDirectory>(); });
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> paths;
+  for (const auto& d : made) paths.insert(d->path());
+  EXPECT_EQ(paths.size(), static_cast<std::size_t>(kThreads));
+  EXPECT_EQ(PrivateDirectoryCount(), before + kThreads);
+  threads.clear();
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([t, &made] { made[static_cast<std::size_t>(t)].reset(); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(PrivateDirectoryCount(), before);
+  for (const std::string& p : paths) EXPECT_FALSE(std::filesystem::exists(p)) << p;
 }
 
 // A program that ends on a signal (the handlers call the removal) or

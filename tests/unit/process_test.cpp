@@ -4,6 +4,7 @@
 #include "platform/host/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/fat_images.h"
 
@@ -107,6 +109,31 @@ TEST(ProcessOutput, DroppedOutputIsNotCollectedAndDoesNotHoldTheChild) {
   ProcessResult kept = RunProcess({"sh", "-c", "printf out; printf err >&2"});
   EXPECT_EQ(kept.out, "out");
   EXPECT_EQ(kept.err, "err");
+}
+
+// A limit on the files a child may write is the child's: runs with limits
+// on several threads at once (the tool's readers convert images at once)
+// each get theirs, and the process's own limit is as it was after them.
+TEST(ProcessFileLimit, RunsWithLimitsOnManyThreadsLeaveTheProcesssOwnLimit) {
+  rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 10; ++i) {
+        // dash's ulimit counts 512-byte blocks.
+        ProcessResult run = RunProcess({"sh", "-c", "ulimit -f"}, {}, {}, std::chrono::seconds(20), 1u << 20);
+        if (run.exitStatus != 0 || run.out != "2048\n") ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  rlimit after {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+  EXPECT_EQ(after.rlim_max, before.rlim_max);
 }
 
 // A request to end (the terminal's SIGHUP, the tool's Ctrl-C) ends a wait

@@ -1,6 +1,6 @@
-// The sources of `korvane add` read on a thread of their own: each reading
-// is the drive's listing of that source, in order; an image is read once,
-// ahead of the run when allowed; a folder (or, with nothing read ahead,
+// The sources of `korvane add` read on threads of their own: each reading
+// is the drive's listing of that source, handed out in order; an image is
+// read once, ahead of the run when allowed, several at once; a folder (or, with nothing read ahead,
 // any source) is read only when the run asks, so it is seen as it is then;
 // a source passed over is never handed out; a failed reading is the
 // drive's DosError.
@@ -84,6 +84,32 @@ TEST_F(SourceReaderOnAShelf, EachImageIsReadOnceInOrderAndOneAhead) {
   EXPECT_EQ(Label(reader.Take(2)), "DISK2      ");
   EXPECT_EQ(Label(reader.Take(3)), "DISK3      ");
   EXPECT_EQ(ReadingsLogged(), 4);
+}
+
+TEST_F(SourceReaderOnAShelf, SeveralImagesAreReadAtOnceAndHandedOutInOrder) {
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "fewer than four cores";
+  for (int i = 4; i < 9; ++i) {
+    std::string name = "disk" + std::to_string(i) + ".img";
+    FatImage(scratch_ / name, FatFormat::k360K, "DISK" + std::to_string(i)).Add(FatFile("A.TXT", "a"));
+    paths_.push_back(scratch_ / name);
+  }
+  // mdir that notes each image, then waits (ten seconds at most) for the
+  // word to go on: readings that overlap are all noted before any ends.
+  const std::string go = scratch_ / "go";
+  test::WriteHostFile(scratch_ / "bin/mdir", "#!/bin/sh\necho \"$3\" >> '" + Log() + "'\ni=0\nwhile [ ! -e '" + go +
+                                                  "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\nPATH='" +
+                                                  oldPath_ + "' exec mdir \"$@\"\n");
+  chmod((scratch_ / "bin/mdir").c_str(), 0755);
+  SourceReader reader(paths_, 3);
+  EXPECT_TRUE(AwaitReadings(3));
+  EXPECT_LE(ReadingsLogged(), 3);  // no more than `ahead` before the run asks
+  test::WriteHostFile(go, "");
+  for (std::size_t k = 0; k < paths_.size(); ++k) {
+    std::string label = "DISK" + std::to_string(k);
+    label.resize(11, ' ');
+    EXPECT_EQ(Label(reader.Take(k)), label);
+  }
+  EXPECT_EQ(ReadingsLogged(), static_cast<int>(paths_.size()));
 }
 
 TEST_F(SourceReaderOnAShelf, ASourcePassedOverIsNotHandedOut) {
