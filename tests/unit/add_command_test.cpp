@@ -649,7 +649,8 @@ TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
 
 // An image whose FAT was made to hurt (two files on the same clusters, a
 // folder that holds itself): the disk is added with its records, each
-// oddity is one line, and the store holds the files that could be read.
+// oddity is one line, and the store holds every file (the cross-linked one
+// with the bytes its chain reaches).
 TEST(CliAdd, AHostileImageIsAddedWithALineForEachOddity) {
   ScratchDirectory scratch;
   FatImage hostile(scratch / "hostile.img", FatFormat::k1440K, "HOSTILE");
@@ -676,7 +677,7 @@ TEST(CliAdd, AHostileImageIsAddedWithALineForEachOddity) {
   EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
   ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB",
                                    "SELECT path, name, ext, sha1 IS NOT NULL FROM file WHERE disk = 1 ORDER BY seq;"});
-  EXPECT_EQ(rows.out, "|ONE|BIN|1\n|TWO|BIN|0\n|SUB||0\nSUB|LOOP||0\n");
+  EXPECT_EQ(rows.out, "|ONE|BIN|1\n|TWO|BIN|1\n|SUB||0\nSUB|LOOP||0\n");
   test::ToolRun json = RunKorvane(dir, {"add", "--json", "--replace", "--first", "1", hostile.path()});
   EXPECT_EQ(nlohmann::json::parse(json.out)["added"][0]["problems"].size(), 2u) << json.out;
 }
