@@ -1,5 +1,5 @@
-// KORVANE3 beside a side store it cannot use (damaged, held by another
-// program's exclusive lock, of a newer schema): a whole session (the review,
+// KORVANE3 beside a side store it cannot use (damaged, another program's
+// database, held by another program's exclusive lock, of a newer schema): a whole session (the review,
 // F2 of a floppy, a search that finds the new disk's file, F10) works as it
 // does without a store, the three data files come out byte for byte as
 // after the same session with no store at all, the store is left as it was,
@@ -117,6 +117,9 @@ TEST(SideStoreUnusable, Korvane3WorksAsWithoutAStoreAndSaysSoInOneLine) {
          Shell(dir + "/KORVANE.DB", "PRAGMA application_id = 1263489622; PRAGMA user_version = 9; CREATE TABLE later (x);");
        },
        "KORVANE3: facts unavailable: KORVANE.DB has schema 9 of a newer KORVANE (this one knows 1)\n"},
+      {"another program's database",
+       [](const std::string& dir) { Shell(dir + "/KORVANE.DB", "CREATE TABLE notes (x); INSERT INTO notes VALUES (1);"); },
+       "KORVANE3: facts unavailable: KORVANE.DB is not a side store of this catalogue (a database of another program)\n"},
       {"locked by another program",
        [&holder](const std::string& dir) {
          // A store as an add made it, then held with an exclusive lock by

@@ -3,6 +3,7 @@
 // --replace, --new, --dry-run, skipped sources and the exit statuses;
 // descriptions from the floppy; and a power cut after any write of a run.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -644,6 +645,48 @@ TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
     test::ToolRun list = RunKorvane(dir, {"show", "1"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find("A.TXT"), std::string::npos) << list.out;
+  }
+}
+
+// Another program on the store while an add runs: a plain reader inside a
+// read transaction (the sqlite3 shell after BEGIN; SELECT ...), a writer
+// holding it exclusively. The store keeps SQLite's rollback journal, in
+// which a reader's open transaction holds off a writer's commit: the add
+// waits a moment, stores the disks' records all the same, and says in one
+// line that their facts were not stored; nothing of the store changes.
+TEST(CliAdd, AStoreHeldByAnotherProgramLeavesTheRecordsStored) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  std::string plain = FreshCatalogue(scratch, "plain");
+  ASSERT_EQ(RunKorvane(plain, {"add", one.path()}).status, 0);
+  struct Case {
+    const char* what;
+    const char* begin;
+    const char* line;
+  } cases[] = {
+      {"a reader's read transaction", "BEGIN; SELECT count(*) FROM disk;",
+       "facts not stored: KORVANE.DB is locked by another program"},
+      {"an exclusive lock", "BEGIN EXCLUSIVE;", "facts unavailable: KORVANE.DB is locked by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = FreshCatalogue(scratch, std::string("held-") + (c.begin[6] == 'E' ? "x" : "r"));
+    // The store as an earlier run made it.
+    ASSERT_TRUE(SideStore::Open(dir, SideStore::Access::Write)->available());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/KORVANE.DB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.begin, [](void*, int, char**, char**) { return 0; }, nullptr, nullptr), SQLITE_OK);
+    test::ToolRun run = RunKorvane(dir, {"add", one.path()});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.line) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Read(dir), Read(plain));
+    EXPECT_EQ(RunProcess({"sqlite3", dir + "/KORVANE.DB", "SELECT count(*) FROM disk; SELECT count(*) FROM pending;"}).out,
+              "0\n0\n");
+    EXPECT_FALSE(fs::exists(dir + "/KORVANE.DB-journal"));
   }
 }
 
