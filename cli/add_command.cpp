@@ -441,30 +441,32 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
 }
 
 std::string JsonReport(const AddOptions& options, const Outcome& o) {
-  nlohmann::json added = nlohmann::json::array();
+  JsonValue added = JsonValue::Array();
   for (const Added& a : o.added) {
-    nlohmann::json disk = {{"number", a.number},
-                           {"source", a.source},
-                           {"volume", Shown(a.volume)},
-                           {"files", a.files},
-                           {"descriptionsFromFloppy", a.descriptions},
-                           {"filesLeftOut", a.filesLeftOut},
-                           {"problems", a.problems}};
+    JsonValue problems = JsonValue::Array();
+    for (const std::string& p : a.problems) problems.Append(p);
+    JsonValue disk = {{"number", a.number},
+                      {"source", a.source},
+                      {"volume", Shown(a.volume)},
+                      {"files", a.files},
+                      {"descriptionsFromFloppy", a.descriptions},
+                      {"filesLeftOut", a.filesLeftOut},
+                      {"problems", std::move(problems)}};
     if (options.dryRun) {
-      nlohmann::json entries = nlohmann::json::array();
-      for (const std::string& e : a.entries) entries.push_back(Shown(EntryField(e, kFileFieldsField)));
-      disk["entries"] = std::move(entries);
+      JsonValue entries = JsonValue::Array();
+      for (const std::string& e : a.entries) entries.Append(Shown(EntryField(e, kFileFieldsField)));
+      disk.Set("entries", std::move(entries));
     }
-    added.push_back(std::move(disk));
+    added.Append(std::move(disk));
   }
-  nlohmann::json skipped = nlohmann::json::array();
+  JsonValue skipped = JsonValue::Array();
   for (const Skipped& s : o.skipped)
-    skipped.push_back({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
-  nlohmann::json report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
-  report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
-  report["left"] = o.left;
-  report["hint"] = o.hint.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.hint);
-  report["factsUnavailable"] = o.factsProblem.empty() || options.dryRun ? nlohmann::json(nullptr) : nlohmann::json(o.factsProblem);
+    skipped.Append({{"source", s.source}, {"reason", s.reason}, {"problem", s.problem}});
+  JsonValue report = {{"dryRun", options.dryRun}, {"added", std::move(added)}, {"skipped", std::move(skipped)}};
+  report.Set("stopped", o.stopped.empty() ? JsonValue(nullptr) : JsonValue(o.stopped));
+  report.Set("left", o.left);
+  report.Set("hint", o.hint.empty() ? JsonValue(nullptr) : JsonValue(o.hint));
+  report.Set("factsUnavailable", o.factsProblem.empty() || options.dryRun ? JsonValue(nullptr) : JsonValue(o.factsProblem));
   return JsonText(report);
 }
 

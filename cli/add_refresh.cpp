@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/disk_json.h"
+#include "cli/json_value.h"
 #include "cli/disk_selection.h"
 #include "cli/shown_text.h"
 #include "cli/source_reader.h"
@@ -180,24 +181,25 @@ std::string TextReport(const AddOptions& options, const RefreshOutcome& o) {
 }
 
 std::string JsonReport(const AddOptions& options, const RefreshOutcome& o) {
-  nlohmann::json refreshed = nlohmann::json::array();
-  nlohmann::json skipped = nlohmann::json::array();
+  JsonValue refreshed = JsonValue::Array();
+  JsonValue skipped = JsonValue::Array();
   for (const RefreshedDisk& d : o.disks) {
-    nlohmann::json item = {{"number", d.number},
-                           {"source", d.source.empty() ? nlohmann::json(nullptr) : nlohmann::json(d.source)}};
+    JsonValue item = {{"number", d.number}, {"source", d.source.empty() ? JsonValue(nullptr) : JsonValue(d.source)}};
     if (d.reason.empty()) {
-      item["problems"] = d.problems;
-      refreshed.push_back(std::move(item));
+      JsonValue problems = JsonValue::Array();
+      for (const std::string& p : d.problems) problems.Append(p);
+      item.Set("problems", std::move(problems));
+      refreshed.Append(std::move(item));
     } else {
-      item["reason"] = d.reason;
-      skipped.push_back(std::move(item));
+      item.Set("reason", d.reason);
+      skipped.Append(std::move(item));
     }
   }
-  nlohmann::json report = {{"dryRun", options.dryRun},
-                           {"refreshed", std::move(refreshed)},
-                           {"skipped", std::move(skipped)},
-                           {"notInCatalogue", o.notOnFile}};
-  report["stopped"] = o.stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.stopped);
+  JsonValue report = {{"dryRun", options.dryRun},
+                      {"refreshed", std::move(refreshed)},
+                      {"skipped", std::move(skipped)},
+                      {"notInCatalogue", o.notOnFile}};
+  report.Set("stopped", o.stopped.empty() ? JsonValue(nullptr) : JsonValue(o.stopped));
   return JsonText(report);
 }
 

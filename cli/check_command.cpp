@@ -39,14 +39,14 @@ std::string TextReport(const CatalogueSnapshot& catalogue, const std::vector<Cat
 }
 
 std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
-  nlohmann::json faults = nlohmann::json::array();
-  nlohmann::json notes = nlohmann::json::array();
+  JsonValue faults = JsonValue::Array();
+  JsonValue notes = JsonValue::Array();
   for (const CatalogueProblem& problem : problems) {
     (problem.note ? notes : faults)
-        .push_back({{"disk", problem.disk}, {"record", problem.record}, {"text", problem.text}});
+        .Append({{"disk", problem.disk}, {"record", problem.record}, {"text", problem.text}});
   }
-  nlohmann::json report = {{"sound", faults.empty()}, {"problems", std::move(faults)}};
-  if (!notes.empty()) report["notes"] = std::move(notes);
+  JsonValue report = {{"sound", faults.Empty()}, {"problems", std::move(faults)}};
+  if (!notes.Empty()) report.Set("notes", std::move(notes));
   return JsonText(report);
 }
 

@@ -109,15 +109,15 @@ std::string TextReport(const DiskFiles& a, const DiskFiles& b, const Difference&
   return out;
 }
 
-nlohmann::json JsonReport(const DiskFiles& a, const DiskFiles& b, const Difference& d) {
+JsonValue JsonReport(const DiskFiles& a, const DiskFiles& b, const Difference& d) {
   auto list = [](const std::vector<const FileFacts*>& files) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const FileFacts* f : files) out.push_back(FoundFileJson(*f));
+    JsonValue out = JsonValue::Array();
+    for (const FileFacts* f : files) out.Append(FoundFileJson(*f));
     return out;
   };
   auto pairs = [](const std::vector<std::pair<const FileFacts*, const FileFacts*>>& files) {
-    nlohmann::json out = nlohmann::json::array();
-    for (auto [x, y] : files) out.push_back({{"disk", FoundFileJson(*x)}, {"other", FoundFileJson(*y)}});
+    JsonValue out = JsonValue::Array();
+    for (auto [x, y] : files) out.Append({{"disk", FoundFileJson(*x)}, {"other", FoundFileJson(*y)}});
     return out;
   };
   return {{"disk", a.number},          {"other", b.number},

@@ -1,19 +1,23 @@
 // Disks and files as JSON values.
 #include "cli/disk_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include "cli/shown_text.h"
 #include "index/integrity_check.h"
 
 namespace korv::cli {
 
-nlohmann::json FileJson(const DiskFileEntry& file) {
+namespace {
+
+nlohmann::json FileValue(const DiskFileEntry& file) {
   return {{"name", Shown(NamePart(file))},
           {"extension", Shown(ExtensionPart(file))},
           {"description", Shown(file.description)},
           {"record", file.record}};
 }
 
-nlohmann::json DiskJson(const Disk& disk, bool withFiles) {
+nlohmann::json DiskValue(const Disk& disk, bool withFiles) {
   long freeBytes = FreeBytesValue(disk);
   nlohmann::json json = {{"number", disk.number},
                          {"volume", Shown(disk.volume)},
@@ -25,13 +29,19 @@ nlohmann::json DiskJson(const Disk& disk, bool withFiles) {
   if (disk.blockCut) json["blockCut"] = true;  // only the block's first records were read
   if (!withFiles) return json;
   nlohmann::json files = nlohmann::json::array();
-  for (const DiskFileEntry& file : disk.files) files.push_back(FileJson(file));
+  for (const DiskFileEntry& file : disk.files) files.push_back(FileValue(file));
   json["files"] = std::move(files);
   return json;
 }
 
+}  // namespace
+
+JsonValue FileJson(const DiskFileEntry& file) { return JsonValue(FileValue(file)); }
+
+JsonValue DiskJson(const Disk& disk, bool withFiles) { return JsonValue(DiskValue(disk, withFiles)); }
+
 void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
-                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(JsonValue& diskJson, const Disk& disk)>& complete,
                         const std::function<void(std::string_view)>& write) {
   // The object's members in the order JsonText prints them (by name):
   // "disks" first, each disk's value printed alone and indented as the
@@ -49,9 +59,9 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
     out += first ? "\n    " : ",\n    ";
     first = false;
     // Raw line ends come only from the layout (strings escape theirs).
-    nlohmann::json json = DiskJson(disk, true);
+    JsonValue json = DiskJson(disk, true);
     complete(json, disk);
-    const std::string text = json.dump(2);
+    const std::string text = json.Raw().dump(2);
     std::size_t from = 0;
     for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
       out.append(text, from, at + 1 - from);
@@ -71,7 +81,5 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
   out += "\n";
   write(out);
 }
-
-std::string JsonText(const nlohmann::json& value) { return value.dump(2) + "\n"; }
 
 }  // namespace korv::cli

@@ -4,30 +4,27 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
+#include "cli/json_value.h"
 #include "index/catalogue_snapshot.h"
 #include "index/disk.h"
 
 namespace korv::cli {
 
-nlohmann::json FileJson(const DiskFileEntry& file);
+JsonValue FileJson(const DiskFileEntry& file);
 // number, volume, freeBytes (a number, or null when the disk has none),
 // comment, fileCount, firstRecord, lastRecord; blockCut (true) when the
 // pointer range is longer than the records read; with `withFiles` the files.
-nlohmann::json DiskJson(const Disk& disk, bool withFiles);
+JsonValue DiskJson(const Disk& disk, bool withFiles);
 // {"recordsUsed", "recordCapacity", "lastDiskNumber", "lastDateUsed",
 // "problems" (the integrity check's count), "disks": [...]} as JsonText
 // would print it, written out in parts of about 64 KiB with one disk's
 // value held at a time; `complete` adds to each disk's value what the
 // catalogue files do not hold (the side store's facts).
 void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
-                        const std::function<void(nlohmann::json& diskJson, const Disk& disk)>& complete,
+                        const std::function<void(JsonValue& diskJson, const Disk& disk)>& complete,
                         const std::function<void(std::string_view)>& write);
-
-// JSON text as the tool prints it: indented by two, one line end after it.
-std::string JsonText(const nlohmann::json& value);
 
 }  // namespace korv::cli

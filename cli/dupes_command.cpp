@@ -60,8 +60,8 @@ std::string DiskNumbers(const Duplicate& duplicate) {
 std::string Report(const std::vector<Duplicate>& found, OutputForm form) {
   std::string out;
   if (form == OutputForm::Json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const Duplicate& d : found) list.push_back({{"name", Cp437ToUtf8(d.name)}, {"disks", d.disks}});
+    JsonValue list = JsonValue::Array();
+    for (const Duplicate& d : found) list.Append({{"name", Cp437ToUtf8(d.name)}, {"disks", d.disks}});
     return JsonText(list);
   }
   if (form == OutputForm::Csv) AppendCsvRow(out, {"name", "copies", "disks"});
@@ -93,13 +93,13 @@ std::string ContentReport(const std::vector<ContentGroup>& groups, const std::ma
                           OutputForm form) {
   std::string out;
   if (form == OutputForm::Json) {
-    nlohmann::json list = nlohmann::json::array();
+    JsonValue list = JsonValue::Array();
     for (const ContentGroup& g : groups) {
-      nlohmann::json files = nlohmann::json::array();
+      JsonValue files = JsonValue::Array();
       for (const FileFacts& f : g.files)
-        files.push_back({{"disk", f.disk}, {"volume", VolumeOf(volumes, f.disk)}, {"path", f.path},
+        files.Append({{"disk", f.disk}, {"volume", VolumeOf(volumes, f.disk)}, {"path", f.path},
                          {"name", f.name}, {"extension", f.extension}});
-      list.push_back({{"size", g.size}, {"sha1", g.sha1}, {"disks", g.Disks()}, {"files", std::move(files)}});
+      list.Append({{"size", g.size}, {"sha1", g.sha1}, {"disks", g.Disks()}, {"files", std::move(files)}});
     }
     return JsonText(list);
   }
@@ -131,10 +131,10 @@ std::string DisksReport(const std::vector<std::vector<int>>& images, const std::
   std::string out;
   auto disk = [&volumes](int n) { return std::to_string(n) + " " + VolumeOf(volumes, n); };
   if (form == OutputForm::Json) {
-    nlohmann::json same = nlohmann::json::array(), files = nlohmann::json::array();
-    for (const std::vector<int>& group : images) same.push_back(group);
+    JsonValue same = JsonValue::Array(), files = JsonValue::Array();
+    for (const std::vector<int>& group : images) same.Append(group);
     for (const DiskOverlap& o : overlaps) {
-      files.push_back({{"disk", o.smaller}, {"other", o.larger}, {"kind", o.Identical() ? "identical" : "inside"},
+      files.Append({{"disk", o.smaller}, {"other", o.larger}, {"kind", o.Identical() ? "identical" : "inside"},
                        {"common", o.common}, {"diskFiles", o.smallerCount}, {"otherFiles", o.largerCount}});
     }
     return JsonText({{"sameImage", std::move(same)}, {"sameFiles", std::move(files)}});

@@ -52,7 +52,7 @@ int RunExport(const ExportOptions& options, Tool& tool) {
       [&](const Tool::PartWriter& write) {
         if (format == "csv") return WriteCatalogueCsv(catalogue, *facts, write);
         WriteCatalogueJson(
-            catalogue, [&](nlohmann::json& json, const Disk& disk) { AddFactsJson(json, facts->Of(disk.number)); },
+            catalogue, [&](JsonValue& json, const Disk& disk) { AddFactsJson(json, facts->Of(disk.number)); },
             write);
       },
       options.output);

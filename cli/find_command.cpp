@@ -149,21 +149,21 @@ std::string CsvResult(const std::vector<Found>& found, bool disks, bool facts) {
 }
 
 std::string JsonResult(const std::vector<Found>& found) {
-  nlohmann::json list = nlohmann::json::array();
+  JsonValue list = JsonValue::Array();
   for (const Found& f : found) {
-    nlohmann::json match = {{"disk", f.disk}, {"volume", Shown(f.volume)}, {"record", f.record}};
+    JsonValue match = {{"disk", f.disk}, {"volume", Shown(f.volume)}, {"record", f.record}};
     if (f.facts) {
-      match.update(FoundFileJson(*f.facts));
-      if (f.record > 0) match["description"] = Shown(f.file.description);
-      else match["record"] = nullptr;
+      match.Update(FoundFileJson(*f.facts));
+      if (f.record > 0) match.Set("description", Shown(f.file.description));
+      else match.Set("record", nullptr);
     } else if (f.isDisk) {
-      match["comment"] = Shown(f.comment);
+      match.Set("comment", Shown(f.comment));
     } else {
-      match["name"] = Shown(NamePart(f.file));
-      match["extension"] = Shown(ExtensionPart(f.file));
-      match["description"] = Shown(f.file.description);
+      match.Set("name", Shown(NamePart(f.file)));
+      match.Set("extension", Shown(ExtensionPart(f.file)));
+      match.Set("description", Shown(f.file.description));
     }
-    list.push_back(std::move(match));
+    list.Append(std::move(match));
   }
   return JsonText(list);
 }

@@ -159,15 +159,15 @@ std::string TextReport(const RomIndex& index, const std::vector<Identified>& fou
 }
 
 std::string JsonReport(const RomIndex& index, const std::vector<Identified>& found) {
-  nlohmann::json list = nlohmann::json::array();
+  JsonValue list = JsonValue::Array();
   for (const Identified& id : found) {
-    nlohmann::json item = {{"disk", id.disk}, {"volume", id.volume}, {"result", VerdictText(id.verdict)}};
+    JsonValue item = {{"disk", id.disk}, {"volume", id.volume}, {"result", VerdictText(id.verdict)}};
     if (id.rom) {
-      item["set"] = index.Game(*id.rom).name;
-      item["dat"] = index.Dat(*id.rom).path;
-      if (id.verdict == Verdict::Matched) item["rom"] = index.Rom(*id.rom).name;
+      item.Set("set", index.Game(*id.rom).name);
+      item.Set("dat", index.Dat(*id.rom).path);
+      if (id.verdict == Verdict::Matched) item.Set("rom", index.Rom(*id.rom).name);
     }
-    list.push_back(std::move(item));
+    list.Append(std::move(item));
   }
   return JsonText(list);
 }

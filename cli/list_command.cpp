@@ -48,8 +48,8 @@ std::string CsvList(const std::vector<Disk>& disks) {
 }
 
 std::string JsonList(const std::vector<Disk>& disks) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const Disk& disk : disks) list.push_back(DiskJson(disk, false));
+  JsonValue list = JsonValue::Array();
+  for (const Disk& disk : disks) list.Append(DiskJson(disk, false));
   return JsonText(list);
 }
 

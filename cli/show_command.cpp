@@ -75,7 +75,7 @@ int RunShow(const ShowOptions& options, Tool& tool) {
   CatalogueSnapshot catalogue = tool.ReadCatalogue();
   SideStoreQueries store = OpenFacts(tool, catalogue, false);
   std::string text;
-  nlohmann::json list = nlohmann::json::array();
+  JsonValue list = JsonValue::Array();
   int status = kExitOk;
   std::vector<int> numbers = options.numbers;
   if (!options.disks.empty()) {
@@ -97,10 +97,10 @@ int RunShow(const ShowOptions& options, Tool& tool) {
     std::optional<std::string> source;
     if (known && !known->disk.sourcePath.empty()) source = known->disk.sourcePath;
     AppendDisk(text, *disk, source, known);
-    nlohmann::json json = DiskJson(*disk, true);
-    if (source) json["source"] = *source;
+    JsonValue json = DiskJson(*disk, true);
+    if (source) json.Set("source", *source);
     AddFactsJson(json, known);
-    list.push_back(std::move(json));
+    list.Append(std::move(json));
   }
   tool.Emit(options.flags.json ? JsonText(list) : text);
   return status;

@@ -2,6 +2,7 @@
 #include "cli/store_facts.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace korv::cli {
 
@@ -42,20 +43,21 @@ const DiskWithFacts* CatalogueFacts::Of(int disk) const {
   return it == byDisk_.end() ? nullptr : &it->second;
 }
 
-void AddFactsJson(nlohmann::json& diskJson, const DiskWithFacts* facts) {
-  diskJson["facts"] = facts ? DiskFactsJson(facts->disk) : nlohmann::json(nullptr);
+void AddFactsJson(JsonValue& diskValue, const DiskWithFacts* facts) {
+  nlohmann::json& diskJson = diskValue.Raw();
+  diskJson["facts"] = facts ? std::move(DiskFactsJson(facts->disk).Raw()) : nlohmann::json(nullptr);
   if (diskJson.contains("files")) {
     nlohmann::json& files = diskJson["files"];
     for (std::size_t k = 0; k < files.size(); ++k) {
       const FileFacts* f = facts && k < facts->records.size() ? facts->records[k] : nullptr;
-      files[k]["facts"] = f ? FileFactsJson(*f) : nlohmann::json(nullptr);
+      files[k]["facts"] = f ? std::move(FileFactsJson(*f).Raw()) : nlohmann::json(nullptr);
     }
   }
   nlohmann::json others = nlohmann::json::array();
   if (facts) {
     for (const FileFacts* f : facts->others) {
       nlohmann::json other = {{"name", f->name}, {"extension", f->extension}, {"folder", f->isDir}};
-      other.update(FileFactsJson(*f));
+      other.update(FileFactsJson(*f).Raw());
       others.push_back(std::move(other));
     }
   }
@@ -85,10 +87,10 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t width) {
   return utf8;
 }
 
-nlohmann::json TextOrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
+JsonValue TextOrNull(const std::string& text) { return text.empty() ? JsonValue(nullptr) : JsonValue(text); }
 
-nlohmann::json NumberOrNull(const std::optional<std::int64_t>& n) {
-  return n ? nlohmann::json(*n) : nlohmann::json(nullptr);
+JsonValue NumberOrNull(const std::optional<std::int64_t>& n) {
+  return n ? JsonValue(*n) : JsonValue(nullptr);
 }
 
 bool Digits(std::string_view text) {
@@ -110,7 +112,7 @@ std::string RightUtf8(std::string_view text, std::size_t width) {
   return out + std::string(text);
 }
 
-nlohmann::json FileFactsJson(const FileFacts& file) {
+JsonValue FileFactsJson(const FileFacts& file) {
   return {{"path", file.path},
           {"size", NumberOrNull(file.size)},
           {"date", TextOrNull(file.mtime)},
@@ -120,7 +122,7 @@ nlohmann::json FileFactsJson(const FileFacts& file) {
           {"sha1", TextOrNull(file.sha1)}};
 }
 
-nlohmann::json DiskFactsJson(const DiskFacts& disk) {
+JsonValue DiskFactsJson(const DiskFacts& disk) {
   return {{"source", TextOrNull(disk.sourcePath)},
           {"sourceSize", NumberOrNull(disk.sourceSize)},
           {"sourceTime", NumberOrNull(disk.sourceMtime)},
@@ -132,9 +134,9 @@ nlohmann::json DiskFactsJson(const DiskFacts& disk) {
           {"addedAt", disk.addedAt}};
 }
 
-nlohmann::json FoundFileJson(const FileFacts& file) {
-  nlohmann::json json = {{"disk", file.disk}, {"name", file.name}, {"extension", file.extension}};
-  json.update(FileFactsJson(file));
+JsonValue FoundFileJson(const FileFacts& file) {
+  JsonValue json = {{"disk", file.disk}, {"name", file.name}, {"extension", file.extension}};
+  json.Update(FileFactsJson(file));
   return json;
 }
 

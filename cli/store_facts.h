@@ -5,10 +5,10 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "cli/json_value.h"
 #include "cli/tool.h"
 #include "index/side_store_queries.h"
 
@@ -48,7 +48,7 @@ class CatalogueFacts {
 // A disk's JSON (DiskJson) with its facts: "facts" of the disk (null when
 // none), "facts" of each file (null where unknown), "otherFiles" (the
 // store's files without a record).
-void AddFactsJson(nlohmann::json& diskJson, const DiskWithFacts* facts);
+void AddFactsJson(JsonValue& diskJson, const DiskWithFacts* facts);
 
 // "1234", "" unknown.
 std::string SizeText(const std::optional<std::int64_t>& size);
@@ -57,11 +57,11 @@ std::string PadUtf8(std::string_view text, std::size_t width);
 std::string RightUtf8(std::string_view text, std::size_t width);
 
 // {"path", "size", "date", "attributes", "crc32", "md5", "sha1"}, null where unknown.
-nlohmann::json FileFactsJson(const FileFacts& file);
+JsonValue FileFactsJson(const FileFacts& file);
 // {"source", "sourceSize", "sourceTime", "imageSize", "imageCrc32", "imageMd5", "imageSha1", "filesTotal", "addedAt"}.
-nlohmann::json DiskFactsJson(const DiskFacts& disk);
+JsonValue DiskFactsJson(const DiskFacts& disk);
 // A file as a command's JSON lists it: disk, path, name, extension, size, date, checksums.
-nlohmann::json FoundFileJson(const FileFacts& file);
+JsonValue FoundFileJson(const FileFacts& file);
 
 // "1991-03-04 12:00:00" as a date the user typed: "YYYY", "YYYY-MM" or
 // "YYYY-MM-DD" (nothing when it is none of them).

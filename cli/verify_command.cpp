@@ -197,12 +197,12 @@ std::string TextReport(const std::vector<Verified>& list) {
 }
 
 std::string JsonReport(const std::vector<Verified>& list) {
-  nlohmann::json out = nlohmann::json::array();
+  JsonValue out = JsonValue::Array();
   for (const Verified& v : list) {
-    nlohmann::json item = {{"disk", v.disk}, {"volume", v.volume}, {"state", StateText(v.state)},
-                           {"source", v.source.empty() ? nlohmann::json(nullptr) : nlohmann::json(v.source)}};
-    if (!v.why.empty()) item["why"] = v.why;
-    out.push_back(std::move(item));
+    JsonValue item = {{"disk", v.disk}, {"volume", v.volume}, {"state", StateText(v.state)},
+                      {"source", v.source.empty() ? JsonValue(nullptr) : JsonValue(v.source)}};
+    if (!v.why.empty()) item.Set("why", v.why);
+    out.Append(std::move(item));
   }
   return JsonText(out);
 }
