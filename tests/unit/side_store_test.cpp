@@ -102,9 +102,27 @@ TEST(SideStore, TheSchemaIsTheDocumentedOne) {
 }
 
 // The step from no schema to this one is one transaction: a store that
-// cannot be written (a read-only file) stays as it was, unavailable with
-// its reason, and is made whole by the next writer that can write it.
+// cannot be written (held by another program, a read-only file) stays as it
+// was, unavailable with its reason, and is made whole by the next writer
+// that can write it.
 TEST(SideStore, AMigrationThatCannotBeWrittenLeavesTheStoreAsItWas) {
+  {
+    ScratchDirectory dir;
+    WriteHostFile(dir / "KORVANE.DB", "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "KORVANE.DB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
+    EXPECT_FALSE(store->available());
+    EXPECT_EQ(store->reason(), "KORVANE.DB is locked by another program");
+    store.reset();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(std::filesystem::file_size(dir / "KORVANE.DB"), 0u);
+    auto again = SideStore::Open(dir.path(), SideStore::Access::Write);
+    ASSERT_TRUE(again->available()) << again->reason();
+    EXPECT_EQ(again->schemaVersion(), kSideStoreSchema);
+  }
   ScratchDirectory dir;
   WriteHostFile(dir / "KORVANE.DB", "");
   std::filesystem::permissions(dir / "KORVANE.DB", std::filesystem::perms::owner_read);
