@@ -203,12 +203,13 @@ Screen AddDiskDialogue(Catalogue& c) {
   const int n = AskDiskNumber(c);
   if (!HasRoomForADisk(s)) return DataFileFilled(con);
 
-  CaptureDirectory(c, drive);
   // The floppy's files and their checksums for the side store, read with
-  // its listing (the floppy may go before the dialogue ends).
+  // its listing (the floppy may go before the dialogue ends), beside mdir.
+  DriveContentsReading reading = c.machine.BeginReadingDriveContents(drive);
+  CaptureDirectory(c, drive);
   FloppyContents contents;
   try {
-    contents = c.machine.ReadDriveContents(drive);
+    contents = reading.Take();
   } catch (const DosError& e) {
     contents.problems.push_back(std::string("files not read: ") + e.what());
   }

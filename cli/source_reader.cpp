@@ -3,7 +3,6 @@
 // in order; the readings wait in a map by source until the run takes them.
 #include "cli/source_reader.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
+#include "platform/host/signal_free_thread.h"
 
 namespace korv::cli {
 
@@ -34,11 +34,7 @@ std::size_t SourceReader::AheadForThisMachine() { return 2 * std::min(CoresHere(
 SourceReader::SourceReader(std::vector<std::string> paths, std::size_t ahead)
     : paths_(std::move(paths)), ahead_(ahead), image_(paths_.size(), -1) {
   const std::size_t threads = std::min({ahead_ + 1, CoresHere(), kMostThreads, paths_.size()});
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  for (std::size_t i = 0; i < threads; ++i) threads_.push_back(SignalFreeThread([this] { Work(); }));
 }
 
 SourceReader::~SourceReader() {

@@ -75,9 +75,11 @@ class Machine {
   // cannot be read.
   virtual DriveListing ListDrive(char drive) = 0;
   // Every file on the floppy in a drive with its checksums, and the
-  // image's (platform/drives/floppy_contents.h), for the side store;
-  // DosError as ListDrive when the drive cannot be read.
-  virtual FloppyContents ReadDriveContents(char drive) = 0;
+  // image's (platform/drives/floppy_contents.h), for the side store: begun
+  // here, read beside what the caller does next (the drive's listing); the
+  // reading's Take() gives them, or DosError as ListDrive when the drive
+  // cannot be read.
+  virtual DriveContentsReading BeginReadingDriveContents(char drive) = 0;
   // The command interpreter: runs "DIR X: > FILEDAT" (the listing into the
   // file FILEDAT of the current directory) or "DIR X:/W" (the wide listing on
   // the screen). Any other line raises DosError.

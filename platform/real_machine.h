@@ -43,10 +43,8 @@ class RealMachine : public Machine {
   FileSystem& Files() override { return *files_; }
   PrinterPort& Printer() override { return *printer_; }
   DriveListing ListDrive(char drive) override { return hostDrives_->List(drive); }
-  FloppyContents ReadDriveContents(char drive) override {
-    // The user waits for this one floppy: its image's checksums beside its files'.
-    return ::korv::ReadDriveContents(drives_.Resolve(drive), std::string(1, drive) + ":", nullptr,
-                                     ImageSumsOn::MoreThreads);
+  DriveContentsReading BeginReadingDriveContents(char drive) override {
+    return DriveContentsReading([this, drive] { return drives_.Resolve(drive); }, std::string(1, drive) + ":");
   }
   void RunCommand(const std::string& commandLine) override;
   std::string ReadProgramFile(const std::string& name) override;

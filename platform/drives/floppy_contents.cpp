@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/host/dos_error.h"
+#include "platform/host/signal_free_thread.h"
 
 namespace korv {
 
@@ -459,17 +460,13 @@ FloppyContents ReadFolderFiles(const std::string& directory) {
   return out;
 }
 
-FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer,
-                                 ImageSumsOn sums) {
-  if (target.kind == DriveKind::Directory) return ReadFolderFiles(target.path);
-  if (target.kind == DriveKind::MtoolsDrive || !target.images) {
-    FloppyContents out;
-    out.problems.push_back("files not read: drive " + std::string(1, target.letter) +
-                           ": is mtools' own drive, whose sectors are not read here");
-    return out;
-  }
-  ImageView view = target.images->View(target.path, what);
-  int fd = open(view.mtoolsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+namespace {
+
+// The bytes of the image mtools reads for a drive (its raw view), with its
+// files and checksums.
+FloppyContents ReadImageFile(const std::string& path, const std::string& what, std::string* buffer,
+                             ImageSumsOn sums) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw DosError(kPathNotFound, what + ": " + ReasonOfErrno(errno));
   std::string own;
   std::string& image = buffer ? *buffer : own;
@@ -506,6 +503,77 @@ FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& w
     return out;
   }
   return ReadRawImage(std::string_view(image.data(), size), sums);
+}
+
+// What tells one image file from another under the same name: its device,
+// inode, size and time of change; empty for what is not a regular file.
+std::string ImageFileStamp(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer,
+                                 ImageSumsOn sums) {
+  if (target.kind == DriveKind::Directory) return ReadFolderFiles(target.path);
+  if (target.kind == DriveKind::MtoolsDrive || !target.images) {
+    FloppyContents out;
+    out.problems.push_back("files not read: drive " + std::string(1, target.letter) +
+                           ": is mtools' own drive, whose sectors are not read here");
+    return out;
+  }
+  ImageView view = target.images->View(target.path, what);
+  return ReadImageFile(view.mtoolsPath, what, buffer, sums);
+}
+
+struct DriveContentsReading::Beside {
+  std::thread thread;
+  FloppyContents contents;
+  std::exception_ptr error;
+};
+
+DriveContentsReading::DriveContentsReading(std::function<DriveTarget()> resolve, std::string what)
+    : resolve_(std::move(resolve)), target_(resolve_()), what_(std::move(what)) {
+  if (target_.kind != DriveKind::Image || !target_.images) return;
+  stamp_ = ImageFileStamp(target_.path);
+  if (stamp_.empty()) return;  // a floppy in a drive: read once, when taken
+  std::string path;
+  try {
+    // Made here, so that the drive layer is worked by one thread only (the
+    // listing finds the view made).
+    path = target_.images->View(target_.path, what_).mtoolsPath;
+  } catch (const DosError&) {
+    return;  // said again when taken
+  }
+  auto beside = std::make_unique<Beside>();
+  Beside* b = beside.get();
+  b->thread = SignalFreeThread([b, path, what = what_] {
+    try {
+      b->contents = ReadImageFile(path, what, nullptr, ImageSumsOn::MoreThreads);
+    } catch (...) {
+      b->error = std::current_exception();
+    }
+  });
+  beside_ = std::move(beside);
+}
+
+DriveContentsReading::~DriveContentsReading() {
+  if (beside_ && beside_->thread.joinable()) beside_->thread.join();
+}
+
+FloppyContents DriveContentsReading::Take() {
+  const DriveTarget now = resolve_();
+  if (beside_) {
+    beside_->thread.join();
+    std::unique_ptr<Beside> beside = std::move(beside_);
+    if (!beside->error && now.kind == target_.kind && now.path == target_.path &&
+        ImageFileStamp(now.path) == stamp_)
+      return std::move(beside->contents);
+  }
+  return ReadDriveContents(now, what_, nullptr, ImageSumsOn::MoreThreads);
 }
 
 }  // namespace korv

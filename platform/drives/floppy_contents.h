@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,5 +93,33 @@ FloppyContents ReadFolderFiles(const std::string& directory);
 // one, so that each image is read into memory already there).
 FloppyContents ReadDriveContents(const DriveTarget& target, const std::string& what, std::string* buffer = nullptr,
                                  ImageSumsOn sums = ImageSumsOn::CallingThread);
+
+// What a drive holds, read on a thread of its own while the caller reads
+// the drive's listing (F2: mdir and the checksums at once), from the
+// image's view made when the reading begins. Only an image file is read
+// beside; a folder, a floppy in a drive (whose device is read once at a
+// time) or mtools' own drive is read when the contents are taken. When
+// the drive names another medium by then (another image set, another file
+// under its name, the file changed: the user put another floppy in while
+// the listing's error waited), or the reading beside failed, the contents
+// are read again then, from the drive as `resolve` gives it.
+class DriveContentsReading {
+ public:
+  DriveContentsReading(std::function<DriveTarget()> resolve, std::string what);
+  ~DriveContentsReading();  // waits for the reading beside
+  DriveContentsReading(DriveContentsReading&&) noexcept = default;
+  DriveContentsReading& operator=(DriveContentsReading&&) = delete;
+
+  // The contents, as ReadDriveContents gives them (DosError the same). Once.
+  FloppyContents Take();
+
+ private:
+  struct Beside;
+  std::function<DriveTarget()> resolve_;
+  DriveTarget target_;
+  std::string what_;
+  std::string stamp_;
+  std::unique_ptr<Beside> beside_;
+};
 
 }  // namespace korv

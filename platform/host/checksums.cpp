@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/host/signal_free_thread.h"
+
 namespace korv {
 
 namespace {
@@ -96,7 +98,7 @@ Checksums ChecksumsOfBytesOnTwoThreads(std::string_view bytes, bool withXxh3) {
   // beside the other three.
   std::string md5;
   std::exception_ptr failed;
-  std::thread beside([&] {
+  std::thread beside = SignalFreeThread([&] {
     try {
       md5_ctx ctx;
       md5_init(&ctx);

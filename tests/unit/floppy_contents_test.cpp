@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -315,6 +316,49 @@ TEST(FloppyContents, ABufferKeptAndMoreThreadsFindTheSameAsOneReading) {
     EXPECT_EQ(Described(ReadDriveContents(drives.Resolve('A'), name, nullptr, ImageSumsOn::MoreThreads)), plain);
     EXPECT_EQ(Described(ReadRawImage(ReadHostFile(dir / name), ImageSumsOn::MoreThreads)), plain);
   }
+}
+
+// F2 reads the contents beside mdir, from the drive as it was when the
+// reading began; taken after the drive changed (another image set while
+// the listing's error waited, another file under the image's name, a
+// folder's files), they are those of the drive as it is then.
+TEST(FloppyContentsReadBeside, AreTheDrivesAsItIsWhenTaken) {
+  ScratchDirectory dir;
+  FatImage first(dir / "first.img", FatFormat::k720K, "FIRST");
+  first.Add(FatFile("ONE.TXT", "1"));
+  FatImage second(dir / "second.img", FatFormat::k1440K, "SECOND");
+  second.Add(FatFile("TWO.TXT", "22")).Add(FatFile("THREE.TXT", "333"));
+  std::filesystem::create_directories(dir / "folder");
+  WriteHostFile(dir / "folder/A.TXT", "a");
+  DriveMap drives;
+  auto resolve = [&] { return drives.Resolve('A'); };
+  auto now = [&] { return Described(ReadDriveContents(drives.Resolve('A'), "A:")); };
+  struct Case {
+    const char* what;
+    std::string begunOn;
+    std::function<void()> change;  // between the beginning and the taking
+  };
+  const Case cases[] = {
+      {"nothing changed", dir / "first.img", [] {}},
+      {"another image set", dir / "first.img", [&] { drives.Set('A', dir / "second.img"); }},
+      {"another file under its name", dir / "first.img",
+       [&] { std::filesystem::copy_file(dir / "second.img", dir / "first.img",
+                                        std::filesystem::copy_options::overwrite_existing); }},
+      {"begun on a missing image", dir / "missing.img", [&] { drives.Set('A', dir / "second.img"); }},
+      {"a folder", dir / "folder", [&] { WriteHostFile(dir / "folder/B.TXT", "b"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drives.Set('A', c.begunOn);
+    DriveContentsReading reading(resolve, "A:");
+    c.change();
+    FloppyContents taken = reading.Take();
+    EXPECT_EQ(Described(taken), now());
+    EXPECT_TRUE(taken.filesRead);
+  }
+  // Begun and never taken: the reading beside is waited for, nothing kept.
+  drives.Set('A', dir / "second.img");
+  { DriveContentsReading unused(resolve, "A:"); }
 }
 
 }  // namespace
