@@ -352,7 +352,7 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
                 read.disk.volume,
                 static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled,
-                read.disk.files,
+                options.dryRun ? read.disk.files : std::vector<std::string>{},
                 read.filesLeftOut,
                 ContentsProblemLines(read.contents, number)};
     if (!options.dryRun) {

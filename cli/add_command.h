@@ -42,6 +42,8 @@ struct Added {
   std::string volume;  // 20 stored characters
   int files;
   int descriptions;    // filled from the floppy
+  // The records' entries, for a dry run's report; empty otherwise, so
+  // that a run over a long shelf holds no disk's records after storing it.
   std::vector<std::string> entries;
   int filesLeftOut = 0;  // files past the 117 a block holds, not stored
   // What of the floppy could not be read for the side store, one line each
