@@ -11,9 +11,12 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The folder of `make build` (scripts/cold-build-cpu builds in a new one).
+BUILD_DIR ?= build
+
 build: deps
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKORV_TESTS=OFF -DKORV_BENCH=OFF >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKORV_TESTS=OFF -DKORV_BENCH=OFF -DKORV_PCH=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # `build` holds the programs only; the tests, fuzz harnesses and benchmarks
 # have their own build folders.
@@ -42,7 +45,7 @@ run: build
 	@scripts/run-demo
 
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORV_BENCH=ON >/dev/null

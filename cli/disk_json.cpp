@@ -1,44 +1,34 @@
 // Disks and files as JSON values.
 #include "cli/disk_json.h"
 
-#include <nlohmann/json.hpp>
-
 #include "cli/shown_text.h"
 #include "index/integrity_check.h"
 
 namespace korv::cli {
 
-namespace {
-
-nlohmann::json FileValue(const DiskFileEntry& file) {
+JsonValue FileJson(const DiskFileEntry& file) {
   return {{"name", Shown(NamePart(file))},
           {"extension", Shown(ExtensionPart(file))},
           {"description", Shown(file.description)},
           {"record", file.record}};
 }
 
-nlohmann::json DiskValue(const Disk& disk, bool withFiles) {
+JsonValue DiskJson(const Disk& disk, bool withFiles) {
   long freeBytes = FreeBytesValue(disk);
-  nlohmann::json json = {{"number", disk.number},
-                         {"volume", Shown(disk.volume)},
-                         {"freeBytes", freeBytes < 0 ? nlohmann::json(nullptr) : nlohmann::json(freeBytes)},
-                         {"comment", Shown(disk.comment)},
-                         {"fileCount", disk.files.size()},
-                         {"firstRecord", disk.firstRecord},
-                         {"lastRecord", disk.lastRecord}};
-  if (disk.blockCut) json["blockCut"] = true;  // only the block's first records were read
+  JsonValue json = {{"number", disk.number},
+                    {"volume", Shown(disk.volume)},
+                    {"freeBytes", freeBytes < 0 ? JsonValue(nullptr) : JsonValue(freeBytes)},
+                    {"comment", Shown(disk.comment)},
+                    {"fileCount", disk.files.size()},
+                    {"firstRecord", disk.firstRecord},
+                    {"lastRecord", disk.lastRecord}};
+  if (disk.blockCut) json.Set("blockCut", true);  // only the block's first records were read
   if (!withFiles) return json;
-  nlohmann::json files = nlohmann::json::array();
-  for (const DiskFileEntry& file : disk.files) files.push_back(FileValue(file));
-  json["files"] = std::move(files);
+  JsonValue files = JsonValue::Array();
+  for (const DiskFileEntry& file : disk.files) files.Append(FileJson(file));
+  json.Set("files", std::move(files));
   return json;
 }
-
-}  // namespace
-
-JsonValue FileJson(const DiskFileEntry& file) { return JsonValue(FileValue(file)); }
-
-JsonValue DiskJson(const Disk& disk, bool withFiles) { return JsonValue(DiskValue(disk, withFiles)); }
 
 void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
                         const std::function<void(JsonValue& diskJson, const Disk& disk)>& complete,
@@ -46,11 +36,11 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
   // The object's members in the order JsonText prints them (by name):
   // "disks" first, each disk's value printed alone and indented as the
   // array's element; the rest after it.
-  nlohmann::json rest = {{"lastDateUsed", Shown(catalogue.settings.lastDateUsed)},
-                         {"lastDiskNumber", catalogue.settings.lastDiskNumber},
-                         {"recordsUsed", catalogue.settings.usedRecords},
-                         {"recordCapacity", catalogue.settings.recordCapacity},
-                         {"problems", FaultCount(CheckCatalogue(catalogue))}};
+  JsonValue rest = {{"lastDateUsed", Shown(catalogue.settings.lastDateUsed)},
+                    {"lastDiskNumber", catalogue.settings.lastDiskNumber},
+                    {"recordsUsed", catalogue.settings.usedRecords},
+                    {"recordCapacity", catalogue.settings.recordCapacity},
+                    {"problems", FaultCount(CheckCatalogue(catalogue))}};
   constexpr std::size_t kPart = 64 * 1024;
   std::string out = "{\n  \"disks\": [";
   out.reserve(kPart + 4096);
@@ -61,7 +51,7 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
     // Raw line ends come only from the layout (strings escape theirs).
     JsonValue json = DiskJson(disk, true);
     complete(json, disk);
-    const std::string text = json.Raw().dump(2);
+    const std::string text = JsonIndented(json);
     std::size_t from = 0;
     for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
       out.append(text, from, at + 1 - from);
@@ -75,7 +65,7 @@ void WriteCatalogueJson(const CatalogueSnapshot& catalogue,
   });
   out += first ? "]" : "\n  ]";
   // The other members as dump prints them, after the array.
-  const std::string tail = rest.dump(2);  // "{\n  \"lastDateUsed\": ...\n}"
+  const std::string tail = JsonIndented(rest);  // "{\n  \"lastDateUsed\": ...\n}"
   out += ",";
   out.append(tail, 1, std::string::npos);
   out += "\n";

@@ -61,6 +61,18 @@ void JsonValue::Update(const JsonValue& members) { Raw().update(members.Raw()); 
 
 bool JsonValue::Empty() const { return Raw().empty(); }
 
+std::size_t JsonValue::Size() const { return Raw().size(); }
+
+bool JsonValue::Has(const std::string& name) const { return Raw().contains(name); }
+
+JsonValue JsonValue::Take(const std::string& name) { return JsonValue(std::move(Raw()[name])); }
+
+JsonValue JsonValue::TakeAt(std::size_t index) { return JsonValue(std::move(Raw()[index])); }
+
+void JsonValue::SetAt(std::size_t index, JsonValue value) { Raw()[index] = std::move(value.Raw()); }
+
 std::string JsonText(const JsonValue& value) { return value.Raw().dump(2) + "\n"; }
+
+std::string JsonIndented(const JsonValue& value) { return value.Raw().dump(2); }
 
 }  // namespace korv::cli

@@ -2,8 +2,7 @@
 // text, an array or an object (its members printed by name), printed as
 // the tool prints JSON. It holds an nlohmann::json in place; the library
 // itself, whose headers take longer to compile than most commands, is
-// included by json_value.cpp and the few sources that build whole
-// documents (disk_json.cpp, store_facts.cpp), not by every command.
+// included by json_value.cpp alone.
 #pragma once
 
 #include <cstddef>
@@ -51,13 +50,24 @@ class JsonValue {
   void Update(const JsonValue& members);
   // No elements or members (true for null).
   bool Empty() const;
+  // The number of elements or members (0 for null).
+  std::size_t Size() const;
+  // Whether an object has the member.
+  bool Has(const std::string& name) const;
+  // An object's member or an array's element, moved out (null left in its
+  // place), for a change and a Set or SetAt back.
+  JsonValue Take(const std::string& name);
+  JsonValue TakeAt(std::size_t index);
+  void SetAt(std::size_t index, JsonValue value);
 
-  // For the sources that include the library itself.
+
+ private:
+  friend std::string JsonText(const JsonValue& value);
+  friend std::string JsonIndented(const JsonValue& value);
   explicit JsonValue(nlohmann::json&& value);
   nlohmann::json& Raw();
   const nlohmann::json& Raw() const;
 
- private:
   // The nlohmann::json, 16 bytes (checked in json_value.cpp).
   alignas(8) unsigned char bytes_[16];
 };
@@ -72,5 +82,7 @@ struct JsonMember {
 
 // JSON text as the tool prints it: indented by two, one line end after it.
 std::string JsonText(const JsonValue& value);
+// The same without the line end, for a value printed inside another.
+std::string JsonIndented(const JsonValue& value);
 
 }  // namespace korv::cli

@@ -2,7 +2,6 @@
 #include "cli/store_facts.h"
 
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace korv::cli {
 
@@ -43,25 +42,27 @@ const DiskWithFacts* CatalogueFacts::Of(int disk) const {
   return it == byDisk_.end() ? nullptr : &it->second;
 }
 
-void AddFactsJson(JsonValue& diskValue, const DiskWithFacts* facts) {
-  nlohmann::json& diskJson = diskValue.Raw();
-  diskJson["facts"] = facts ? std::move(DiskFactsJson(facts->disk).Raw()) : nlohmann::json(nullptr);
-  if (diskJson.contains("files")) {
-    nlohmann::json& files = diskJson["files"];
-    for (std::size_t k = 0; k < files.size(); ++k) {
+void AddFactsJson(JsonValue& diskJson, const DiskWithFacts* facts) {
+  diskJson.Set("facts", facts ? DiskFactsJson(facts->disk) : JsonValue(nullptr));
+  if (diskJson.Has("files")) {
+    JsonValue files = diskJson.Take("files");
+    for (std::size_t k = 0; k < files.Size(); ++k) {
       const FileFacts* f = facts && k < facts->records.size() ? facts->records[k] : nullptr;
-      files[k]["facts"] = f ? std::move(FileFactsJson(*f).Raw()) : nlohmann::json(nullptr);
+      JsonValue file = files.TakeAt(k);
+      file.Set("facts", f ? FileFactsJson(*f) : JsonValue(nullptr));
+      files.SetAt(k, std::move(file));
     }
+    diskJson.Set("files", std::move(files));
   }
-  nlohmann::json others = nlohmann::json::array();
+  JsonValue others = JsonValue::Array();
   if (facts) {
     for (const FileFacts* f : facts->others) {
-      nlohmann::json other = {{"name", f->name}, {"extension", f->extension}, {"folder", f->isDir}};
-      other.update(FileFactsJson(*f).Raw());
-      others.push_back(std::move(other));
+      JsonValue other = {{"name", f->name}, {"extension", f->extension}, {"folder", f->isDir}};
+      other.Update(FileFactsJson(*f));
+      others.Append(std::move(other));
     }
   }
-  diskJson["otherFiles"] = std::move(others);
+  diskJson.Set("otherFiles", std::move(others));
 }
 
 std::string SizeText(const std::optional<std::int64_t>& size) { return size ? std::to_string(*size) : ""; }

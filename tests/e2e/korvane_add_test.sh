@@ -20,9 +20,10 @@ printf '01JAN89\r\nA\r\n0\r\nMX-80\r\nCLR\r\n 0 \r\n8000\r\n5.25\r\n' > "$work/c
 printf '0\r\n0\r\n' > "$work/cat/DSKPRT.DAT"
 head -c $((8000 * 32)) /dev/zero | tr '\0' ' ' > "$work/cat/RFILE.DAT"
 
-# A slower floppy drive, so the batch is still running when Ctrl-C comes.
+# A slower floppy drive, so the batch is still running when Ctrl-C comes
+# (the tool reads up to eight images at once: about 2.5 s for the 100).
 real_mdir=$(command -v mdir)
-printf '#!/bin/sh\nsleep 0.05\nexec %s "$@"\n' "$real_mdir" > "$work/slow/mdir"
+printf '#!/bin/sh\nsleep 0.2\nexec %s "$@"\n' "$real_mdir" > "$work/slow/mdir"
 chmod +x "$work/slow/mdir"
 
 run="cd '$work/cat' && PATH='$work/slow':\$PATH TMPDIR='$work' '$bin/korvane' add '$work/shelf' > '$work/out.txt'; echo ADD-ENDED-\$?; sleep 60"
