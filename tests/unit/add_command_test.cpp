@@ -648,6 +648,29 @@ TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
   }
 }
 
+// A folder added as a disk: its files in the store under the 8.3 names
+// its listing gives them (a lower-case name upper-cased, a long one its
+// ~1 alias), each tied to its record; the host's dot files are not on it.
+TEST(CliAdd, AFolderIsStoredUnderTheNamesItsListingGives) {
+  ScratchDirectory scratch;
+  const std::string folder = scratch / "floppy";
+  fs::create_directories(folder + "/sub dir");
+  test::WriteHostFile(folder + "/readme.txt", "r");
+  test::WriteHostFile(folder + "/Long File Name.doc", "l");
+  test::WriteHostFile(folder + "/.hidden", "h");
+  test::WriteHostFile(folder + "/sub dir/inner.c", "i");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", folder});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ProcessResult rows = RunProcess(
+      {"sqlite3", dir + "/KORVANE.DB", "SELECT path, name, ext, record FROM file WHERE disk = 1 ORDER BY seq;"});
+  EXPECT_EQ(rows.out, "|LONGFI~1|DOC|1\n|README|TXT|2\n|SUBDIR~1||3\nSUBDIR~1|INNER|C|\n");
+  test::ToolRun show = RunKorvane(dir, {"show", "1", "--json"});
+  nlohmann::json json = nlohmann::json::parse(show.out);
+  EXPECT_EQ(json[0]["files"][1]["facts"]["sha1"], ChecksumsOfBytes("r").sha1) << show.out;
+  EXPECT_TRUE(json[0]["otherFiles"].size() == 1u) << show.out;
+}
+
 // Another program on the store while an add runs: a plain reader inside a
 // read transaction (the sqlite3 shell after BEGIN; SELECT ...), a writer
 // holding it exclusively. The store keeps SQLite's rollback journal, in
