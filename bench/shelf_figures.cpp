@@ -374,7 +374,7 @@ void ChecksumFigure(const std::string& bin, const std::string& work) {
       m.push_back(add());
     }
   }
-  RatioRow("korvane add with all checksums, 2000 images of 50 files (4 catalogues)", Summarise(m), Summarise(b), "ms",
+  RatioRow("korvane add, all checksums, 2000 images (4 catalogues)", Summarise(m), Summarise(b), "ms",
            2, "one process reading each image once, checksumming it and each file on it (CRC32, MD5, SHA-1, XXH3)");
   fs::remove_all(work + "/shelf");
 }
@@ -401,9 +401,9 @@ void MemoryFigure(const std::string& bin, const std::string& work) {
   Summary measured;
   measured.median = static_cast<double>(whole.peakKiB);
   measured.repetitions = 1;
-  RatioRow("peak memory, korvane add of 10000 images (20 catalogues), the largest run", measured,
+  RatioRow("peak memory, korvane add of 10000 images (largest run)", measured,
            Summarise(smallPeaks), "KiB", 1.25,
-           "korvane add of 100 images (sparse images, 50 small files each: memory, not hashing)");
+           "korvane add of 100 images (sparse images of 50 small files: memory, not hashing)");
   fs::remove_all(work + "/shelf");
   fs::remove_all(small);
 }

@@ -1,7 +1,7 @@
 // korvane add SOURCE...: each source (an image of any format, a floppy
 // device, a folder) becomes one disk with exactly the records F2 stores for
 // it, through the drive layer F2 reads drive A with and the store of the
-// catalogue core; the next image is read while a disk is stored
+// catalogue core; the next images are read while a disk is stored
 // (source_reader.h). Disks are stored in groups, one journalled update each: a
 // crash loses at most the group in progress, Ctrl-C none of the disks
 // already read, and `--new` finishes the job.

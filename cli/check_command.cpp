@@ -30,8 +30,8 @@ std::string TextReport(const CatalogueSnapshot& catalogue, const std::vector<Cat
   for (const CatalogueProblem& problem : problems)
     if (problem.note) out += ProblemLine(problem);
   if (FaultCount(problems) == 0) {
-    // Counted over the disks seen in place: nothing is copied to count them.
-    out += "sound: " + std::to_string(DiskViewsOf(catalogue).size()) + " disks, " +
+    // Counted from the disks' header records: nothing is copied to count them.
+    out += "sound: " + std::to_string(DiskCountOf(catalogue)) + " disks, " +
            std::to_string(catalogue.settings.usedRecords) + " of " +
            std::to_string(catalogue.settings.recordCapacity) + " records in use\n";
   }

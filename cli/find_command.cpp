@@ -281,22 +281,22 @@ std::vector<Found> KeptByFacts(const CatalogueSnapshot& catalogue, const SideSto
 std::vector<Found> FoundByFacts(const CatalogueSnapshot& catalogue, const SideStoreQueries& store,
                                 const std::vector<FileFacts>& met) {
   std::vector<Found> found;
-  std::map<int, std::vector<const FileFacts*>> recordsOf;
   std::map<int, Disk> disks;
-  std::map<int, std::vector<FileFacts>> filesOf;
   for (const FileFacts& file : met) {
     if (!disks.count(file.disk)) {
       std::optional<Disk> disk = DiskOf(catalogue, file.disk);
       if (!disk) continue;
       disks.emplace(file.disk, *disk);
-      filesOf.emplace(file.disk, store.FilesOf(file.disk));
-      recordsOf.emplace(file.disk, FactsOfRecords(disks.at(file.disk), filesOf.at(file.disk)));
     }
     const Disk& disk = disks.at(file.disk);
     Found f{file.disk, 0, disk.volume, false, {}, {}, file};
-    const std::vector<const FileFacts*>& records = recordsOf.at(file.disk);
-    for (std::size_t k = 0; k < records.size(); ++k) {
-      if (records[k] && records[k]->seq == file.seq) {
+    // The record it claims is its own when FactsOfRecords gives it that
+    // record: decided by the files of the disk that claim the same one.
+    if (file.hasRecord()) {
+      const std::vector<FileFacts> claims = store.FilesOfRecord(file.disk, file.record);
+      const std::vector<const FileFacts*> records = FactsOfRecords(disk, claims);
+      const std::size_t k = static_cast<std::size_t>(file.record - 1);
+      if (k < records.size() && records[k] && records[k]->seq == file.seq) {
         f.record = disk.files[k].record;
         f.file = disk.files[k];
       }

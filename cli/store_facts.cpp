@@ -6,7 +6,9 @@
 namespace korv::cli {
 
 SideStoreQueries OpenFacts(const Tool& tool, const CatalogueSnapshot& catalogue, bool required) {
-  SideStoreQueries store = SideStoreQueries::Open(catalogue);
+  // The catalogue outlives the command's store: each disk's fingerprint is
+  // taken when a question comes to it.
+  SideStoreQueries store = SideStoreQueries::OpenAsAsked(catalogue);
   if (store.available()) return store;
   if (required) throw ToolFailure(kExitUnreadable, store.UnavailableLine());
   if (!store.missing()) tool.err << "korvane: " << store.UnavailableLine() << '\n';

@@ -174,9 +174,9 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number) {
   return disk;
 }
 
-std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
-  std::vector<DiskView> disks;
-  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+std::optional<DiskView> DiskViewOf(const CatalogueSnapshot& catalogue, int number) {
+  if (number < 1 || number > std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber)) return std::nullopt;
+  if (!catalogue.pointers.InIndex(number)) return std::nullopt;
   const std::string_view bytes = catalogue.recordFile;
   RecordReader recordAt = [&catalogue](int n) { return catalogue.Record(n); };
   // Records first..last of a disk's block are whole records of the file
@@ -185,28 +185,45 @@ std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
     return bytes.substr(static_cast<std::size_t>(first - 1) * kRecordSize,
                         static_cast<std::size_t>(last - first + 1) * kRecordSize);
   };
+  int last = TrustedBlockEnd(catalogue.pointers, number, catalogue.RecordCount(), recordAt);
+  if (last == 0) return std::nullopt;
+  const int first = catalogue.pointers.firstRecord(number);
+  last = std::min(last, first + kBufferEntries - 1);
+  DiskView disk;
+  disk.number = number;
+  disk.firstRecord = first;
+  disk.lastRecord = catalogue.pointers.lastRecord(number);
+  std::string_view header = run(first, first);
+  disk.volume = HeaderVolume(header);
+  disk.freeBytes = HeaderFreeBytes(header);
+  if (last > first) disk.comment = run(first + 1, std::min(last, first + kCommentRecords));
+  const int firstFile = first + kBlockHeadRecords;
+  disk.firstFileRecord = firstFile;
+  if (last >= firstFile) disk.fileRecords = run(firstFile, last);
+  for (int r = firstFile; r <= last; ++r) {
+    if (NamesAFile(run(r, r))) ++disk.fileCount;
+  }
+  disk.blockCut = catalogue.pointers.lastRecord(number) - first + 1 > kBufferEntries;
+  return disk;
+}
+
+int DiskCountOf(const CatalogueSnapshot& catalogue) {
+  // A disk of the index is one of them when its block starts at its header
+  // (then its block has a trusted end, TrustedBlockEnd).
+  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+  RecordReader recordAt = [&catalogue](int n) { return catalogue.Record(n); };
+  int count = 0;
   for (int d = 1; d <= lastDisk; ++d) {
-    if (!catalogue.pointers.InIndex(d)) continue;
-    int last = TrustedBlockEnd(catalogue.pointers, d, catalogue.RecordCount(), recordAt);
-    if (last == 0) continue;
-    const int first = catalogue.pointers.firstRecord(d);
-    last = std::min(last, first + kBufferEntries - 1);
-    DiskView disk;
-    disk.number = d;
-    disk.firstRecord = first;
-    disk.lastRecord = catalogue.pointers.lastRecord(d);
-    std::string_view header = run(first, first);
-    disk.volume = HeaderVolume(header);
-    disk.freeBytes = HeaderFreeBytes(header);
-    if (last > first) disk.comment = run(first + 1, std::min(last, first + kCommentRecords));
-    const int firstFile = first + kBlockHeadRecords;
-    disk.firstFileRecord = firstFile;
-    if (last >= firstFile) disk.fileRecords = run(firstFile, last);
-    for (int r = firstFile; r <= last; ++r) {
-      if (NamesAFile(run(r, r))) ++disk.fileCount;
-    }
-    disk.blockCut = catalogue.pointers.lastRecord(d) - first + 1 > kBufferEntries;
-    disks.push_back(disk);
+    if (catalogue.pointers.InIndex(d) && BlockStartsAtHeader(catalogue.pointers, d, recordAt)) ++count;
+  }
+  return count;
+}
+
+std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue) {
+  std::vector<DiskView> disks;
+  const int lastDisk = std::min(catalogue.settings.lastDiskNumber, kMaxDiskNumber);
+  for (int d = 1; d <= lastDisk; ++d) {
+    if (std::optional<DiskView> disk = DiskViewOf(catalogue, d)) disks.push_back(*disk);
   }
   return disks;
 }

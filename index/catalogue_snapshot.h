@@ -53,5 +53,9 @@ std::optional<Disk> DiskOf(const CatalogueSnapshot& catalogue, int number);
 // The same disks by the same rules, seen in place in the snapshot's bytes
 // (nothing copied): the fields DisksOf would give, as views.
 std::vector<DiskView> DiskViewsOf(const CatalogueSnapshot& catalogue);
+// One of them (nothing when disk `number` is not one of them).
+std::optional<DiskView> DiskViewOf(const CatalogueSnapshot& catalogue, int number);
+// How many disks DisksOf gives, counted from their header records alone.
+int DiskCountOf(const CatalogueSnapshot& catalogue);
 
 }  // namespace korv

@@ -10,12 +10,19 @@ namespace korv {
 std::string_view HeaderVolume(std::string_view header) { return kVolumeField.In(header); }
 std::string_view HeaderFreeBytes(std::string_view header) { return kFreeBytesField.In(header); }
 
+bool BlockStartsAtHeader(const DiskPointerTable& pointers, int disk, const RecordReader& recordAt) {
+  const int first = pointers.firstRecord(disk);
+  const int last = pointers.lastRecord(disk);
+  if (first < 1 || last < first) return false;
+  // A header past the end of the file reads as blanks: no number.
+  return kDiskNumberField.In(recordAt(first)) == DiskNumberText(disk);
+}
+
 int TrustedBlockEnd(const DiskPointerTable& pointers, int disk, int recordCount, const RecordReader& recordAt) {
+  if (!BlockStartsAtHeader(pointers, disk, recordAt)) return 0;
   int first = pointers.firstRecord(disk);
   int last = pointers.lastRecord(disk);
-  if (first < 1 || last < first) return 0;
   const std::string number = DiskNumberText(disk);
-  if (kDiskNumberField.In(recordAt(first)) != number) return 0;
   last = std::min({last, first + kBufferEntries - 1, recordCount});
   // The two comment records carry text, not a number; from the first file
   // record on, a record with another disk's number ends the block.
@@ -88,6 +95,14 @@ std::string FileNamesText(const Disk& disk) {
   std::string names;
   for (const DiskFileEntry& file : disk.files)
     names += Fit(file.name, kNameField.length) + Fit(file.extension, kExtensionField.length) + "\n";
+  return names;
+}
+
+std::string FileNamesText(const DiskView& disk) {
+  // A view's fields are the record's own, of their full lengths.
+  std::string names;
+  names.reserve(static_cast<std::size_t>(disk.FileCount()) * (kNameField.length + kExtensionField.length + 1));
+  disk.ForEachFile([&names](const DiskFileView& file) { names.append(file.name).append(file.extension).append("\n"); });
   return names;
 }
 

@@ -12,6 +12,7 @@
 #include "store/catalogue_files.h"
 #include "store/catalogue_layout.h"
 #include "index/disk.h"
+#include "index/disk_view.h"
 
 namespace korv {
 
@@ -27,6 +28,9 @@ using RecordReader = std::function<std::string_view(int)>;
 // file record of another disk. So a damaged pointer file never makes a
 // writer blank another disk's records.
 int TrustedBlockEnd(const DiskPointerTable& pointers, int disk, int recordCount, const RecordReader& recordAt);
+// Its first condition: the pointer range starts at a header with the disk's
+// number (TrustedBlockEnd is not 0 exactly when it does).
+bool BlockStartsAtHeader(const DiskPointerTable& pointers, int disk, const RecordReader& recordAt);
 
 // Disk `number`'s block, records first..last (at most a buffer's worth), as
 // a value: the header's fields, the comment records the block holds, and the
@@ -65,6 +69,8 @@ std::string EntryField(std::string_view text, RecordField field);
 // listing parser builds them, and of a disk read from the catalogue.
 std::string FileNamesText(const std::vector<std::string>& fileEntries);
 std::string FileNamesText(const Disk& disk);
+// The same of a disk seen in place (nothing copied but the text).
+std::string FileNamesText(const DiskView& disk);
 
 // Whether a file entry's name field names a file: eight blanks mark a
 // record that is not one.

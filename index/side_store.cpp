@@ -105,6 +105,8 @@ std::string NamesHash(const std::vector<std::string>& fileEntries) { return Hash
 
 std::string NamesHash(const Disk& disk) { return HashOfNames(FileNamesText(disk)); }
 
+std::string NamesHash(const DiskView& disk) { return HashOfNames(FileNamesText(disk)); }
+
 std::unique_ptr<SideStore> SideStore::Open(const std::string& directory, Access access) {
   std::unique_ptr<SideStore> store(new SideStore());
   std::string path = (directory.empty() ? std::string(".") : directory) + "/" + kSideStoreFile;
@@ -354,16 +356,37 @@ std::vector<DiskRow> SideStore::AllDiskRows() {
 }
 
 bool SideStore::MarkDisksOnFile(const std::vector<Disk>& onFile) {
+  std::vector<DiskNames> names;
+  names.reserve(onFile.size());
+  for (const Disk& disk : onFile) names.push_back({disk.number, NamesHash(disk)});
+  return MarkDisksOnFile(names);
+}
+
+bool SideStore::MarkDisksOnFile(const std::vector<DiskNames>& onFile) {
   if (!db_) return false;
   std::string why;
+  // The fingerprint rule in SQL, as ReadRow applies it.
   if (!Exec(db_,
             "DROP VIEW IF EXISTS temp.current_file; DROP VIEW IF EXISTS temp.current_facts;"
             "DROP TABLE IF EXISTS temp.current_disk;"
-            "CREATE TEMP TABLE current_disk (number INTEGER PRIMARY KEY, names_hash TEXT NOT NULL);",
+            "CREATE TEMP TABLE current_disk (number INTEGER PRIMARY KEY, names_hash TEXT NOT NULL);"
+            "CREATE TEMP VIEW current_facts AS SELECT d.* FROM main.disk d "
+            "  JOIN temp.current_disk c ON c.number = d.number AND c.names_hash = d.names_hash "
+            "  WHERE NOT EXISTS (SELECT 1 FROM main.pending p WHERE p.number = d.number "
+            "                    AND p.old_names_hash IS d.names_hash);"
+            "CREATE TEMP VIEW current_file AS SELECT f.* FROM main.file f "
+            "  JOIN temp.current_facts d ON d.number = f.disk;",
             why)) {
     Fail(why);
     return false;
   }
+  return AddDisksOnFile(onFile);
+}
+
+bool SideStore::AddDisksOnFile(const std::vector<DiskNames>& more) {
+  if (!db_) return false;
+  if (more.empty()) return true;
+  std::string why;
   if (!Exec(db_, "BEGIN", why)) {
     Fail(why);
     return false;
@@ -375,23 +398,14 @@ bool SideStore::MarkDisksOnFile(const std::vector<Disk>& onFile) {
       Exec(db_, "ROLLBACK", why);
       return false;
     }
-    for (const Disk& disk : onFile) {
+    for (const DiskNames& disk : more) {
       insert.Bind(1, disk.number);
-      insert.Bind(2, NamesHash(disk));
+      insert.Bind(2, disk.namesHash);
       insert.Step();
       insert.Reset();
     }
   }
-  // The fingerprint rule in SQL, as ReadRow applies it.
-  if (!Exec(db_,
-            "COMMIT;"
-            "CREATE TEMP VIEW current_facts AS SELECT d.* FROM main.disk d "
-            "  JOIN temp.current_disk c ON c.number = d.number AND c.names_hash = d.names_hash "
-            "  WHERE NOT EXISTS (SELECT 1 FROM main.pending p WHERE p.number = d.number "
-            "                    AND p.old_names_hash IS d.names_hash);"
-            "CREATE TEMP VIEW current_file AS SELECT f.* FROM main.file f "
-            "  JOIN temp.current_facts d ON d.number = f.disk;",
-            why)) {
+  if (!Exec(db_, "COMMIT", why)) {
     Fail(why);
     return false;
   }

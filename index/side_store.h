@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "index/disk.h"
+#include "index/disk_view.h"
 #include "platform/host/file_system.h"
 
 struct sqlite3;
@@ -81,6 +82,13 @@ struct DiskRow {
 // the comment do not count.
 std::string NamesHash(const std::vector<std::string>& fileEntries);
 std::string NamesHash(const Disk& disk);
+std::string NamesHash(const DiskView& disk);
+
+// A disk on file as the fingerprint rule sees it: its number and NamesHash.
+struct DiskNames {
+  int number = 0;
+  std::string namesHash;
+};
 
 // A disk about to be stored: its new facts, and the fingerprint of the disk
 // on file under its number before the update (none when there is none).
@@ -130,7 +138,11 @@ class SideStore {
   // views current_facts (the disk rows that count) and current_file (their
   // files), made from `onFile` (every disk on file now). Read them through
   // database() with bound parameters.
+  bool MarkDisksOnFile(const std::vector<DiskNames>& onFile);
   bool MarkDisksOnFile(const std::vector<Disk>& onFile);
+  // More disks on file into current_disk after MarkDisksOnFile, for a reader
+  // that takes the fingerprints of the disks its questions come to.
+  bool AddDisksOnFile(const std::vector<DiskNames>& more);
   sqlite3* database() { return db_; }
 
   // The writers' two steps (see the top of the file). False, with reason()

@@ -1,7 +1,9 @@
 // The side store's questions in SQL with bound parameters, over the store's
 // views of the facts that count (current_facts, current_file: the
-// fingerprint and pending rules of side_store.cpp), made once when the
-// store is opened, from the disks of the catalogue.
+// fingerprint and pending rules of side_store.cpp). The views are made when
+// the store is opened; the fingerprints of the catalogue's disks go into
+// them when opened (Open), or as the questions come to each disk
+// (OpenAsAsked).
 #include "index/side_store_queries.h"
 
 #include <sqlite3.h>
@@ -105,12 +107,30 @@ int ContentGroup::Disks() const {
   return static_cast<int>(disks.size());
 }
 
+struct SideStoreQueries::Prepared {
+  std::map<std::string, std::unique_ptr<Statement>> bySql;
+};
+
 SideStoreQueries::SideStoreQueries() = default;
 SideStoreQueries::SideStoreQueries(SideStoreQueries&&) noexcept = default;
 SideStoreQueries& SideStoreQueries::operator=(SideStoreQueries&&) noexcept = default;
-SideStoreQueries::~SideStoreQueries() = default;
+SideStoreQueries::~SideStoreQueries() { prepared_.reset(); }
 
-SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, const std::string& directory) {
+SqliteStatement& SideStoreQueries::Kept(const std::string& sql) const {
+  if (!prepared_) prepared_ = std::make_unique<Prepared>();
+  std::unique_ptr<Statement>& s = prepared_->bySql[sql];
+  if (!s) s = std::make_unique<Statement>(db_, sql);
+  s->SqliteStatement::Reset(true);
+  return *s;
+}
+
+namespace {
+
+Statement& KeptStatement(SqliteStatement& s) { return static_cast<Statement&>(s); }
+
+}  // namespace
+
+SideStoreQueries SideStoreQueries::OpenAsAsked(const CatalogueSnapshot& catalogue, const std::string& directory) {
   SideStoreQueries queries;
   std::error_code error;
   queries.missing_ =
@@ -123,28 +143,95 @@ SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, cons
     sqlite3_exec(queries.store_->database(), "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr,
                  nullptr, nullptr);
   }
-  if (!queries.store_->available() || !queries.store_->MarkDisksOnFile(DisksOf(catalogue))) {
+  // The views are made with no disk in them; the disks come in as they are
+  // taken (Take).
+  if (!queries.store_->available() || !queries.store_->MarkDisksOnFile(std::vector<DiskNames>{})) {
     queries.reason_ = queries.store_->reason();
     queries.store_.reset();
     return queries;
   }
   sqlite3* db = queries.store_->database();
   try {
-    Statement current(db, "SELECT number FROM current_facts ORDER BY number");
-    while (current.Step()) queries.current_.insert(static_cast<int>(current.Int(0)));
+    // The disks with facts stored, and a read of the pending marks: a store
+    // that cannot be read there is unavailable now, not at a question.
+    Statement stored(db, "SELECT number FROM main.disk ORDER BY number");
+    while (stored.Step()) queries.stored_.insert(static_cast<int>(stored.Int(0)));
+    Statement pending(db, "SELECT count(*) FROM main.pending");
+    pending.Step();
   } catch (const std::exception& e) {
     queries.reason_ = e.what();
-    queries.current_.clear();
+    queries.stored_.clear();
     queries.store_.reset();
     return queries;
   }
   queries.db_ = db;
+  queries.catalogue_ = &catalogue;
   return queries;
+}
+
+SideStoreQueries SideStoreQueries::Open(const CatalogueSnapshot& catalogue, const std::string& directory) {
+  SideStoreQueries queries = OpenAsAsked(catalogue, directory);
+  if (!queries.db_) return queries;
+  try {
+    queries.TakeAll();
+  } catch (const std::exception& e) {
+    queries.reason_ = e.what();
+    queries.current_.clear();
+    queries.prepared_.reset();
+    queries.db_ = nullptr;
+    queries.store_.reset();
+  }
+  // Every disk is taken: the catalogue is not looked at again.
+  queries.catalogue_ = nullptr;
+  return queries;
+}
+
+void SideStoreQueries::Take(const std::vector<int>& disks) const {
+  if (!db_ || takenAll_) return;
+  std::vector<DiskNames> names;
+  for (int disk : disks) {
+    if (!stored_.count(disk) || !taken_.insert(disk).second) continue;
+    // The fingerprint of the disk on file now (none is there: nothing counts).
+    if (std::optional<DiskView> view = DiskViewOf(*catalogue_, disk)) names.push_back({disk, NamesHash(*view)});
+  }
+  if (names.empty()) return;
+  if (!store_->AddDisksOnFile(names)) throw std::runtime_error("the side store cannot answer: " + store_->reason());
+  Statement& counts = KeptStatement(Kept("SELECT number FROM current_facts WHERE number = ?"));
+  for (const DiskNames& n : names) {
+    counts.Bind(1, n.number);
+    if (counts.Step()) current_.insert(n.number);
+    counts.SqliteStatement::Reset(true);
+  }
+}
+
+void SideStoreQueries::TakeAll() const {
+  if (!db_ || takenAll_) return;
+  // The disks seen in place (no copy of each), those with facts stored.
+  std::vector<DiskNames> names;
+  for (const DiskView& disk : DiskViewsOf(*catalogue_)) {
+    if (stored_.count(disk.number) && taken_.insert(disk.number).second)
+      names.push_back({disk.number, NamesHash(disk)});
+  }
+  if (!store_->AddDisksOnFile(names)) throw std::runtime_error("the side store cannot answer: " + store_->reason());
+  Statement current(db_, "SELECT number FROM current_facts ORDER BY number");
+  current_.clear();
+  while (current.Step()) current_.insert(static_cast<int>(current.Int(0)));
+  takenAll_ = true;
+}
+
+const std::set<int>& SideStoreQueries::CurrentDisks() const {
+  TakeAll();
+  return current_;
+}
+
+bool SideStoreQueries::HasFacts(int disk) const {
+  Take({disk});
+  return current_.count(disk) > 0;
 }
 
 std::optional<DiskFacts> SideStoreQueries::FactsOfDisk(int disk) const {
   if (!db_ || !HasFacts(disk)) return std::nullopt;
-  Statement s(db_, std::string("SELECT ") + kDiskColumns + " FROM current_facts d WHERE d.number = ?");
+  Statement& s = KeptStatement(Kept(std::string("SELECT ") + kDiskColumns + " FROM current_facts d WHERE d.number = ?"));
   s.Bind(1, disk);
   if (!s.Step()) return std::nullopt;
   return DiskOf(s);
@@ -153,6 +240,7 @@ std::optional<DiskFacts> SideStoreQueries::FactsOfDisk(int disk) const {
 std::vector<DiskFacts> SideStoreQueries::FactsOfDisks() const {
   std::vector<DiskFacts> list;
   if (!db_) return list;
+  TakeAll();
   Statement s(db_, std::string("SELECT ") + kDiskColumns +
                        " FROM current_facts d ORDER BY d.number");
   while (s.Step()) list.push_back(DiskOf(s));
@@ -162,14 +250,27 @@ std::vector<DiskFacts> SideStoreQueries::FactsOfDisks() const {
 std::vector<FileFacts> SideStoreQueries::FilesOf(int disk) const {
   std::vector<FileFacts> files;
   if (!db_ || !HasFacts(disk)) return files;
-  Statement s(db_, std::string("SELECT ") + kFileColumns + " FROM current_file f WHERE f.disk = ? ORDER BY f.seq");
+  Statement& s =
+      KeptStatement(Kept(std::string("SELECT ") + kFileColumns + " FROM current_file f WHERE f.disk = ? ORDER BY f.seq"));
   s.Bind(1, disk);
+  while (s.Step()) files.push_back(FileOf(s));
+  return files;
+}
+
+std::vector<FileFacts> SideStoreQueries::FilesOfRecord(int disk, int record) const {
+  std::vector<FileFacts> files;
+  if (!db_ || !HasFacts(disk)) return files;
+  Statement& s = KeptStatement(Kept(std::string("SELECT ") + kFileColumns +
+                                    " FROM current_file f WHERE f.disk = ? AND f.record = ? ORDER BY f.seq"));
+  s.Bind(1, disk);
+  s.Bind(2, record);
   while (s.Step()) files.push_back(FileOf(s));
   return files;
 }
 
 void SideStoreQueries::ForEachFile(const std::function<void(const FileFacts&)>& visit) const {
   if (!db_) return;
+  TakeAll();
   Statement s(db_, std::string("SELECT ") + kFileColumns +
                        " FROM current_file f ORDER BY f.disk, f.seq");
   while (s.Step()) visit(FileOf(s));
@@ -178,8 +279,11 @@ void SideStoreQueries::ForEachFile(const std::function<void(const FileFacts&)>& 
 std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const {
   std::vector<FileFacts> files;
   if (!db_) return files;
+  // The files meeting the criteria among all the store holds (through the
+  // indexes of the checksums and the size), then the fingerprint rule taken
+  // for their disks alone: those of the files whose facts count.
   std::string sql = std::string("SELECT ") + kFileColumns +
-                    " FROM current_file f WHERE f.is_dir = 0";
+                    " FROM main.file f WHERE f.is_dir = 0";
   // Each criterion one condition with its values bound, never spliced in.
   struct Bound {
     std::optional<std::int64_t> number;
@@ -212,13 +316,20 @@ std::vector<FileFacts> SideStoreQueries::FindFiles(const FileCriteria& c) const 
     if (values[i].number) s.Bind(index, *values[i].number);
     else s.Bind(index, values[i].text);
   }
-  while (s.Step()) files.push_back(FileOf(s));
+  std::vector<int> disks;
+  while (s.Step()) {
+    files.push_back(FileOf(s));
+    if (disks.empty() || disks.back() != files.back().disk) disks.push_back(files.back().disk);
+  }
+  Take(disks);
+  std::erase_if(files, [this](const FileFacts& f) { return !current_.count(f.disk); });
   return files;
 }
 
 std::vector<ContentGroup> SideStoreQueries::SameContent() const {
   std::vector<ContentGroup> groups;
   if (!db_) return groups;
+  TakeAll();
   // One pass over the files (no index: every row is read), grouped here by
   // size and SHA-1: cheaper than SQL's sort of the whole table for its
   // GROUP BY and a second pass to join the groups back.
@@ -250,6 +361,7 @@ std::vector<ContentGroup> SideStoreQueries::SameContent() const {
 std::vector<std::vector<int>> SideStoreQueries::SameImage() const {
   std::vector<std::vector<int>> groups;
   if (!db_) return groups;
+  TakeAll();
   Statement s(db_,
               "WITH cd AS (SELECT d.number, d.image_sha1 FROM current_facts d WHERE d.image_sha1 IS NOT NULL), "
               "shared AS (SELECT image_sha1 FROM cd GROUP BY image_sha1 HAVING COUNT(*) > 1) "
@@ -268,6 +380,7 @@ std::vector<std::vector<int>> SideStoreQueries::SameImage() const {
 std::vector<DiskOverlap> SideStoreQueries::Overlaps() const {
   std::vector<DiskOverlap> overlaps;
   if (!db_) return overlaps;
+  TakeAll();
   // Each distinct content numbered once; the disks holding it listed.
   std::unordered_map<std::string, int> ids;
   std::vector<std::vector<int>> holders;

@@ -23,6 +23,7 @@ struct sqlite3;
 
 namespace korv {
 class SideStore;
+class SqliteStatement;
 }
 
 namespace korv {
@@ -90,6 +91,10 @@ class SideStoreQueries {
   // store that is missing, damaged, locked, foreign or of a newer schema is
   // unavailable, with a one-line reason.
   static SideStoreQueries Open(const CatalogueSnapshot& catalogue, const std::string& directory = "");
+  // The same, with each disk's fingerprint taken when a question first
+  // comes to the disk (a question about a few disks, such as a checksum's
+  // files, looks at those alone): `catalogue` must outlive the queries.
+  static SideStoreQueries OpenAsAsked(const CatalogueSnapshot& catalogue, const std::string& directory = "");
   SideStoreQueries(SideStoreQueries&&) noexcept;
   SideStoreQueries& operator=(SideStoreQueries&&) noexcept;
   ~SideStoreQueries();
@@ -103,13 +108,16 @@ class SideStoreQueries {
   std::string UnavailableLine() const { return "facts unavailable: " + reason_; }
 
   // Disks whose facts count (the fingerprint still holds), in number order.
-  const std::set<int>& CurrentDisks() const { return current_; }
-  bool HasFacts(int disk) const { return current_.count(disk) > 0; }
+  const std::set<int>& CurrentDisks() const;
+  bool HasFacts(int disk) const;
 
   std::optional<DiskFacts> FactsOfDisk(int disk) const;
   std::vector<DiskFacts> FactsOfDisks() const;
   // The files of one disk in listing order (none without facts).
   std::vector<FileFacts> FilesOf(int disk) const;
+  // Those of its files that claim its file record `record` (1..), in listing
+  // order: what FactsOfRecords needs to give that record its facts.
+  std::vector<FileFacts> FilesOfRecord(int disk, int record) const;
   // Every file of every disk with facts, by disk and listing order, handed
   // over one at a time.
   void ForEachFile(const std::function<void(const FileFacts&)>& visit) const;
@@ -129,11 +137,26 @@ class SideStoreQueries {
 
  private:
   SideStoreQueries();
+  // The fingerprints of `disks` (of those not taken yet) into the store's
+  // current_disk, and which of them count; every disk with facts stored.
+  void Take(const std::vector<int>& disks) const;
+  void TakeAll() const;
+  // A statement of `sql` kept for the next call, reset.
+  SqliteStatement& Kept(const std::string& sql) const;
+  // The statements asked again and again, prepared once (FilesOf...).
+  // Declared before the store: a move puts them away before the store they
+  // were prepared on is closed (the destructor does so by hand).
+  struct Prepared;
+  mutable std::unique_ptr<Prepared> prepared_;
   std::unique_ptr<SideStore> store_;
   sqlite3* db_ = nullptr;  // the store's, while it is available
   std::string reason_;
   bool missing_ = false;
-  std::set<int> current_;
+  const CatalogueSnapshot* catalogue_ = nullptr;  // while disks are left to take
+  std::set<int> stored_;           // disks with facts stored, counting or not
+  mutable std::set<int> taken_;    // disks whose fingerprints were taken
+  mutable bool takenAll_ = false;
+  mutable std::set<int> current_;  // of those taken, the disks whose facts count
 };
 
 // The facts of each of the disk's records (the files of its block), in the

@@ -23,14 +23,18 @@ std::vector<std::string> BuildVolumeTable(int lastDisk, const DiskPointerTable& 
   return table;
 }
 
-// A tournament tree finds the first smallest key of the rest in log n
-// steps, so the order - ties included - is exactly the selection sort's.
+// The selection sort's order, ties included, without its n^2 steps. At step
+// i the smallest key of the rest is the i-th of the keys in order, and the
+// entry taken is the leftmost of those with that key; the entry at i moves
+// to where it was. So each key keeps the positions of its entries (a heap,
+// smallest first): step i takes the smallest position m of the i-th key,
+// and the key of the entry at i (whose smallest position is i) gets m
+// instead of i.
 void SortVolumeTable(std::vector<std::string>& table, int n) {
   n = std::min(n, static_cast<int>(table.size()) - 1);
   if (n < 2) return;
   // Keys of a fixed 20 characters (blank-padded, a to z upper-cased), held
-  // as three numbers whose order is that of the bytes as unsigned codes, so a
-  // comparison is at most three compares of numbers.
+  // as three numbers whose order is that of the bytes as unsigned codes.
   struct Key {
     std::uint64_t high = 0, middle = 0;
     std::uint32_t low = 0;
@@ -39,11 +43,13 @@ void SortVolumeTable(std::vector<std::string>& table, int n) {
       if (middle != other.middle) return middle < other.middle;
       return low < other.low;
     }
+    bool operator==(const Key& other) const = default;
   };
-  std::vector<Key> key(static_cast<std::size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i) {
-    const std::string& entry = table[static_cast<std::size_t>(i)];
-    Key& k = key[static_cast<std::size_t>(i)];
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<Key> key(count + 1);
+  for (std::size_t i = 1; i <= count; ++i) {
+    const std::string& entry = table[i];
+    Key& k = key[i];
     for (std::size_t j = 0; j < kVolumeField.length; ++j) {
       const char ch = kVolumeField.at + j < entry.size() ? entry[kVolumeField.at + j] : ' ';
       const auto code = static_cast<unsigned char>(UpperCaseLetter(ch));
@@ -52,31 +58,61 @@ void SortVolumeTable(std::vector<std::string>& table, int n) {
       else k.low = k.low << 8 | code;
     }
   }
-  int size = 1;
-  while (size < n) size *= 2;
-  // tree[node] = the position of the smallest key below it (leftmost on ties); 0 = none.
-  std::vector<int> tree(2 * static_cast<std::size_t>(size), 0);
-  auto better = [&](int a, int b) {
-    if (a == 0) return b;
-    if (b == 0) return a;
-    return key[static_cast<std::size_t>(b)] < key[static_cast<std::size_t>(a)] ? b : a;  // a lies left of b: a wins ties
-  };
-  auto at = [&tree](int node) -> int& { return tree[static_cast<std::size_t>(node)]; };
-  auto update = [&](int position, bool present) {
-    int node = size + position - 1;
-    at(node) = present ? position : 0;
-    for (node /= 2; node >= 1; node /= 2) at(node) = better(at(2 * node), at(2 * node + 1));
-  };
-  for (int i = 1; i <= n; ++i) at(size + i - 1) = i;
-  for (int node = size - 1; node >= 1; --node) at(node) = better(at(2 * node), at(2 * node + 1));
-  for (int i = 1; i <= n; ++i) {
-    const int m = at(1);
-    if (m > i) {
-      std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(m)]);
-      std::swap(key[static_cast<std::size_t>(i)], key[static_cast<std::size_t>(m)]);
-      update(m, true);
+  // The positions in key order, equal keys by position: each run of equal
+  // keys is one key's heap (sorted is a heap), its start and size kept.
+  std::vector<int> byKey(count);
+  for (std::size_t i = 0; i < count; ++i) byKey[i] = static_cast<int>(i) + 1;
+  std::sort(byKey.begin(), byKey.end(), [&key](int a, int b) {
+    const Key& x = key[static_cast<std::size_t>(a)];
+    const Key& y = key[static_cast<std::size_t>(b)];
+    return x < y || (x == y && a < b);
+  });
+  std::vector<int> groupOf(count + 1);   // of an entry's key, by the entry's position
+  std::vector<int> orderGroup(count);    // the key of the i-th in order
+  std::vector<std::size_t> start, size;  // of each key's heap in `heap`
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto at = static_cast<std::size_t>(byKey[k]);
+    if (k == 0 || !(key[static_cast<std::size_t>(byKey[k - 1])] == key[at])) {
+      start.push_back(k);
+      size.push_back(0);
     }
-    update(i, false);
+    ++size.back();
+    groupOf[at] = static_cast<int>(start.size()) - 1;
+    orderGroup[k] = static_cast<int>(start.size()) - 1;
+  }
+  std::vector<int>& heap = byKey;
+  // A key's smallest position put away, or replaced by another.
+  auto siftDown = [&heap](std::size_t first, std::size_t length, std::size_t hole) {
+    const int moving = heap[first + hole];
+    for (;;) {
+      std::size_t child = 2 * hole + 1;
+      if (child >= length) break;
+      if (child + 1 < length && heap[first + child + 1] < heap[first + child]) ++child;
+      if (heap[first + child] >= moving) break;
+      heap[first + hole] = heap[first + child];
+      hole = child;
+    }
+    heap[first + hole] = moving;
+  };
+  auto replaceSmallest = [&](std::size_t g, int with) {
+    heap[start[g]] = with;
+    siftDown(start[g], size[g], 0);
+  };
+  auto removeSmallest = [&](std::size_t g) {
+    heap[start[g]] = heap[start[g] + size[g] - 1];
+    --size[g];
+    if (size[g] > 0) siftDown(start[g], size[g], 0);
+  };
+  for (std::size_t i = 1; i <= count; ++i) {
+    const auto g = static_cast<std::size_t>(orderGroup[i - 1]);
+    const int m = heap[start[g]];
+    removeSmallest(g);
+    if (static_cast<std::size_t>(m) == i) continue;
+    // The entry at i (its key's smallest position is i) goes to m.
+    const auto q = static_cast<std::size_t>(groupOf[i]);
+    replaceSmallest(q, m);
+    groupOf[static_cast<std::size_t>(m)] = static_cast<int>(q);
+    std::swap(table[i], table[static_cast<std::size_t>(m)]);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "store/update_journal.h"
 #include "index/catalogue_writers.h"
 #include "index/compress.h"
+#include "index/disk_block.h"
 #include "index/open_catalogue.h"
 #include "index/search_rules.h"
 #include "index/store_disk.h"
@@ -344,6 +345,14 @@ void ExpectViewsAgreeWithValues(const CatalogueSnapshot& c, const std::string& w
   std::vector<Disk> values = DisksOf(c);
   std::vector<DiskView> views = DiskViewsOf(c);
   ASSERT_EQ(views.size(), values.size()) << what;
+  // Counted from the headers alone, and one by one: the same disks.
+  EXPECT_EQ(DiskCountOf(c), static_cast<int>(values.size())) << what;
+  std::vector<int> oneByOne;
+  for (int n = 0; n <= kMaxDiskNumber + 1; ++n)
+    if (DiskViewOf(c, n)) oneByOne.push_back(n);
+  std::vector<int> numbers;
+  for (const Disk& value : values) numbers.push_back(value.number);
+  EXPECT_EQ(oneByOne, numbers) << what;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Disk& value = values[i];
     const DiskView& view = views[i];
@@ -354,6 +363,9 @@ void ExpectViewsAgreeWithValues(const CatalogueSnapshot& c, const std::string& w
     EXPECT_EQ(view.volume, value.volume);
     EXPECT_EQ(view.freeBytes, value.freeBytes);
     EXPECT_EQ(view.comment, value.comment);
+    EXPECT_EQ(DiskViewOf(c, value.number)->fileRecords, view.fileRecords);
+    // The fingerprints' text of the file names (side file, side store).
+    EXPECT_EQ(FileNamesText(view), FileNamesText(value));
     ASSERT_EQ(static_cast<std::size_t>(view.FileCount()), value.files.size());
     for (int k = 0; k < view.FileCount(); ++k) {
       DiskFileView file = view.File(k);

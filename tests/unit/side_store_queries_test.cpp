@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "index/side_store_queries.h"
 #include "tests/support/fat_images.h"
@@ -124,6 +125,76 @@ TEST_F(SideStoreQueriesOnAShelf, SameImagesAndDisksInsideOthers) {
   // 1 and 2 are the same image, so not listed again; 3 shares two of its
   // three contents with 1 but neither holds the other.
   EXPECT_EQ(overlaps, (std::vector<std::string>{"4<1 1/3", "4<2 1/3", "4<3 1/3"}));
+}
+
+// Opened with each disk's fingerprint taken as a question comes to it, every
+// question gives the answer of the store opened for every disk at once, as
+// the first question asked (nothing taken before it) and after the others.
+TEST_F(SideStoreQueriesOnAShelf, FingerprintsTakenAsAskedGiveTheSameAnswers) {
+  SideStoreQueries all = Open();
+  auto text = [](const std::vector<FileFacts>& files) {
+    std::string out;
+    for (const FileFacts& f : files) {
+      out += std::to_string(f.disk) + ":" + std::to_string(f.seq) + ":" + f.FullName() + ":" + f.sha1 + ":" +
+             std::to_string(f.record) + " ";
+    }
+    return out;
+  };
+  using Question = std::function<std::string(const SideStoreQueries&)>;
+  std::vector<std::pair<std::string, Question>> questions = {
+      {"sha1 on four current disks and a stale one",
+       [&](auto& q) { return text(q.FindFiles({.sha1 = kContentX})); }},
+      {"size", [&](auto& q) { return text(q.FindFiles({.size = 100})); }},
+      {"a year", [&](auto& q) { return text(q.FindFiles({.date = "1990"})); }},
+      {"nothing", [&](auto& q) { return text(q.FindFiles({.size = 12345})); }},
+      {"the stale disk's files", [&](auto& q) { return text(q.FilesOf(5)); }},
+      {"a disk's files", [&](auto& q) { return text(q.FilesOf(3)); }},
+      {"the files of a record", [&](auto& q) { return text(q.FilesOfRecord(1, 2)); }},
+      {"the files of the stale disk's record", [&](auto& q) { return text(q.FilesOfRecord(5, 1)); }},
+      {"facts of a disk", [&](auto& q) { return q.FactsOfDisk(2) ? q.FactsOfDisk(2)->sourcePath : "none"; }},
+      {"facts of the stale disk", [&](auto& q) { return q.FactsOfDisk(5) ? q.FactsOfDisk(5)->sourcePath : "none"; }},
+      {"facts of disks", [&](auto& q) {
+         std::string out;
+         for (const DiskFacts& d : q.FactsOfDisks()) out += std::to_string(d.number) + " ";
+         return out;
+       }},
+      {"which disks", [&](auto& q) {
+         std::string out;
+         for (int n : q.CurrentDisks()) out += std::to_string(n) + " ";
+         for (int n = 0; n <= 7; ++n) out += q.HasFacts(n) ? "y" : "n";
+         return out;
+       }},
+      {"every file", [&](auto& q) {
+         std::vector<FileFacts> files;
+         q.ForEachFile([&files](const FileFacts& f) { files.push_back(f); });
+         return text(files);
+       }},
+      {"same content", [&](auto& q) {
+         std::string out;
+         for (const ContentGroup& g : q.SameContent()) out += g.sha1 + "=" + text(g.files);
+         return out;
+       }},
+      {"same image and overlaps", [&](auto& q) {
+         std::string out;
+         for (const auto& group : q.SameImage())
+           for (int n : group) out += std::to_string(n) + " ";
+         for (const DiskOverlap& o : q.Overlaps())
+           out += std::to_string(o.smaller) + "<" + std::to_string(o.larger) + " ";
+         return out;
+       }},
+  };
+  // Disk 5's stale file of the same content is not among them.
+  EXPECT_EQ(questions[0].second(all), "1:1:AB.COM:" + kContentX + ":1 2:1:AB.COM:" + kContentX + ":1 3:1:AB.COM:" +
+                                          kContentX + ":1 4:1:AB.COM:" + kContentX + ":1 ");
+  EXPECT_EQ(questions[6].second(all), "1:2:README:" + kContentR + ":2 ");
+  EXPECT_EQ(questions[7].second(all), "");
+  SideStoreQueries asked = SideStoreQueries::OpenAsAsked(catalogue, dir.path());
+  ASSERT_TRUE(asked.available()) << asked.unavailableReason();
+  for (const auto& [what, question] : questions) {
+    SideStoreQueries first = SideStoreQueries::OpenAsAsked(catalogue, dir.path());
+    EXPECT_EQ(question(first), question(all)) << what << ", asked first";
+    EXPECT_EQ(question(asked), question(all)) << what << ", asked after the others";
+  }
 }
 
 TEST(SideStoreQueriesUnavailable, EachReasonInOneLine) {
