@@ -21,6 +21,7 @@
 #include "cli/add_command.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_snapshot.h"
+#include "index/disk_facts.h"
 #include "index/integrity_check.h"
 #include "index/open_catalogue.h"
 #include "index/side_store.h"
@@ -576,6 +577,93 @@ TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) 
       test::ToolRun again = RunKorvane(dir, {"add", "--new", "--quiet", sources[0], sources[1], sources[2]});
       EXPECT_EQ(DisksOnFile(dir), 3) << again.out << again.err;
       for (int k = 1; k <= 3; ++k) EXPECT_EQ(FactsImage(dir, k), Sha1Of(sources[k - 1])) << k;
+      fs::remove_all(dir);
+    }
+  }
+}
+
+// --replace of disks on file cut short by a power cut after any write: each
+// disk holds the old floppy's names or the new one's, and its facts that
+// count are of that floppy or none, never the other's; also once the next
+// writer has settled what the cut left pending.
+TEST(AddCommand, APowerCutInAReplaceLeavesEachDiskWithItsOwnFactsOrNone) {
+  ScratchDirectory scratch;
+  std::vector<std::string> old, fresh;
+  for (int i = 1; i <= 2; ++i) {
+    FatImage o(scratch / ("old" + std::to_string(i) + ".img"), FatFormat::k360K, "OLD" + std::to_string(i));
+    o.AddNumbered(i + 1, "OLD");
+    old.push_back(o.path());
+    // Disk 1 gets other names; disk 2 the same names on another floppy
+    // (another label), which only the pending rule tells apart.
+    FatImage n(scratch / ("new" + std::to_string(i) + ".img"), FatFormat::k360K, "NEW" + std::to_string(i));
+    if (i == 1) n.AddNumbered(i + 2, "NEW");
+    else n.AddNumbered(i + 1, "OLD");
+    fresh.push_back(n.path());
+  }
+  const std::string prepared = FreshCatalogue(scratch, "prepared");
+  ASSERT_EQ(RunKorvane(prepared, {"add", "--quiet", old[0], old[1]}).status, 0);
+  cli::AddOptions options;
+  options.sources = fresh;
+  options.replace = true;
+  options.first = 1;
+  options.quiet = true;
+
+  auto copy = [&](const std::string& name) {
+    std::string dir = scratch / name;
+    fs::copy(prepared, dir, fs::copy_options::recursive);
+    return dir;
+  };
+  auto runOn = [&](const std::string& dir, long cutAfter, int state, long* writes) {
+    DriveMap map;
+    map.SetCurrentDirectory(dir);
+    HostFileSystem host(map);
+    FaultInjectingFileSystem faulty(host);
+    faulty.CutAfter(cutAfter);
+    faulty.LoseUnflushed(state);
+    StepsOn steps(faulty);
+    try {
+      cli::AddDisks(options, steps);
+    } catch (const PowerCut&) {
+    }
+    if (writes) *writes = faulty.writes();
+    return faulty.crashStates();
+  };
+  // The image disk `k` on file now was read from (its volume, the label).
+  auto imageOnFile = [&](const std::string& dir, int k) {
+    DriveMap map;
+    map.SetCurrentDirectory(dir);
+    HostFileSystem host(map);
+    std::optional<Disk> disk = DiskOf(ReadCatalogue(host), k);
+    EXPECT_TRUE(disk);
+    if (!disk) return std::string();
+    return disk->volume.rfind("NEW", 0) == 0 ? fresh[k - 1] : old[k - 1];
+  };
+  long writes = 0;
+  {
+    std::string dir = copy("count");
+    runOn(dir, 0, 0, &writes);
+    ASSERT_GT(writes, 3);
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(FactsImage(dir, k), Sha1Of(fresh[k - 1]));
+  }
+  for (long n = 1; n <= writes; ++n) {
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE("cut after write " + std::to_string(n) + ", state " + std::to_string(state));
+      std::string dir = copy("cut-" + std::to_string(n) + "-" + std::to_string(state));
+      states = std::min(runOn(dir, n, state, nullptr), 8);
+      EXPECT_EQ(DisksOnFile(dir), 2);  // the next program's opening finishes or drops the update
+      for (int settled = 0; settled < 2; ++settled) {
+        for (int k = 1; k <= 2; ++k) {
+          std::string facts = FactsImage(dir, k);
+          EXPECT_TRUE(facts.empty() || facts == Sha1Of(imageOnFile(dir, k))) << "disk " << k << ", settled " << settled;
+        }
+        if (settled == 0) {
+          DriveMap map;
+          map.SetCurrentDirectory(dir);
+          HostFileSystem host(map);
+          CatalogueSnapshot snapshot = ReadCatalogue(host);
+          OpenStoreForWriting(host, "", [&](int k) { return DiskOf(snapshot, k); });
+        }
+      }
       fs::remove_all(dir);
     }
   }
