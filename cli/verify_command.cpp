@@ -134,7 +134,7 @@ Verified Check(const DiskFacts& facts, const std::vector<FileFacts>& files) {
     return v;
   }
   if (facts.imageSha1.empty() && facts.imageXxh3.empty()) {
-    if (files.empty() && !facts.imageSize && facts.filesTotal > 0) {
+    if (files.empty() && !facts.imageSize && (facts.filesTotal > 0 || !std::filesystem::is_directory(status))) {
       // Facts carried over from the old side file: a source, nothing read.
       v.state = State::NotRead;
       v.why = "no checksums stored yet: korvane add --refresh reads them";

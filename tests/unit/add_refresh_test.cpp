@@ -158,12 +158,21 @@ TEST(AddRefresh, FactsCarriedOverFromTheOldSideFileAreReadWhole) {
   fs::remove(shelf.dir + "/KORVANE.DB");
   WriteHostFile(shelf.dir + "/KORVANE.SRC", "1\tabc\t" + SideFileNamesHash(*disk) + "\t" + shelf.image + "\n");
   const std::string data = DataFiles(shelf.dir);
+  // Carried over by the first writer that opens the store (here a refresh
+  // of a disk not on file, which reads nothing): a path, nothing read.
+  ASSERT_EQ(RunKorvane(shelf.dir, {"add", "--refresh", "7"}).status, 1);
+  ASSERT_FALSE(fs::exists(shelf.dir + "/KORVANE.SRC"));
+  test::ToolRun before = RunKorvane(shelf.dir, {"verify", "1"});
+  EXPECT_EQ(before.status, 0) << before.out << before.err;
+  EXPECT_NE(before.out.find("not read"), std::string::npos) << before.out;
   test::ToolRun run = RunKorvane(shelf.dir, {"add", "--refresh"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("disk 1: facts read again from " + shelf.image + "\n"), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(shelf.dir + "/KORVANE.SRC"));
   EXPECT_EQ(FactsOf(shelf.dir, 1), fresh);
   EXPECT_EQ(DataFiles(shelf.dir), data);
+  test::ToolRun after = RunKorvane(shelf.dir, {"verify", "1"});
+  EXPECT_EQ(after.status, 0) << after.out << after.err;
+  EXPECT_NE(after.out.find("unchanged"), std::string::npos) << after.out;
 }
 
 TEST(AddRefresh, TheCommandLineTheLockAndAMissingStore) {
