@@ -22,7 +22,9 @@ class Option;
 namespace korv::cli {
 
 // One option, flag or positional of a command, as added: each call says one
-// more thing about it and hands the option back, so that they chain.
+// more thing about it and hands the option back, so that they chain. The
+// handles name the parser's own options and commands: they are used while
+// the ToolParser lives (RunTool runs the chosen command in its time).
 class CommandOption {
  public:
   CommandOption() = default;
