@@ -192,10 +192,8 @@ constexpr const char* kCompressHint =
     "hint: compress the record file (KORVANE3's ALT F10 takes out the blocks of deleted and re-added disks), "
     "then run again";
 
-// A failure as one line: the drive layer's message, its line ends folded.
-// The source is read as drive A and the line names the source already, so
-// the drive is left out; so is the PC's error code, which says less than
-// the message.
+}  // namespace
+
 std::string Reason(const DosError& e) {
   std::string text = e.what();
   const std::string drive = "drive A: ";
@@ -215,6 +213,8 @@ std::string Reason(const DosError& e) {
   }
   return out;
 }
+
+namespace {
 
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
                    CatalogueFiles& files, FileSystem& catalogueFiles) {

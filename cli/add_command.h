@@ -12,6 +12,7 @@
 #include "index/store_disk.h"
 #include "platform/drives/drive_listing.h"
 #include "platform/drives/floppy_contents.h"
+#include "platform/host/dos_error.h"
 #include "store/file_steps.h"
 
 namespace korv::cli {
@@ -84,6 +85,12 @@ struct ReadDisk {
 // comment only, its label and free bytes kept, as in F2). `path` names the
 // source, for the volume name of a floppy without a label.
 ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number);
+
+// A failure of reading a source as one line: the drive layer's message,
+// its line ends folded. The source is read as drive A and the line names
+// the source already, so the drive is left out; so is the PC's error code,
+// which says less than the message.
+std::string Reason(const DosError& e);
 
 // The catalogue could not be opened (missing, damaged, never prepared).
 struct CatalogueNotOpened : std::runtime_error {

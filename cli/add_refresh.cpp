@@ -37,17 +37,6 @@ std::string QuotedForShell(const std::string& path) {
   return out + "'";
 }
 
-// A failure of the drive layer as one line, without the drive the source
-// was read as.
-std::string ReasonOf(const DosError& e) {
-  std::string text = e.what();
-  const std::string drive = "drive A: ";
-  if (text.compare(0, drive.size(), drive) == 0) text.erase(0, drive.size());
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::erase(text, '\r');
-  return text;
-}
-
 // Disk `onFile`'s source read again; its facts written when its names are
 // still the disk's. The reason it was not, or "".
 std::string RefreshDisk(const Disk& onFile, const std::string& source, SideStore& store, bool dryRun,
@@ -63,7 +52,7 @@ std::string RefreshDisk(const Disk& onFile, const std::string& source, SideStore
     SourceReader reader({source}, 0);
     read = DiskOfListing(reader.Take(0, &contents), source, onFile.number);
   } catch (const DosError& e) {
-    return "its source cannot be read (" + ReasonOf(e) + ")";
+    return "its source cannot be read (" + Reason(e) + ")";
   }
   if (!contents.filesRead) {
     std::string why = contents.problems.empty() ? "its files cannot be read" : contents.problems.front();
