@@ -60,21 +60,22 @@ std::vector<CatalogueProblem> CheckCatalogue(const SettingsRecord& settings, con
       continue;
     }
     if (!pointers.InIndex(d)) continue;
-    const std::string range = "pointer range " + RangeText(first, last);
-    if (first > last) problems.push_back({d, first, range + " ends before it begins"});
+    // The range's text is made for a problem only (most disks have none).
+    auto range = [first, last] { return "pointer range " + RangeText(first, last); };
+    if (first > last) problems.push_back({d, first, range() + " ends before it begins"});
     // A header alone is a disk without files and without comment records.
-    else if (last - first == 1) problems.push_back({d, first, range + " does not hold the comment records"});
+    else if (last - first == 1) problems.push_back({d, first, range() + " does not hold the comment records"});
     if (last - first + 1 > kBufferEntries) {
       problems.push_back({d, last,
-                          range + " is longer than " + std::to_string(kBufferEntries) + " records: its records past " +
+                          range() + " is longer than " + std::to_string(kBufferEntries) + " records: its records past " +
                               std::to_string(first + kBufferEntries - 1) + " are not read"});
     }
     if (last > settings.usedRecords) {
-      problems.push_back({d, last, range + " runs beyond usedRecords " + std::to_string(settings.usedRecords)});
+      problems.push_back({d, last, range() + " runs beyond usedRecords " + std::to_string(settings.usedRecords)});
     }
-    if (last > fileRecords) problems.push_back({d, last, range + " runs past the end of the record file"});
+    if (last > fileRecords) problems.push_back({d, last, range() + " runs past the end of the record file"});
     if (kDiskNumberField.In(RecordIn(recordFile, first)) != DiskNumberText(d)) {
-      problems.push_back({d, first, range + " does not start at the disk's header record"});
+      problems.push_back({d, first, range() + " does not start at the disk's header record"});
     }
     ranges.push_back({first, last, d});
   }

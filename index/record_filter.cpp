@@ -20,6 +20,7 @@
 // only where the machine has it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KORV_SCALAR_ONLY)
 #define KORV_WIDE_STEPS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #define KORV_AVX2 __attribute__((target("avx2")))
 #else
@@ -45,9 +46,29 @@ constexpr std::size_t kFileReach = kDescriptionAt + 32, kDiskReach = 128;
 
 bool IsCapital(char ch) { return ch >= 'A' && ch <= 'Z'; }
 
+#if KORV_WIDE_STEPS
+// Whether the processor has AVX2 and the system keeps the vectors' state,
+// asked of the processor when a search first needs to know.
+// (__builtin_cpu_supports would link the compiler's table of the
+// processor's features, made by a constructor at every start of every
+// program that links this: some 30 CPUID instructions, slow in a virtual
+// machine, for a command that may never search.)
+bool ProcessorHasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & kOsxsave) == 0 || (c & kAvx) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0x6) != 0x6) return false;  // the XMM and YMM state
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 5)) != 0;
+}
+#endif
+
 bool HasWideSteps() {
 #if KORV_WIDE_STEPS
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = ProcessorHasAvx2();
   return avx2;
 #else
   return false;
