@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,9 +24,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "store/file_steps.h"
 #include "index/prepare_catalogue.h"
 #include "platform/drives/host_drives.h"
+#include "platform/host/checksums.h"
 #include "platform/host/process.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
@@ -631,7 +637,14 @@ void AddDiskMeasured(benchmark::State& state) {
 // the program runs it), its listing into FILEDAT (as "DIR A: > FILEDAT"
 // puts it: a new file, not flushed), then the same bytes into the three
 // files as the add finds them, all written and then one flush each (no
-// journal, not atomic: the least durable commit). The files are put back as they were
+// journal, not atomic: the least durable commit). An add also keeps the
+// floppy's facts in the side store: the floor reads the image once and
+// computes its checksums and its files' (CRC32, MD5, SHA-1; XXH3 of the
+// image) on one thread, from the files' bytes copied out before the timing
+// (so it walks no FAT), and puts the disk's row and its files' rows into a
+// database of the store's documented tables and indexes in one
+// transaction (SQLite's default journal, every commit flushed), as a
+// re-add replaces them. The files are put back as they were
 // before each commit (not timed), so every commit starts where the add
 // starts: the records blank, the settings and pointers of the empty
 // catalogue, no FILEDAT. (The floor once wrote the new settings and
@@ -677,14 +690,103 @@ struct LeastDurableCommit {
   }
 };
 
+// The floor's share of the side store: the image's and its files'
+// checksums, and their rows put into a database in one transaction.
+class LeastFactsCommit {
+ public:
+  LeastFactsCommit() {
+    // The files' bytes, copied out of the image before the timing.
+    ProcessResult r = RunProcess({"mcopy", "-n", "-i", Image().image, "::*", copied_.path()}, MdirEnvironment());
+    if (r.exitStatus != 0) throw std::runtime_error("mcopy could not copy the image's files out");
+    for (const auto& entry : std::filesystem::directory_iterator(copied_.path())) {
+      files_.push_back({entry.path().filename().string(), ReadFile(entry.path().string())});
+    }
+    if (files_.size() != 112) throw std::runtime_error("the image does not hold its 112 files");
+    if (sqlite3_open((dir_ / "FACTS.DB").c_str(), &db_) != SQLITE_OK) throw std::runtime_error("no database");
+    Exec(R"sql(
+      CREATE TABLE disk (number INTEGER PRIMARY KEY, names_hash TEXT NOT NULL, source_path TEXT,
+        source_size INTEGER, source_mtime INTEGER, image_size INTEGER, image_crc32 TEXT, image_md5 TEXT,
+        image_sha1 TEXT, image_xxh3 TEXT, added_at INTEGER NOT NULL, files_total INTEGER NOT NULL);
+      CREATE TABLE file (disk INTEGER NOT NULL REFERENCES disk(number) ON DELETE CASCADE, seq INTEGER NOT NULL,
+        path TEXT NOT NULL, name TEXT NOT NULL, ext TEXT NOT NULL, is_dir INTEGER NOT NULL, size INTEGER,
+        mtime TEXT, attributes INTEGER NOT NULL, crc32 TEXT, md5 TEXT, sha1 TEXT, record INTEGER,
+        PRIMARY KEY (disk, seq));
+      CREATE INDEX file_sha1 ON file(sha1); CREATE INDEX file_crc32 ON file(crc32);
+      CREATE INDEX file_md5 ON file(md5); CREATE INDEX file_size ON file(size);
+      CREATE INDEX disk_sha1 ON disk(image_sha1); CREATE INDEX disk_xxh3 ON disk(image_xxh3);
+      PRAGMA foreign_keys = ON;)sql");
+  }
+  ~LeastFactsCommit() { sqlite3_close(db_); }
+
+  void Commit() {
+    const std::string image = ReadFile(Image().image);
+    const Checksums imageSums = ChecksumsOfBytes(image, true);
+    std::vector<Checksums> sums;
+    sums.reserve(files_.size());
+    for (const auto& file : files_) sums.push_back(ChecksumsOfBytes(file.second));
+    Exec("BEGIN IMMEDIATE; DELETE FROM disk WHERE number = 1");
+    sqlite3_stmt* disk = Prepare(
+        "INSERT INTO disk VALUES (1, 'names', ?1, ?2, 0, ?2, ?3, ?4, ?5, ?6, 0, ?7)");
+    sqlite3_bind_text(disk, 1, Image().image.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(disk, 2, static_cast<sqlite3_int64>(image.size()));
+    sqlite3_bind_text(disk, 3, imageSums.crc32.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(disk, 4, imageSums.md5.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(disk, 5, imageSums.sha1.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(disk, 6, imageSums.xxh3.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(disk, 7, static_cast<int>(files_.size()));
+    Step(disk);
+    sqlite3_finalize(disk);
+    sqlite3_stmt* file = Prepare(
+        "INSERT INTO file VALUES (1, ?1, ?2, ?2, 'DAT', 0, ?3, '1990-01-01 00:00:00', 32, ?4, ?5, ?6, ?1)");
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      sqlite3_bind_int(file, 1, static_cast<int>(i));
+      sqlite3_bind_text(file, 2, files_[i].first.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(file, 3, static_cast<sqlite3_int64>(files_[i].second.size()));
+      sqlite3_bind_text(file, 4, sums[i].crc32.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(file, 5, sums[i].md5.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(file, 6, sums[i].sha1.c_str(), -1, SQLITE_STATIC);
+      Step(file);
+      sqlite3_reset(file);
+    }
+    sqlite3_finalize(file);
+    Exec("COMMIT");
+  }
+
+ private:
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("the floor's SQL failed: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("the floor's SQL failed: ") + sqlite3_errmsg(db_));
+    return s;
+  }
+  void Step(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE)
+      throw std::runtime_error(std::string("the floor's SQL failed: ") + sqlite3_errmsg(db_));
+  }
+
+  test::ScratchDirectory copied_, dir_;
+  std::vector<std::pair<std::string, std::string>> files_;
+  sqlite3* db_ = nullptr;
+};
+
 void AddDiskBaseline(benchmark::State& state) {
   LeastDurableCommit commit;
+  LeastFactsCommit facts;
   for (auto _ : state) {
     state.PauseTiming();
     commit.PutBack();
     state.ResumeTiming();
     ProcessResult r = RunProcess({"mdir", "-i", Image().image, "::"}, MdirEnvironment());
     commit.Commit(r.out);
+    facts.Commit();
   }
 }
 
@@ -876,7 +978,7 @@ void PrintRows(const Collector& c) {
            "the three files written new, then one fsync each");
   RatioRow("add a disk of 112 files from an image, key to saved files", c.Of("add_disk/measured"),
            c.Of("add_disk/baseline"), "ms", 1.5,
-           "one mdir run into FILEDAT + the bytes into the 3 files as found, one fdatasync each");
+           "one mdir run into FILEDAT + the bytes into the 3 files as found, one fdatasync each + the image's and its files' checksums on one thread and their rows into SQLite in one transaction");
   RatioRow("start-up on a full catalogue, in-process, title wait to status screen", c.Of("start_up/measured"),
            c.Of("start_up/baseline"), "ms", 3, "read the three files");
   if (!gBeforeTitleEnds.empty()) {

@@ -234,6 +234,9 @@ Screen AddDiskDialogue(Catalogue& c) {
 
   ShowUpdatingBanner(con);
   std::string problem = StoreDiskNowWithFacts(c.files, c.machine.Files(), disk, contents);
+  // What of the floppy could not be read for the side store, said at the end
+  // (the screens stay as they always were).
+  for (const std::string& line : ContentsProblemLines(contents, n)) c.machine.ReportAtExit("KORVANE3: " + line + "\n");
   if (!problem.empty() && c.sideStoreProblem.empty()) {
     c.sideStoreProblem = problem;
     c.machine.ReportAtExit("KORVANE3: " + problem + "\n");

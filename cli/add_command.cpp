@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "cli/add_command.h"
+#include "cli/add_refresh.h"
 #include "cli/add_sources.h"
 #include "cli/command.h"
 #include "cli/disk_json.h"
@@ -101,13 +102,6 @@ std::string SystemDate() {
 
 // ---- one source read into a disk ----
 
-struct ReadDisk {
-  NewDisk disk;
-  FloppyContents contents;
-  int filesLeftOut = 0;
-  int descriptionsFilled = 0;
-};
-
 std::string BaseName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -139,28 +133,6 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.lexically_normal().string();
-}
-
-// The disk F2 builds from the floppy in drive A: the capture of its
-// reading and the file records, by the rules of index/listing_parse.h (a
-// floppy without visible files gets its header and comment only, its label
-// and free bytes kept, as in F2).
-ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
-  std::string listingBytes = FormatDirListing(listing);
-  CaptureResults r;
-  CaptureReading(listing, listingBytes, r);
-  RecordBuffer buffer;
-  const int count = ParseListing(r, DiskNumberText(number), buffer);
-  ReadDisk read;
-  read.disk.number = number;
-  for (int k = kFirstFileEntry; k < kFirstFileEntry + count; ++k) read.disk.files.push_back(buffer[k]);
-  read.disk.freeBytes = r.freeBytes;
-  // The floppy's label as F2 offers it; without one the image's file name
-  // (F2 offers "NO LABEL").
-  std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
-  read.disk.volume = Fit(volume, kVolumeField.length);
-  read.filesLeftOut = r.filesLeftOut;
-  return read;
 }
 
 // The disk on file that a source was catalogued as before, for --new, as
@@ -220,10 +192,8 @@ constexpr const char* kCompressHint =
     "hint: compress the record file (KORVANE3's ALT F10 takes out the blocks of deleted and re-added disks), "
     "then run again";
 
-// A failure as one line: the drive layer's message, its line ends folded.
-// The source is read as drive A and the line names the source already, so
-// the drive is left out; so is the PC's error code, which says less than
-// the message.
+}  // namespace
+
 std::string Reason(const DosError& e) {
   std::string text = e.what();
   const std::string drive = "drive A: ";
@@ -243,6 +213,8 @@ std::string Reason(const DosError& e) {
   }
   return out;
 }
+
+namespace {
 
 Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sources, SourceReader& reader,
                    CatalogueFiles& files, FileSystem& catalogueFiles) {
@@ -381,7 +353,8 @@ Outcome AddSources(const AddOptions& options, const std::vector<AddSource>& sour
                 static_cast<int>(read.disk.files.size()),
                 read.descriptionsFilled,
                 options.dryRun ? read.disk.files : std::vector<std::string>{},
-                read.filesLeftOut};
+                read.filesLeftOut,
+                ContentsProblemLines(read.contents, number)};
     if (!options.dryRun) {
       try {
         if (!update) {
@@ -438,6 +411,8 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
       for (const std::string& entry : a.entries) out += "  " + Shown(EntryField(entry, kFileFieldsField)) + "\n";
     }
   }
+  for (const Added& a : o.added)
+    for (const std::string& problem : a.problems) out += ShownHostName(problem) + "\n";
   for (const Skipped& s : o.skipped) out += "skipped " + ShownHostName(s.source) + ": " + ShownHostName(s.reason) + "\n";
   std::string verb = options.dryRun ? "would add " : "added ";
   out += verb + std::to_string(o.added.size()) + (o.added.size() == 1 ? " disk" : " disks");
@@ -468,12 +443,15 @@ std::string TextReport(const AddOptions& options, const Outcome& o) {
 std::string JsonReport(const AddOptions& options, const Outcome& o) {
   JsonValue added = JsonValue::Array();
   for (const Added& a : o.added) {
+    JsonValue problems = JsonValue::Array();
+    for (const std::string& p : a.problems) problems.Append(p);
     JsonValue disk = {{"number", a.number},
                       {"source", a.source},
                       {"volume", Shown(a.volume)},
                       {"files", a.files},
                       {"descriptionsFromFloppy", a.descriptions},
-                      {"filesLeftOut", a.filesLeftOut}};
+                      {"filesLeftOut", a.filesLeftOut},
+                      {"problems", std::move(problems)}};
     if (options.dryRun) {
       JsonValue entries = JsonValue::Array();
       for (const std::string& e : a.entries) entries.Append(Shown(EntryField(e, kFileFieldsField)));
@@ -493,6 +471,10 @@ std::string JsonReport(const AddOptions& options, const Outcome& o) {
 }
 
 int RunAdd(const AddOptions& options, Tool& tool) {
+  if (options.refresh) return RunRefresh(options, tool);
+  if (options.all) throw ToolFailure(kExitUsage, "--all requires --refresh");
+  if (options.sources.empty())
+    throw ToolFailure(kExitUsage, "add needs a source: an image file, a floppy device or a folder (or --refresh)");
   if (options.comment && !Cp437FromUtf8(*options.comment))
     throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
   if (options.first && !DiskNumberInRange(*options.first))
@@ -525,6 +507,24 @@ int RunAdd(const AddOptions& options, Tool& tool) {
 }
 
 }  // namespace
+
+ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number) {
+  std::string listingBytes = FormatDirListing(listing);
+  CaptureResults r;
+  CaptureReading(listing, listingBytes, r);
+  RecordBuffer buffer;
+  const int count = ParseListing(r, DiskNumberText(number), buffer);
+  ReadDisk read;
+  read.disk.number = number;
+  for (int k = kFirstFileEntry; k < kFirstFileEntry + count; ++k) read.disk.files.push_back(buffer[k]);
+  read.disk.freeBytes = r.freeBytes;
+  // The floppy's label as F2 offers it; without one the image's file name
+  // (F2 offers "NO LABEL").
+  std::string volume = listing.label ? r.defaultVolume : VolumeFromFileName(path);
+  read.disk.volume = Fit(volume, kVolumeField.length);
+  read.filesLeftOut = r.filesLeftOut;
+  return read;
+}
 
 Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
   std::vector<SourceProblem> problems;
@@ -564,21 +564,31 @@ Outcome AddDisks(const AddOptions& options, FileSteps& steps) {
 Command AddAddCommand(CommandLine& korvane) {
   auto options = std::make_shared<AddOptions>();
   CommandLine add = korvane.AddCommand(kAddHelper.name, kAddHelper.summary);
-  add.AddOption("source", options->sources, "image files, floppy devices, folders of images").Required();
-  add.AddOption("--first", options->first, "the number of the first disk (else the next free one)");
-  add.AddFlag("--replace", options->replace, "add a number on file again, keeping its descriptions");
-  add.AddFlag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too");
-  add.AddFlag("--descriptions", options->descriptions,
-                "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ");
+  add.AddOption("source", options->sources,
+                "image files, floppy devices, folders of images (with --refresh: disk numbers and ranges, 3-9,12)");
+  std::vector<CommandOption> storing;
+  storing.push_back(add.AddOption("--first", options->first, "the number of the first disk (else the next free one)"));
+  storing.push_back(add.AddFlag("--replace", options->replace, "add a number on file again, keeping its descriptions"));
+  storing.push_back(add.AddFlag("-r,--recursive", options->recursive, "find images in the subfolders of a folder too"));
+  storing.push_back(add.AddFlag("--descriptions", options->descriptions,
+                                "fill unwritten descriptions from DESCRIPT.ION and archives' FILE_ID.DIZ"));
   CommandOption comment = add.AddOption("--comment", options->comment, "the comment of every disk added");
-  add.AddFlag("--comment-from-diz", options->commentFromDiz,
-                "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else in the first "
-                "archive on it that holds one)")
-      .Excludes(comment);
-  add.AddOption("--volume-from", options->volumeFrom,
-                  "name: the volume name from the source's file name without its extension (GAMES-2.IMG gives GAMES-2)")
-      .OneOf({"name"});
-  add.AddFlag("--new", options->onlyNew, "only sources not catalogued before (by their content)");
+  storing.push_back(comment);
+  storing.push_back(add.AddFlag("--comment-from-diz", options->commentFromDiz,
+                                "the comment from the floppy's FILE_ID.DIZ: its first line (in the floppy's root, else "
+                                "in the first archive on it that holds one)")
+                        .Excludes(comment));
+  storing.push_back(add.AddOption("--volume-from", options->volumeFrom,
+                                  "name: the volume name from the source's file name without its extension (GAMES-2.IMG "
+                                  "gives GAMES-2)")
+                        .OneOf({"name"}));
+  storing.push_back(add.AddFlag("--new", options->onlyNew, "only sources not catalogued before (by their content)"));
+  CommandOption refresh = add.AddFlag(
+      "--refresh", options->refresh,
+      "store no records: read the side store's facts again from the sources they were read from, for the disks "
+      "whose facts no longer match (or the disks named, or --all); the data files are not written");
+  for (const CommandOption& o : storing) refresh.Excludes(o);
+  add.AddFlag("--all", options->all, "with --refresh: every disk whose source is recorded");
   add.AddFlag("-n,--dry-run", options->dryRun, "print what would be stored, store nothing");
   add.AddFlag("--json", options->json, "the outcome as JSON");
   add.AddFlag("-q,--quiet", options->quiet, "no progress line");

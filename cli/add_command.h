@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "index/store_disk.h"
+#include "platform/drives/drive_listing.h"
+#include "platform/drives/floppy_contents.h"
+#include "platform/host/dos_error.h"
 #include "store/file_steps.h"
 
 namespace korv::cli {
@@ -23,6 +27,11 @@ struct AddOptions {
   bool json = false;
   bool quiet = false;
   bool onlyNew = false;
+  // --refresh: the side store's facts of disks on file read again from the
+  // sources they were read from (add_refresh.h); `sources` are then disk
+  // numbers and ranges, `all` takes every disk with a recorded source.
+  bool refresh = false;
+  bool all = false;
   std::optional<std::string> comment;  // UTF-8, checked to fit CP437
   bool commentFromDiz = false;  // the first FILE_ID.DIZ line of the floppy as the comment
   std::string volumeFrom;       // "name": the source's file name without its extension
@@ -38,6 +47,9 @@ struct Added {
   // that a run over a long shelf holds no disk's records after storing it.
   std::vector<std::string> entries;
   int filesLeftOut = 0;  // files past the 117 a block holds, not stored
+  // What of the floppy could not be read for the side store, one line each
+  // ("disk 3: GAME.EXE: its FAT chain loops").
+  std::vector<std::string> problems = {};
 };
 
 struct Skipped {
@@ -58,6 +70,27 @@ struct Outcome {
   // Why the side store took no facts (one line), or empty.
   std::string factsProblem;
 };
+
+// One source read into a disk.
+struct ReadDisk {
+  NewDisk disk;
+  FloppyContents contents;
+  int filesLeftOut = 0;
+  int descriptionsFilled = 0;
+};
+
+// The disk F2 builds from the floppy in drive A whose reading is `listing`:
+// the capture of its reading and the file records, by the rules of
+// index/listing_parse.h (a floppy without visible files gets its header and
+// comment only, its label and free bytes kept, as in F2). `path` names the
+// source, for the volume name of a floppy without a label.
+ReadDisk DiskOfListing(const DriveListing& listing, const std::string& path, int number);
+
+// A failure of reading a source as one line: the drive layer's message,
+// its line ends folded. The source is read as drive A and the line names
+// the source already, so the drive is left out; so is the PC's error code,
+// which says less than the message.
+std::string Reason(const DosError& e);
 
 // The catalogue could not be opened (missing, damaged, never prepared).
 struct CatalogueNotOpened : std::runtime_error {

@@ -51,8 +51,9 @@ std::string JsonReport(const std::vector<CatalogueProblem>& problems) {
 }
 
 // The side store's facts that no longer describe their disk, as notes:
-// they are ignored (the fingerprint rule), and `korvane add --replace` of
-// the disk's source reads them again.
+// they are ignored (the fingerprint rule), and `korvane add --refresh`
+// reads them again from the disk's source when it still holds the disk's
+// files.
 void AddSideStoreNotes(Tool& tool, const CatalogueSnapshot& catalogue, std::vector<CatalogueProblem>& problems) {
   std::unique_ptr<SideStore> store = SideStore::OpenBeside(tool.host.catalogue, "", SideStore::Access::Read);
   if (!store->available()) {
@@ -66,8 +67,8 @@ void AddSideStoreNotes(Tool& tool, const CatalogueSnapshot& catalogue, std::vect
       problems.push_back({row.number, 0, "KORVANE.DB holds facts of this number, which no disk on file has", true});
     } else if (!store->FactsOf(*disk, false)) {
       problems.push_back({row.number, 0,
-                          "its facts in KORVANE.DB are of other files (stale; korvane add --replace of its source "
-                          "reads them again)",
+                          "its facts in KORVANE.DB are of other files (stale; korvane add --refresh reads them "
+                          "again from its source)",
                           true});
     }
   }

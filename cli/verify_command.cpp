@@ -3,10 +3,12 @@
 // through the same view as the drives give mtools), and compared with the
 // checksums the side store holds: unchanged, changed, missing (no longer
 // where it was read from), unreadable. Exit 1 when any source is not
-// unchanged. A folder added as a disk has no sector image: it is reported,
-// not compared.
+// unchanged. A folder added as a disk has no sector image: its files are
+// read again and compared with the stored ones, by folder, name, size and
+// SHA-1.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "cli/command.h"
 #include "cli/disk_json.h"
@@ -16,7 +18,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "index/disk_facts.h"
 #include "platform/drives/drive_images.h"
+#include "platform/drives/floppy_contents.h"
 #include "platform/host/checksums.h"
 #include "platform/host/dos_error.h"
 #include "store/catalogue_layout.h"
@@ -30,7 +34,7 @@ struct VerifyOptions {
   FormFlags flags;
 };
 
-enum class State { Unchanged, Changed, Missing, Unreadable, NoSource, NoFacts, Folder };
+enum class State { Unchanged, Changed, Missing, Unreadable, NoSource, NoFacts, NotRead };
 
 // The largest image read again: no floppy is larger.
 constexpr std::uintmax_t kLargestImage = 64u << 20;
@@ -43,7 +47,7 @@ const char* StateText(State s) {
     case State::Unreadable: return "unreadable";
     case State::NoSource: return "no source";
     case State::NoFacts: return "no facts";
-    case State::Folder: return "a folder";
+    case State::NotRead: return "not read";
   }
   return "";
 }
@@ -56,8 +60,66 @@ struct Verified {
   std::string why;  // for changed and unreadable: what differs, what failed
 };
 
-// The source of `facts` read again and compared.
-Verified Check(const DiskFacts& facts) {
+// At most this many files are named in a folder's "why"; the rest counted.
+constexpr std::size_t kFilesNamed = 3;
+
+// A folder added as a disk read again (as the add read it) and its files
+// compared with `stored`: "" when they are the same, else what differs.
+// `unreadable` is set when a file or the folder cannot be read now.
+std::string FolderDifference(const std::string& folder, const std::vector<FileFacts>& stored, bool& unreadable) {
+  FloppyContents contents = ReadFolderFiles(folder);
+  if (!contents.filesRead) {
+    unreadable = true;
+    return contents.problems.empty() ? "its files cannot be read" : contents.problems.front();
+  }
+  // The rows the add would store now: the same names, by the same rules.
+  DiskRow now = FactsOfFloppy(contents, NewDisk{}, std::nullopt);
+  struct Seen {
+    std::optional<std::int64_t> size;
+    std::string sha1;
+  };
+  auto key = [](const std::string& path, const std::string& name, const std::string& ext, bool isDir) {
+    FileFacts f;
+    f.path = path;
+    f.name = name;
+    f.extension = ext;
+    return f.FullName() + (isDir ? "/" : "");
+  };
+  std::map<std::string, Seen> before;
+  for (const FileFacts& f : stored) before[key(f.path, f.name, f.extension, f.isDir)] = {f.size, f.sha1};
+  std::vector<std::string> changed, added, cannotRead;
+  for (const FileRow& f : now.files) {
+    std::string k = key(f.path, f.name, f.ext, f.isDir);
+    auto it = before.find(k);
+    if (!f.isDir && !f.sha1) cannotRead.push_back(k);
+    if (it == before.end()) {
+      added.push_back(k);
+      continue;
+    }
+    if (!f.isDir && f.sha1 && (it->second.size != f.size || it->second.sha1 != *f.sha1)) changed.push_back(k);
+    before.erase(it);
+  }
+  std::vector<std::string> gone;
+  for (const auto& [k, seen] : before) gone.push_back(k);
+  unreadable = !cannotRead.empty();
+  std::string why;
+  auto list = [&why](const std::vector<std::string>& names, const char* what) {
+    if (names.empty()) return;
+    if (!why.empty()) why += "; ";
+    for (std::size_t i = 0; i < names.size() && i < kFilesNamed; ++i) why += (i ? ", " : "") + names[i];
+    if (names.size() > kFilesNamed) why += " and " + std::to_string(names.size() - kFilesNamed) + " more";
+    why += what;
+  };
+  list(cannotRead, " cannot be read");
+  list(changed, " changed");
+  list(added, added.size() == 1 ? " is new" : " are new");
+  list(gone, gone.size() == 1 ? " is gone" : " are gone");
+  return why;
+}
+
+// The source of `facts` read again and compared (a folder's files with
+// `files`, the files stored).
+Verified Check(const DiskFacts& facts, const std::vector<FileFacts>& files) {
   Verified v;
   v.disk = facts.number;
   v.source = facts.sourcePath;
@@ -72,7 +134,20 @@ Verified Check(const DiskFacts& facts) {
     return v;
   }
   if (facts.imageSha1.empty() && facts.imageXxh3.empty()) {
-    v.state = std::filesystem::is_directory(status) ? State::Folder : State::NoSource;
+    if (files.empty() && !facts.imageSize && (facts.filesTotal > 0 || !std::filesystem::is_directory(status))) {
+      // Facts carried over from the old side file: a source, nothing read.
+      v.state = State::NotRead;
+      v.why = "no checksums stored yet: korvane add --refresh reads them";
+      return v;
+    }
+    if (!std::filesystem::is_directory(status)) {
+      v.state = State::Unreadable;
+      v.why = "a file now, not the folder it was added from";
+      return v;
+    }
+    bool unreadable = false;
+    v.why = FolderDifference(facts.sourcePath, files, unreadable);
+    v.state = unreadable ? State::Unreadable : v.why.empty() ? State::Unchanged : State::Changed;
     return v;
   }
   if (std::filesystem::is_directory(status)) {
@@ -150,7 +225,10 @@ int RunVerify(const VerifyOptions& options, Tool& tool) {
   for (const Disk& disk : disks) {
     if (!wanted(disk.number)) continue;
     std::optional<DiskFacts> facts = store.FactsOfDisk(disk.number);
-    Verified v = facts ? Check(*facts) : Verified{disk.number, {}, State::NoFacts, {}, {}};
+    Verified v = facts ? Check(*facts, facts->imageSha1.empty() && facts->imageXxh3.empty()
+                                           ? store.FilesOf(disk.number)
+                                           : std::vector<FileFacts>{})
+                       : Verified{disk.number, {}, State::NoFacts, {}, {}};
     v.volume = Shown(disk.volume);
     if (v.state == State::Changed || v.state == State::Missing || v.state == State::Unreadable)
       status = kExitNothingOrProblem;
@@ -169,10 +247,11 @@ Command AddVerifyCommand(CommandLine& korvane) {
   verify.AddOption("number", options->numbers, "disk numbers (default: every disk)")
       .InRange(kLowestDiskNumber, kHighestDiskNumber);
   verify.Footer(
-      "Each disk: unchanged, changed (another image or other files now), missing (its source is\n"
-      "no longer there), unreadable; \"no source\" for a disk read from a drive, \"no facts\" for\n"
-      "one the side store knows nothing of, \"a folder\" for a folder added as a disk (its files are not\n"
-      "compared); these do not count for the exit status.");
+      "Each disk: unchanged, changed (another image or other files now; a folder added as a disk by\n"
+      "its files), missing (its source is no longer there), unreadable; \"no source\" for a disk read\n"
+      "from a drive, \"no facts\" for one the side store knows nothing of, \"not read\" for one whose\n"
+      "checksums were never stored (korvane add --refresh reads them); these do not count for the exit\n"
+      "status.");
   AddFormFlags(verify, options->flags, false);
   return {verify, [options](Tool& tool) { return RunVerify(*options, tool); }};
 }

@@ -88,6 +88,17 @@ DiskRow FactsOfFloppy(const FloppyContents& contents, const NewDisk& disk, const
   return row;
 }
 
+std::vector<std::string> ContentsProblemLines(const FloppyContents& contents, int number) {
+  // A hostile image can hold thousands of oddities: a few tell the kind.
+  constexpr std::size_t kShown = 5;
+  const std::string disk = "disk " + std::to_string(number) + ": ";
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < contents.problems.size() && i < kShown; ++i) lines.push_back(disk + contents.problems[i]);
+  if (contents.problems.size() > kShown)
+    lines.push_back(disk + "and " + std::to_string(contents.problems.size() - kShown) + " more problems");
+  return lines;
+}
+
 std::unique_ptr<SideStore> OpenStoreForWriting(FileSystem& files, const std::string& drivePrefix,
                                                const std::function<std::optional<Disk>(int)>& onFile) {
   std::unique_ptr<SideStore> store = SideStore::OpenBeside(files, drivePrefix, SideStore::Access::Write);

@@ -23,6 +23,11 @@ namespace korv {
 // root's files in order, by name and extension).
 DiskRow FactsOfFloppy(const FloppyContents& contents, const NewDisk& disk, const std::optional<SourceFile>& source);
 
+// The lines that tell what of the floppy of disk `number` could not be read
+// (a FAT chain that loops, a folder holding itself...), each "disk N: ...",
+// for a writer to show: at most a few, the rest counted in a last line.
+std::vector<std::string> ContentsProblemLines(const FloppyContents& contents, int number);
+
 // The side store a writer of the catalogue in `files` (its data files
 // `drivePrefix` + name) uses: opened for writing, the lines of the old side
 // file KORVANE.SRC carried over once, the facts of an update cut short

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/drives/short_names.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/signal_free_thread.h"
 
@@ -406,22 +407,42 @@ FloppyContents ReadFolderFiles(const std::string& directory) {
       continue;
     }
     first = false;
+    // The entries as the folder drive shows them (host_drives.cpp): dot
+    // files are the host's hidden ones and not on the floppy; links are
+    // followed, each entry under the 8.3 name the drive gives it, so that
+    // the files tie to the records the listing made.
+    struct Entry {
+      std::string host;
+      struct stat st;
+      bool link;
+    };
     std::vector<std::string> names;
+    std::vector<Entry> entries;
     while (dirent* d = readdir(dir.get())) {
       std::string n = d->d_name;
-      if (n != "." && n != "..") names.push_back(n);
+      if (n.empty() || n[0] == '.') continue;
+      names.push_back(n);
     }
     std::sort(names.begin(), names.end());
-    std::vector<Level> inner;
+    std::vector<std::string> kept;
     for (const std::string& n : names) {
-      std::string host = level.host + "/" + n;
-      struct stat st {};
-      if (lstat(host.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) continue;
+      Entry e{level.host + "/" + n, {}, false};
+      struct stat own {};
+      if (stat(e.host.c_str(), &e.st) != 0 || (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode))) continue;
+      e.link = lstat(e.host.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+      entries.push_back(std::move(e));
+      kept.push_back(n);
+    }
+    const std::vector<ShortName> shortNames = ShortNamesFor(kept);
+    std::vector<Level> inner;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::string& host = entries[k].host;
+      const struct stat& st = entries[k].st;
       FloppyFile file;
       file.path = level.path;
-      auto dot = n.rfind('.');
-      file.name = dot == std::string::npos || dot == 0 ? n : n.substr(0, dot);
-      file.extension = dot == std::string::npos || dot == 0 ? "" : n.substr(dot + 1);
+      file.name = shortNames[k].name;
+      file.extension = shortNames[k].extension;
+      const std::string n = file.extension.empty() ? file.name : file.name + "." + file.extension;
       file.isDirectory = S_ISDIR(st.st_mode);
       file.attributes = file.isDirectory ? 0x10 : 0x20;
       std::tm local{};
@@ -433,10 +454,13 @@ FloppyContents ReadFolderFiles(const std::string& directory) {
       file.minute = local.tm_min;
       file.second = local.tm_sec;
       if (file.isDirectory) {
-        if (level.depth + 1 <= kDeepestFolder) inner.push_back({host, level.path.empty() ? n : level.path + "/" + n, level.depth + 1});
+        // A link to a folder is listed, not entered: links could make a
+        // folder hold itself many times over.
+        if (level.depth + 1 <= kDeepestFolder && !entries[k].link)
+          inner.push_back({host, level.path.empty() ? n : level.path + "/" + n, level.depth + 1});
       } else {
         file.size = static_cast<std::uint64_t>(st.st_size);
-        int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
           ChecksumsOf sums;
           bool ok = true;

@@ -25,10 +25,10 @@ if [ -n "$man1" ]; then
   groff -man -Tascii -P-cbou "$man1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page has no EXIT STATUS"
   # Every command has its entry under COMMANDS, once (find three times: its
   # keyword searches, --glob and the facts; dupes three: by name,
-  # --content and --disks).
+  # --content and --disks; add two: sources, and --refresh).
   entries=$(groff -man -Tascii -P-cbou "$man1" 2>/dev/null | sed -n '/^COMMANDS/,/^EXIT STATUS/p' |
     grep -E '^       [a-z]+( |$)' | awk '{print $1}' | LC_ALL=C sort | uniq -c | awk '{print $2 ":" $1}' | tr '\n' ' ')
-  [ "$entries" = "add:1 check:1 comment:1 compress:1 delete:1 describe:1 diff:1 dupes:3 export:1 filelist:1 find:3 identify:1 init:1 labels:1 list:1 print:1 rename:1 show:1 verify:1 volumes:1 " ] ||
+  [ "$entries" = "add:2 check:1 comment:1 compress:1 delete:1 describe:1 diff:1 dupes:3 export:1 filelist:1 find:3 identify:1 init:1 labels:1 list:1 print:1 rename:1 show:1 verify:1 volumes:1 " ] ||
     fail "man page entries under COMMANDS: $entries"
 fi
 completion="$prefix/share/bash-completion/completions/korvane"

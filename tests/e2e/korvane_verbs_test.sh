@@ -57,6 +57,10 @@ complete_words() {
 for verb in show comment describe delete labels filelist; do
   [ "$(complete_words korvane -C "$work" "$verb" "")" = 1 ] || fail "no disk number after $verb: $(complete_words korvane -C "$work" "$verb" "")"
 done
+# add takes sources, add --refresh disk numbers.
+[ "$(complete_words korvane -C "$work" add --refresh "")" = 1 ] || fail "no disk number after add --refresh"
+grep -qx -- "--all" <<< "$(complete_words korvane -C "$work" add --refresh --)" || fail "add --refresh does not offer --all"
+grep -qx -- "--refresh" <<< "$(complete_words korvane -C "$work" add --)" || fail "add does not offer --refresh"
 files=$(complete_words korvane -C "$work" describe 1 "")
 grep -qx "A.TXT" <<< "$files" && grep -qx "B.COM" <<< "$files" || fail "describe 1 does not offer the disk's files: $files"
 mkdir "$work/sub"

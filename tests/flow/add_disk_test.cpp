@@ -15,6 +15,7 @@
 #include "catalog/error_trap.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
 
 namespace korv {
@@ -108,6 +109,24 @@ TEST_F(AddDiskFromAnImage, NewDiskIsStoredByteForByte) {
   EXPECT_TRUE(f->vm.HasFile("FILEDAT"));
   // The next disk is offered.
   EXPECT_EQ(f->Row(10), std::string(24, ' ') + "INSERT NEW DISK IN DRIVE A");
+}
+
+// An image whose FAT was made to hurt: TWO.BIN's directory entry points at
+// ONE.BIN's clusters. The disk is stored as always; what could not be read
+// for the side store is one line when the program ends.
+TEST_F(AddDiskFromAnImage, AHostileImageIsStoredAndItsOddityToldAtTheEnd) {
+  image.Add(FatFile("ONE.BIN", std::string(1500, '1'))).Add(FatFile("TWO.BIN", std::string(600, '2')));
+  std::string bytes = test::ReadHostFile(image.path());
+  const std::size_t root = 19 * 512;  // mformat's 1.44M layout
+  const std::size_t one = bytes.find("ONE     BIN", root), two = bytes.find("TWO     BIN", root);
+  ASSERT_NE(one, std::string::npos);
+  ASSERT_NE(two, std::string::npos);
+  bytes.replace(two + 26, 2, bytes.substr(one + 26, 2));
+  test::WriteHostFile(image.path(), bytes);
+  auto f = Run(Disk("", "", ""));
+  EXPECT_EQ(f->RecordOnDisk(4), "  1ONE     .BIN" + kShade17);
+  EXPECT_EQ(f->RecordOnDisk(5), "  1TWO     .BIN" + kShade17);
+  EXPECT_EQ(f->vm.report(), "KORVANE3: disk 1: TWO.BIN: it shares clusters with another file (cross-linked)\n");
 }
 
 TEST_F(AddDiskFromAnImage, ScreensOfTheDialogue) {

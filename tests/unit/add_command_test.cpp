@@ -3,6 +3,7 @@
 // --replace, --new, --dry-run, skipped sources and the exit statuses;
 // descriptions from the floppy; and a power cut after any write of a run.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "cli/add_command.h"
 #include "index/catalogue_lock.h"
 #include "index/catalogue_snapshot.h"
+#include "index/disk_facts.h"
 #include "index/integrity_check.h"
 #include "index/open_catalogue.h"
 #include "index/side_store.h"
@@ -580,6 +582,93 @@ TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) 
   }
 }
 
+// --replace of disks on file cut short by a power cut after any write: each
+// disk holds the old floppy's names or the new one's, and its facts that
+// count are of that floppy or none, never the other's; also once the next
+// writer has settled what the cut left pending.
+TEST(AddCommand, APowerCutInAReplaceLeavesEachDiskWithItsOwnFactsOrNone) {
+  ScratchDirectory scratch;
+  std::vector<std::string> old, fresh;
+  for (int i = 1; i <= 2; ++i) {
+    FatImage o(scratch / ("old" + std::to_string(i) + ".img"), FatFormat::k360K, "OLD" + std::to_string(i));
+    o.AddNumbered(i + 1, "OLD");
+    old.push_back(o.path());
+    // Disk 1 gets other names; disk 2 the same names on another floppy
+    // (another label), which only the pending rule tells apart.
+    FatImage n(scratch / ("new" + std::to_string(i) + ".img"), FatFormat::k360K, "NEW" + std::to_string(i));
+    if (i == 1) n.AddNumbered(i + 2, "NEW");
+    else n.AddNumbered(i + 1, "OLD");
+    fresh.push_back(n.path());
+  }
+  const std::string prepared = FreshCatalogue(scratch, "prepared");
+  ASSERT_EQ(RunKorvane(prepared, {"add", "--quiet", old[0], old[1]}).status, 0);
+  cli::AddOptions options;
+  options.sources = fresh;
+  options.replace = true;
+  options.first = 1;
+  options.quiet = true;
+
+  auto copy = [&](const std::string& name) {
+    std::string dir = scratch / name;
+    fs::copy(prepared, dir, fs::copy_options::recursive);
+    return dir;
+  };
+  auto runOn = [&](const std::string& dir, long cutAfter, int state, long* writes) {
+    DriveMap map;
+    map.SetCurrentDirectory(dir);
+    HostFileSystem host(map);
+    FaultInjectingFileSystem faulty(host);
+    faulty.CutAfter(cutAfter);
+    faulty.LoseUnflushed(state);
+    StepsOn steps(faulty);
+    try {
+      cli::AddDisks(options, steps);
+    } catch (const PowerCut&) {
+    }
+    if (writes) *writes = faulty.writes();
+    return faulty.crashStates();
+  };
+  // The image disk `k` on file now was read from (its volume, the label).
+  auto imageOnFile = [&](const std::string& dir, int k) {
+    DriveMap map;
+    map.SetCurrentDirectory(dir);
+    HostFileSystem host(map);
+    std::optional<Disk> disk = DiskOf(ReadCatalogue(host), k);
+    EXPECT_TRUE(disk);
+    if (!disk) return std::string();
+    return disk->volume.rfind("NEW", 0) == 0 ? fresh[k - 1] : old[k - 1];
+  };
+  long writes = 0;
+  {
+    std::string dir = copy("count");
+    runOn(dir, 0, 0, &writes);
+    ASSERT_GT(writes, 3);
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(FactsImage(dir, k), Sha1Of(fresh[k - 1]));
+  }
+  for (long n = 1; n <= writes; ++n) {
+    for (int state = 0, states = 1; state < states; ++state) {
+      SCOPED_TRACE("cut after write " + std::to_string(n) + ", state " + std::to_string(state));
+      std::string dir = copy("cut-" + std::to_string(n) + "-" + std::to_string(state));
+      states = std::min(runOn(dir, n, state, nullptr), 8);
+      EXPECT_EQ(DisksOnFile(dir), 2);  // the next program's opening finishes or drops the update
+      for (int settled = 0; settled < 2; ++settled) {
+        for (int k = 1; k <= 2; ++k) {
+          std::string facts = FactsImage(dir, k);
+          EXPECT_TRUE(facts.empty() || facts == Sha1Of(imageOnFile(dir, k))) << "disk " << k << ", settled " << settled;
+        }
+        if (settled == 0) {
+          DriveMap map;
+          map.SetCurrentDirectory(dir);
+          HostFileSystem host(map);
+          CatalogueSnapshot snapshot = ReadCatalogue(host);
+          OpenStoreForWriting(host, "", [&](int k) { return DiskOf(snapshot, k); });
+        }
+      }
+      fs::remove_all(dir);
+    }
+  }
+}
+
 TEST(CliAdd, TheStoreHoldsEveryFileAndOneImageChecksumForEveryFormat) {
   ScratchDirectory scratch;
   FatImage raw(scratch / "disk.img", FatFormat::k720K, "SHELF");
@@ -645,6 +734,106 @@ TEST(CliAdd, AStoreThatCannotBeUsedChangesNoByteOfTheDataFiles) {
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find("A.TXT"), std::string::npos) << list.out;
   }
+}
+
+// A folder added as a disk: its files in the store under the 8.3 names
+// its listing gives them (a lower-case name upper-cased, a long one its
+// ~1 alias), each tied to its record; the host's dot files are not on it.
+TEST(CliAdd, AFolderIsStoredUnderTheNamesItsListingGives) {
+  ScratchDirectory scratch;
+  const std::string folder = scratch / "floppy";
+  fs::create_directories(folder + "/sub dir");
+  test::WriteHostFile(folder + "/readme.txt", "r");
+  test::WriteHostFile(folder + "/Long File Name.doc", "l");
+  test::WriteHostFile(folder + "/.hidden", "h");
+  test::WriteHostFile(folder + "/sub dir/inner.c", "i");
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", folder});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ProcessResult rows = RunProcess(
+      {"sqlite3", dir + "/KORVANE.DB", "SELECT path, name, ext, record FROM file WHERE disk = 1 ORDER BY seq;"});
+  EXPECT_EQ(rows.out, "|LONGFI~1|DOC|1\n|README|TXT|2\n|SUBDIR~1||3\nSUBDIR~1|INNER|C|\n");
+  test::ToolRun show = RunKorvane(dir, {"show", "1", "--json"});
+  nlohmann::json json = nlohmann::json::parse(show.out);
+  EXPECT_EQ(json[0]["files"][1]["facts"]["sha1"], ChecksumsOfBytes("r").sha1) << show.out;
+  EXPECT_TRUE(json[0]["otherFiles"].size() == 1u) << show.out;
+}
+
+// Another program on the store while an add runs: a plain reader inside a
+// read transaction (the sqlite3 shell after BEGIN; SELECT ...), a writer
+// holding it exclusively. The store keeps SQLite's rollback journal, in
+// which a reader's open transaction holds off a writer's commit: the add
+// waits a moment, stores the disks' records all the same, and says in one
+// line that their facts were not stored; nothing of the store changes.
+TEST(CliAdd, AStoreHeldByAnotherProgramLeavesTheRecordsStored) {
+  ScratchDirectory scratch;
+  FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");
+  one.Add(FatFile("A.TXT", "a"));
+  std::string plain = FreshCatalogue(scratch, "plain");
+  ASSERT_EQ(RunKorvane(plain, {"add", one.path()}).status, 0);
+  struct Case {
+    const char* what;
+    const char* begin;
+    const char* line;
+  } cases[] = {
+      {"a reader's read transaction", "BEGIN; SELECT count(*) FROM disk;",
+       "facts not stored: KORVANE.DB is locked by another program"},
+      {"an exclusive lock", "BEGIN EXCLUSIVE;", "facts unavailable: KORVANE.DB is locked by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = FreshCatalogue(scratch, std::string("held-") + (c.begin[6] == 'E' ? "x" : "r"));
+    // The store as an earlier run made it.
+    ASSERT_TRUE(SideStore::Open(dir, SideStore::Access::Write)->available());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/KORVANE.DB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.begin, [](void*, int, char**, char**) { return 0; }, nullptr, nullptr), SQLITE_OK);
+    test::ToolRun run = RunKorvane(dir, {"add", one.path()});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.line) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Read(dir), Read(plain));
+    EXPECT_EQ(RunProcess({"sqlite3", dir + "/KORVANE.DB", "SELECT count(*) FROM disk; SELECT count(*) FROM pending;"}).out,
+              "0\n0\n");
+    EXPECT_FALSE(fs::exists(dir + "/KORVANE.DB-journal"));
+  }
+}
+
+// An image whose FAT was made to hurt (two files on the same clusters, a
+// folder that holds itself): the disk is added with its records, each
+// oddity is one line, and the store holds every file (the cross-linked one
+// with the bytes its chain reaches).
+TEST(CliAdd, AHostileImageIsAddedWithALineForEachOddity) {
+  ScratchDirectory scratch;
+  FatImage hostile(scratch / "hostile.img", FatFormat::k1440K, "HOSTILE");
+  hostile.Add(FatFile("ONE.BIN", std::string(1500, '1'))).Add(FatFile("TWO.BIN", std::string(600, '2')));
+  hostile.MakeDirectory("SUB");
+  std::string bytes = ReadHostFile(hostile.path());
+  const std::size_t root = 19 * 512, data = 33 * 512;  // mformat's 1.44M layout
+  const std::size_t one = bytes.find("ONE     BIN", root), two = bytes.find("TWO     BIN", root),
+                    sub = bytes.find("SUB        ", root);
+  ASSERT_TRUE(one != std::string::npos && two != std::string::npos && sub != std::string::npos);
+  bytes.replace(two + 26, 2, bytes.substr(one + 26, 2));
+  // SUB's third entry (after . and ..) is a folder at SUB's own cluster.
+  const unsigned cluster = static_cast<unsigned char>(bytes[sub + 26]) | static_cast<unsigned char>(bytes[sub + 27]) << 8;
+  std::string loop = bytes.substr(sub, 32);
+  loop.replace(0, 11, "LOOP       ");
+  bytes.replace(data + (cluster - 2) * 512 + 64, 32, loop);
+  test::WriteHostFile(hostile.path(), bytes);
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", hostile.path()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("disk 1: TWO.BIN: it shares clusters with another file (cross-linked)\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("disk 1: SUB/LOOP: it holds itself or one of its parents\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("added 1 disk as 1"), std::string::npos) << run.out;
+  ProcessResult rows = RunProcess({"sqlite3", dir + "/KORVANE.DB",
+                                   "SELECT path, name, ext, sha1 IS NOT NULL FROM file WHERE disk = 1 ORDER BY seq;"});
+  EXPECT_EQ(rows.out, "|ONE|BIN|1\n|TWO|BIN|1\n|SUB||0\nSUB|LOOP||0\n");
+  test::ToolRun json = RunKorvane(dir, {"add", "--json", "--replace", "--first", "1", hostile.path()});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["added"][0]["problems"].size(), 2u) << json.out;
 }
 
 TEST(CliAdd, TheOldSideFileIsCarriedOverOnceAndThenGone) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -80,6 +82,60 @@ TEST(SideStore, AMissingStoreIsUnavailableForReadingAndMadeForWriting) {
   EXPECT_EQ(Shell(dir.path(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                               "WHERE type = 'table' ORDER BY name);"),
             "disk file pending");
+}
+
+// The schema is an interface the sqlite3 shell reads (docs/side-store.md):
+// its tables and columns, in order, as the shell sees them.
+TEST(SideStore, TheSchemaIsTheDocumentedOne) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(SideStore::Open(dir.path(), SideStore::Access::Write)->available());
+  auto columns = [&](const std::string& table) {
+    return Shell(dir.path(), "SELECT group_concat(name, ' ') FROM pragma_table_info('" + table + "');");
+  };
+  EXPECT_EQ(columns("disk"), "number names_hash source_path source_size source_mtime image_size image_crc32 "
+                             "image_md5 image_sha1 image_xxh3 added_at files_total");
+  EXPECT_EQ(columns("file"), "disk seq path name ext is_dir size mtime attributes crc32 md5 sha1 record");
+  EXPECT_EQ(columns("pending"), "number old_names_hash");
+  EXPECT_EQ(Shell(dir.path(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = "
+                              "'index' AND sql IS NOT NULL ORDER BY name);"),
+            "disk_sha1 disk_xxh3 file_crc32 file_md5 file_sha1 file_size");
+}
+
+// The step from no schema to this one is one transaction: a store that
+// cannot be written (held by another program, a read-only file) stays as it
+// was, unavailable with its reason, and is made whole by the next writer
+// that can write it.
+TEST(SideStore, AMigrationThatCannotBeWrittenLeavesTheStoreAsItWas) {
+  {
+    ScratchDirectory dir;
+    WriteHostFile(dir / "KORVANE.DB", "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "KORVANE.DB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
+    EXPECT_FALSE(store->available());
+    EXPECT_EQ(store->reason(), "KORVANE.DB is locked by another program");
+    store.reset();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(std::filesystem::file_size(dir / "KORVANE.DB"), 0u);
+    auto again = SideStore::Open(dir.path(), SideStore::Access::Write);
+    ASSERT_TRUE(again->available()) << again->reason();
+    EXPECT_EQ(again->schemaVersion(), kSideStoreSchema);
+  }
+  ScratchDirectory dir;
+  WriteHostFile(dir / "KORVANE.DB", "");
+  std::filesystem::permissions(dir / "KORVANE.DB", std::filesystem::perms::owner_read);
+  if (access((dir / "KORVANE.DB").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who writes any file";
+  auto store = SideStore::Open(dir.path(), SideStore::Access::Write);
+  EXPECT_FALSE(store->available());
+  EXPECT_EQ(store->reason().rfind("KORVANE.DB cannot be written here", 0), 0u) << store->reason();
+  store.reset();
+  EXPECT_EQ(std::filesystem::file_size(dir / "KORVANE.DB"), 0u);
+  std::filesystem::permissions(dir / "KORVANE.DB", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto again = SideStore::Open(dir.path(), SideStore::Access::Write);
+  ASSERT_TRUE(again->available()) << again->reason();
+  EXPECT_EQ(again->schemaVersion(), kSideStoreSchema);
 }
 
 TEST(SideStore, FactsCountWhileTheDiskOnFileHoldsTheSameNames) {

@@ -2,10 +2,13 @@
 // the images' bytes, as the add stores them) against its source read again:
 // unchanged, then one image changed, one moved away, one deleted, one
 // replaced by a folder, a gzipped one compared by its sector image; a disk
-// read from a drive and one without facts are told, not counted.
+// read from a drive and one without facts are told, not counted; a folder
+// added as a disk compared by its files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/host/checksums.h"
@@ -87,6 +90,64 @@ TEST(VerifyCommand, UnchangedChangedMissingAndUnreadableSources) {
   EXPECT_EQ(gone.err, "korvane: disk 9 is not in the catalogue\n");
   fs::remove(dir + "/KORVANE.DB");
   EXPECT_EQ(test::RunKorvane(dir, {"verify"}).status, 3);
+}
+
+// A folder added as a disk (korvane add stores its files' checksums): its
+// files read again and compared, by folder, name, size and SHA-1.
+TEST(VerifyCommand, AFolderAddedAsADiskIsComparedByItsFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder, const std::string& scratch)> change;
+    const char* state;
+    std::string why;
+    int status;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::string&, const std::string&) {}, "unchanged", "", 0},
+      {"touched, same bytes",
+       [](const std::string& f, const std::string&) {
+         fs::last_write_time(f + "/README.TXT", fs::last_write_time(f + "/README.TXT") + std::chrono::hours(24));
+       },
+       "unchanged", "", 0},
+      {"a file changed", [](const std::string& f, const std::string&) { test::WriteHostFile(f + "/README.TXT", "new"); },
+       "changed", "README.TXT changed", 1},
+      {"a file in a subfolder changed, one added, one removed",
+       [](const std::string& f, const std::string&) {
+         test::WriteHostFile(f + "/SRC/MAIN.C", "int main(void);");
+         test::WriteHostFile(f + "/NEW.TXT", "n");
+         fs::remove(f + "/GAME.EXE");
+       },
+       "changed", "SRC/MAIN.C changed; NEW.TXT is new; GAME.EXE is gone", 1},
+      {"moved", [](const std::string& f, const std::string& s) { fs::rename(f, s + "/elsewhere"); }, "missing", "", 1},
+      {"deleted", [](const std::string& f, const std::string&) { fs::remove_all(f); }, "missing", "", 1},
+      {"a file now", [](const std::string& f, const std::string&) {
+         fs::remove_all(f);
+         test::WriteHostFile(f, "x");
+       },
+       "unreadable", "a file now, not the folder it was added from", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDirectory scratch;
+    const std::string dir = scratch / "catalogue";
+    fs::create_directory(dir);
+    test::WriteCatalogueFiles(dir, test::CatalogueData());
+    const std::string folder = scratch / "floppy";
+    fs::create_directories(folder + "/SRC");
+    test::WriteHostFile(folder + "/README.TXT", "read me");
+    test::WriteHostFile(folder + "/GAME.EXE", std::string(3000, 'g'));
+    test::WriteHostFile(folder + "/SRC/MAIN.C", "int main;");
+    test::ToolRun add = test::RunKorvane(dir, {"add", folder});
+    ASSERT_EQ(add.status, 0) << add.out << add.err;
+    c.change(folder, scratch.path());
+    test::ToolRun run = test::RunKorvane(dir, {"verify", "--json"});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    nlohmann::json json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["state"], c.state) << json[0];
+    EXPECT_EQ(json[0].value("why", ""), c.why) << json[0];
+    EXPECT_EQ(json[0]["source"], folder);
+  }
 }
 
 }  // namespace
