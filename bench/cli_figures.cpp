@@ -17,8 +17,10 @@
 //  - `korvane dupes` against the same question put to the sqlite3 shell
 //    over a database of the same files (GROUP BY name and extension,
 //    disks counted), the other way a user would ask it.
-// The keystroke filter of the exported page is measured in the browser
-// test (tests/browser), where a browser is.
+// The catalogue is left to settle (three seconds) before the first figure,
+// so that every run reads it once, as a catalogue at rest is read. The
+// keystroke filter of the exported page is measured in the browser test
+// (tests/browser), where a browser is.
 //
 // Usage: bench_cli BIN_DIR
 #include <fcntl.h>
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/figure_rows.h"
@@ -130,6 +133,13 @@ int main(int argc, char** argv) {
   korv::test::WriteCatalogueFiles(catalogue, *korv::test::FullCatalogue());
   const std::string csv = (work / "catalogue.csv").string();
   TimedRun({korvane, "-C", catalogue, "export", "--format", "csv", "-o", csv}, out);
+  // The catalogue at rest, as a user's is between its changes: a reader
+  // takes a catalogue changed within the last three seconds only when two
+  // readings agree (its files' times may not show a change yet), and the
+  // figures that followed the writing within those seconds (the find, the
+  // exports, the check, by the machine's speed) timed some of their runs
+  // with two readings and the rest with one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 
   Figure("korvane find --name (32767 records)", {korvane, "-C", catalogue, "find", "--name", "WS*"},
          {"grep", "-ci", "ws", csv}, out, 2.0, "grep -ci over the CSV export");

@@ -56,22 +56,32 @@ std::string DiskList(const std::vector<int>& disks) {
 std::vector<int> DisksOutsideIndex(const DiskPointerTable& pointers, int recordCount,
                                    const std::function<std::string_view(int)>& recordAt) {
   // The records inside a block of the index, each block as far as its range
-  // goes (a damaged range is the check's to report, not this rule's).
-  std::vector<bool> inBlock(static_cast<std::size_t>(recordCount) + 1, false);
+  // goes (a damaged range is the check's to report, not this rule's): the
+  // blocks in the order of their first records, so that the records outside
+  // all of them are the gaps between, looked at one by one.
+  std::vector<std::pair<int, int>> blocks;
   for (int d = 1; d <= kMaxDiskNumber; ++d) {
     if (!pointers.InIndex(d)) continue;
     const int first = std::max(1, pointers.firstRecord(d));
     const int last = std::min(recordCount, pointers.lastRecord(d));
-    for (int r = first; r <= last; ++r) inBlock[static_cast<std::size_t>(r)] = true;
+    if (first <= last) blocks.emplace_back(first, last);
   }
+  std::sort(blocks.begin(), blocks.end());
   std::vector<bool> lacked(kMaxDiskNumber + 1, false);
-  for (int r = 1; r <= recordCount; ++r) {
-    if (inBlock[static_cast<std::size_t>(r)]) continue;
-    std::string_view record = recordAt(r);
-    if (AllBlanks(record)) continue;
-    const int disk = RecordDiskNumber(record);
-    if (disk >= 1 && disk <= kMaxDiskNumber && !pointers.InIndex(disk)) lacked[static_cast<std::size_t>(disk)] = true;
+  auto outside = [&](int from, int to) {
+    for (int r = from; r <= to; ++r) {
+      std::string_view record = recordAt(r);
+      if (AllBlanks(record)) continue;
+      const int disk = RecordDiskNumber(record);
+      if (disk >= 1 && disk <= kMaxDiskNumber && !pointers.InIndex(disk)) lacked[static_cast<std::size_t>(disk)] = true;
+    }
+  };
+  int next = 1;  // the first record not yet known to be inside a block
+  for (const auto& [first, last] : blocks) {
+    if (first > next) outside(next, first - 1);
+    next = std::max(next, last + 1);
   }
+  outside(next, recordCount);
   std::vector<int> disks;
   for (int d = 1; d <= kMaxDiskNumber; ++d)
     if (lacked[static_cast<std::size_t>(d)]) disks.push_back(d);
