@@ -17,7 +17,8 @@
 //    of the same roms (.import), indexed, and joined with the images and
 //    the files: the matching without the XML parsing.
 // korvane's runs include what the shell's do not: reading the catalogue and
-// the fingerprint rule over every disk (the facts that count).
+// the fingerprint rule (the facts that count) over every disk, or for find
+// over the disks with hits.
 //
 // Usage: bench_store BIN_DIR
 #include <fcntl.h>
