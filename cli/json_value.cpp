@@ -71,8 +71,14 @@ JsonValue JsonValue::TakeAt(std::size_t index) { return JsonValue(std::move(Raw(
 
 void JsonValue::SetAt(std::size_t index, JsonValue value) { Raw()[index] = std::move(value.Raw()); }
 
-std::string JsonText(const JsonValue& value) { return value.Raw().dump(2) + "\n"; }
+// Texts from the catalogue are converted to UTF-8 before they get here, but
+// host paths (an image's or a folder's name) are bytes the file system took
+// as they came: a byte that is not UTF-8 is printed as U+FFFD, so that one
+// strange name does not make a whole export or report fail.
+std::string JsonIndented(const JsonValue& value) {
+  return value.Raw().dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
-std::string JsonIndented(const JsonValue& value) { return value.Raw().dump(2); }
+std::string JsonText(const JsonValue& value) { return JsonIndented(value) + "\n"; }
 
 }  // namespace korv::cli

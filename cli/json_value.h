@@ -80,7 +80,8 @@ struct JsonMember {
   mutable JsonValue value;
 };
 
-// JSON text as the tool prints it: indented by two, one line end after it.
+// JSON text as the tool prints it: indented by two, one line end after it;
+// bytes of its texts that are not UTF-8 (a host path's) printed as U+FFFD.
 std::string JsonText(const JsonValue& value);
 // The same without the line end, for a value printed inside another.
 std::string JsonIndented(const JsonValue& value);

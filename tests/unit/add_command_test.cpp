@@ -240,6 +240,28 @@ TEST(AddCommand, StoresWhatF2StoresForFloppiesOfEveryKind) {
   }
 }
 
+// A host name need not be UTF-8: the reports that carry an image's path as
+// JSON print its other bytes as U+FFFD and are whole, where one such path
+// made every JSON report of the catalogue fail.
+TEST(AddCommand, AnImageNamedInBytesThatAreNotUtf8IsInEveryJsonReport) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "old\xfe.img", FatFormat::k360K, "ODD");
+  image.Add(FatFile("A.TXT", "a"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  const std::string shown = scratch / "old\xef\xbf\xbd.img";
+
+  test::ToolRun added = RunKorvane(dir, {"add", "--json", image.path()});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find(shown), std::string::npos) << added.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", "1", "--json"}, {"export", "--format", "json"}}) {
+    test::ToolRun r = RunKorvane(dir, args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_TRUE(nlohmann::json::accept(r.out)) << args[0];
+    EXPECT_NE(r.out.find(shown), std::string::npos) << args[0] << ": " << r.out;
+  }
+}
+
 TEST(AddCommand, NumbersReplaceNewAndSkippedSources) {
   ScratchDirectory scratch;
   FatImage one(scratch / "one.img", FatFormat::k360K, "ONE");

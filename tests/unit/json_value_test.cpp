@@ -77,10 +77,13 @@ TEST(JsonValue, UpdateSetsTheOtherObjectsMembersAndAppendMakesAnArrayOfNull) {
   EXPECT_EQ(JsonText(list), LibraryText({1}));
 }
 
-// A text that is not UTF-8 is refused as the library refuses it (the
-// commands hand over their texts as UTF-8 only).
-TEST(JsonValue, TextThatIsNotUtf8IsRefusedWhenPrinted) {
-  EXPECT_THROW(JsonText(JsonValue(std::string("\xff"))), nlohmann::json::type_error);
+// A host path need not be UTF-8: its bytes that are not are printed as
+// U+FFFD, the rest as they are (the library's own reading of the result
+// must agree), instead of the whole text failing.
+TEST(JsonValue, TextThatIsNotUtf8IsPrintedWithReplacementCharacters) {
+  const std::string text = JsonText(JsonValue(std::string("bad\xff/x\xfe.img")));
+  EXPECT_EQ(text, "\"bad\xef\xbf\xbd/x\xef\xbf\xbd.img\"\n");
+  EXPECT_EQ(nlohmann::json::parse(text).get<std::string>(), "bad\xef\xbf\xbd/x\xef\xbf\xbd.img");
 }
 
 }  // namespace
