@@ -25,6 +25,7 @@
 #include "cli/shown_text.h"
 #include "cli/source_reader.h"
 #include "store/catalogue_files.h"
+#include "store/catalogue_layout.h"
 #include "store/file_steps.h"
 #include "store/text_rules.h"
 #include "index/catalogue_lock.h"
@@ -475,8 +476,15 @@ int RunAdd(const AddOptions& options, Tool& tool) {
   if (options.all) throw ToolFailure(kExitUsage, "--all requires --refresh");
   if (options.sources.empty())
     throw ToolFailure(kExitUsage, "add needs a source: an image file, a floppy device or a folder (or --refresh)");
-  if (options.comment && !Cp437FromUtf8(*options.comment))
-    throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
+  if (options.comment) {
+    std::optional<std::string> cp437 = Cp437FromUtf8(*options.comment);
+    if (!cp437) throw ToolFailure(kExitUsage, "the comment holds a character the catalogue cannot store");
+    // F2's comment field takes 64 characters and no more; the tool stores
+    // the same 64, and says so rather than dropping the rest unseen.
+    if (cp437->size() > kCommentLength)
+      tool.err << "korvane: add: the comment is " << cp437->size() << " characters long; the first "
+               << kCommentLength << " are stored\n";
+  }
   if (options.first && !DiskNumberInRange(*options.first))
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
   PlainFileSteps steps(tool.host.catalogue, SystemDate);

@@ -240,6 +240,21 @@ TEST(AddCommand, StoresWhatF2StoresForFloppiesOfEveryKind) {
   }
 }
 
+// A comment longer than the field holds is stored as F2 stores it (the first
+// 64 characters, as the table above checks), with a line saying so.
+TEST(AddCommand, ACommentLongerThanTheFieldIsSaidToBeCut) {
+  ScratchDirectory scratch;
+  FatImage image(scratch / "one.img", FatFormat::k360K, "ONE");
+  image.Add(FatFile("A.TXT", "a"));
+  std::string dir = FreshCatalogue(scratch, "cat");
+  test::ToolRun run = RunKorvane(dir, {"add", "--quiet", "--comment", std::string(70, 'c'), image.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "korvane: add: the comment is 70 characters long; the first 64 are stored\n");
+  test::ToolRun exact = RunKorvane(FreshCatalogue(scratch, "cat2"), {"add", "--quiet", "--comment", std::string(64, 'c'), image.path()});
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.err, "");
+}
+
 // A host name need not be UTF-8: the reports that carry an image's path as
 // JSON print its other bytes as U+FFFD and are whole, where one such path
 // made every JSON report of the catalogue fail.
