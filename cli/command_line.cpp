@@ -2,6 +2,10 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace korv::cli {
 
@@ -25,8 +29,36 @@ CommandOption& CommandOption::OneOf(std::initializer_list<const char*> values) {
   return *this;
 }
 
+namespace {
+
+// The whole number `text` spells, nothing else around it.
+std::optional<long long> WholeNumber(const std::string& text) {
+  std::size_t used = 0;
+  try {
+    long long n = std::stoll(text, &used);
+    if (used == text.size()) return n;
+  } catch (const std::logic_error&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// CLI11's own check names only the value when it is not a number at all
+// ("--records: x"); this one lists the values taken either way.
 CommandOption& CommandOption::OneOf(std::initializer_list<int> values) {
-  option_->check(CLI::IsMember(std::vector<int>(values)));
+  std::vector<int> taken(values);
+  std::string list;
+  for (int v : taken) list += (list.empty() ? "{" : ",") + std::to_string(v);
+  list += "}";
+  option_->check(CLI::Validator(
+      [taken, list](std::string& value) -> std::string {
+        std::optional<long long> n = WholeNumber(value);
+        for (int v : taken)
+          if (n && *n == v) return "";
+        return value + " not in " + list;
+      },
+      list));
   return *this;
 }
 
@@ -35,8 +67,15 @@ CommandOption& CommandOption::InRange(int lowest, int highest) {
   return *this;
 }
 
+// CLI11's positive-number check refuses 0 with a line that calls it out of
+// the range from 0 to the largest double, all 309 digits of it.
 CommandOption& CommandOption::Positive() {
-  option_->check(CLI::PositiveNumber);
+  option_->check(CLI::Validator(
+      [](std::string& value) -> std::string {
+        std::optional<long long> n = WholeNumber(value);
+        return n && *n > 0 ? "" : "Value " + value + " is not a whole number above 0";
+      },
+      "POSITIVE"));
   return *this;
 }
 

@@ -80,6 +80,9 @@ TEST(CommandLine, EachCheckRefusesWithItsLineUnderTheProgramsName) {
   const Case cases[] = {
       {{"go", "--sort", "x"}, "tool: --sort: x not in {number,volume}"},
       {{"go", "--records", "5000"}, "tool: --records: 5000 not in {4000,7000}"},
+      {{"go", "--records", "x"}, "tool: --records: x not in {4000,7000}"},
+      {{"go", "--max-pages", "0"}, "tool: --max-pages: Value 0 is not a whole number above 0"},
+      {{"go", "--max-pages", "2.5"}, "tool: --max-pages: Value 2.5 is not a whole number above 0"},
       {{"go", "0"}, "tool: number: Value 0 not in range 1 to 999"},
       {{"go", "1", "1000"}, "tool: number: Value 1000 not in range 1 to 999"},
       {{"go", "x"}, "tool: number: Value x not in range 1 to 999"},
@@ -97,9 +100,6 @@ TEST(CommandLine, EachCheckRefusesWithItsLineUnderTheProgramsName) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(c.line) + "\nRun with --help for more information.\n");
   }
-  Outcome pages = Parse({"go", "--max-pages", "0"});
-  EXPECT_FALSE(pages.parsed);
-  EXPECT_EQ(pages.err.rfind("tool: --max-pages: Value 0 not in range 0", 0), 0u) << pages.err;
 }
 
 TEST(CommandLine, WhatWasGivenLandsInTheVariables) {
