@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <ctime>
 #include <optional>
 
 #include "cli/add_command.h"
@@ -37,6 +36,7 @@
 #include "index/open_catalogue.h"
 #include "index/store_disk.h"
 #include "platform/host/dos_error.h"
+#include "platform/host/host_clock.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/host_drives.h"
 #include "platform/drives/host_file_system.h"
@@ -90,16 +90,6 @@ class StopSignals {
 };
 
 // ---- the data files, run plainly ----
-
-// Today as the PC's clock gives it, MM-DD-YYYY.
-std::string SystemDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[48];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  return date;
-}
 
 // ---- one source read into a disk ----
 
@@ -487,7 +477,7 @@ int RunAdd(const AddOptions& options, Tool& tool) {
   }
   if (options.first && !DiskNumberInRange(*options.first))
     throw ToolFailure(kExitUsage, "--first takes a disk number from 1 to 999");
-  PlainFileSteps steps(tool.host.catalogue, SystemDate);
+  PlainFileSteps steps(tool.host.catalogue, HostDateText);
   StopSignals stopSignals;
   // The private copies of converted images that a run killed outright left.
   RemoveLeftPrivateDirectories(PrivateDirectoryParent());

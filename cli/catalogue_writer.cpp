@@ -1,27 +1,17 @@
 // The tool's writers' catalogue, date and text arguments.
 #include "cli/catalogue_writer.h"
 
-#include <cstdio>
-#include <ctime>
 
 #include "cli/shown_text.h"
 #include "index/catalogue_lock.h"
 #include "index/store_disk.h"
 #include "platform/host/dos_error.h"
+#include "platform/host/host_clock.h"
 
 namespace korv::cli {
 
-std::string ToolSystemDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[48];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  return date;
-}
-
 CatalogueWriter::CatalogueWriter(Tool& tool, const std::string& verb)
-    : steps_(tool.host.catalogue, ToolSystemDate) {
+    : steps_(tool.host.catalogue, HostDateText) {
   const std::string where = verb + ": cannot open the catalogue in " + tool.catalogueDir + ": ";
   try {
     catalogue_ = std::make_unique<WritableCatalogue>(steps_);

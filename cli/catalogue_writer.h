@@ -17,9 +17,6 @@
 
 namespace korv::cli {
 
-// Today as MM-DD-YYYY (the system date of a PC).
-std::string ToolSystemDate();
-
 class CatalogueWriter {
  public:
   // `verb` names the command in messages.

@@ -4,6 +4,7 @@
 #include "cli/catalogue_writer.h"
 #include "cli/output_file.h"
 #include "store/file_steps.h"
+#include "platform/host/host_clock.h"
 
 namespace korv::cli {
 
@@ -46,7 +47,7 @@ int RunPrintout(const PrintoutOptions& o, Tool& tool, const std::string& verb,
   PrintoutSettings settings;
   settings.printer = o.printer.empty() ? ParsePrinterKind(catalogue.settings.printerCode) : KindOfOption(o.printer);
   settings.driveSize = o.driveSize.empty() ? catalogue.settings.driveSize : o.driveSize;
-  settings.date = DateTextOf(ToolSystemDate());
+  settings.date = DateTextOf(HostDateText());
   PrintedBytes stream;
   make(stream, settings, catalogue);
   if (o.raw) {

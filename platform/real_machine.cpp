@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/host/dos_error.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/program_files.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_look.h"
@@ -136,14 +137,7 @@ void RealMachine::Beep() { terminal().Bell(); }
 // The terminal has no speaker of its own: a tone is the bell.
 void RealMachine::Tone(int, int) { terminal().Bell(); }
 
-std::string RealMachine::SystemDate() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  return text;
-}
+std::string RealMachine::SystemDate() { return HostDateText(); }
 
 double RealMachine::SecondsSinceMidnight() {
   timespec t{};
