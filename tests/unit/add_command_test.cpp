@@ -568,6 +568,25 @@ int DisksOnFile(const std::string& dir) {
 // in: every disk is there wholly or not at all (the group of the batch is
 // one update), the catalogue checks sound, and --new then adds exactly the
 // disks that are missing.
+// The add of `options` into the catalogue in `dir` on the power-cut file
+// system, cut after write `cutAfter` into crash state `state`: the number
+// of crash states that cut leaves, and the count of writes when asked.
+int AddWithPowerCut(const cli::AddOptions& options, const std::string& dir, long cutAfter, int state, long* writes) {
+  DriveMap map;
+  map.SetCurrentDirectory(dir);
+  HostFileSystem host(map);
+  FaultInjectingFileSystem faulty(host);
+  faulty.CutAfter(cutAfter);
+  faulty.LoseUnflushed(state);
+  StepsOn steps(faulty);
+  try {
+    cli::AddDisks(options, steps);
+  } catch (const PowerCut&) {
+  }
+  if (writes) *writes = faulty.writes();
+  return faulty.crashStates();
+}
+
 TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) {
   ScratchDirectory scratch;
   std::vector<std::string> sources;
@@ -581,19 +600,7 @@ TEST(AddCommand, APowerCutAfterAnyWriteLosesAtMostTheGroupAndNewFinishesTheJob) 
   options.quiet = true;
 
   auto runOn = [&](const std::string& dir, long cutAfter, int state, long* writes) {
-    DriveMap map;
-    map.SetCurrentDirectory(dir);
-    HostFileSystem host(map);
-    FaultInjectingFileSystem faulty(host);
-    faulty.CutAfter(cutAfter);
-    faulty.LoseUnflushed(state);
-    StepsOn steps(faulty);
-    try {
-      cli::AddDisks(options, steps);
-    } catch (const PowerCut&) {
-    }
-    if (writes) *writes = faulty.writes();
-    return faulty.crashStates();
+    return AddWithPowerCut(options, dir, cutAfter, state, writes);
   };
   long writes = 0;
   runOn(FreshCatalogue(scratch, "count"), 0, 0, &writes);
@@ -651,19 +658,7 @@ TEST(AddCommand, APowerCutInAReplaceLeavesEachDiskWithItsOwnFactsOrNone) {
     return dir;
   };
   auto runOn = [&](const std::string& dir, long cutAfter, int state, long* writes) {
-    DriveMap map;
-    map.SetCurrentDirectory(dir);
-    HostFileSystem host(map);
-    FaultInjectingFileSystem faulty(host);
-    faulty.CutAfter(cutAfter);
-    faulty.LoseUnflushed(state);
-    StepsOn steps(faulty);
-    try {
-      cli::AddDisks(options, steps);
-    } catch (const PowerCut&) {
-    }
-    if (writes) *writes = faulty.writes();
-    return faulty.crashStates();
+    return AddWithPowerCut(options, dir, cutAfter, state, writes);
   };
   // The image disk `k` on file now was read from (its volume, the label).
   auto imageOnFile = [&](const std::string& dir, int k) {
