@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/figure_rows.h"
 #include "tests/support/full_catalogue.h"
 #include "tests/support/korvane_run.h"
@@ -60,25 +61,12 @@ struct RunResult {
 // Runs argv with its standard output into `outPath`; the wall time in ms
 // and the peak memory of the child.
 RunResult Run(const std::vector<std::string>& argv, const std::string& outPath) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  struct rusage usage {};
-  if (rc == 0) wait4(pid, &status, 0, &usage);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+  const korv::bench::ChildRun run = korv::bench::RunChild(argv, {outPath, ""});
+  if (!run.started || run.status > 1) {
     std::fprintf(stderr, "bench_cli: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return {ms, usage.ru_maxrss};
+  return {run.ms, run.peakKiB};
 }
 
 double TimedRun(const std::vector<std::string>& argv, const std::string& outPath) { return Run(argv, outPath).ms; }

@@ -25,9 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +41,7 @@
 #include "platform/host/process.h"
 #include "prepare/preparer.h"
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/disk_image_files.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/fault_injecting_file_system.h"
 
@@ -699,7 +698,7 @@ class LeastFactsCommit {
     ProcessResult r = RunProcess({"mcopy", "-n", "-i", Image().image, "::*", copied_.path()}, MdirEnvironment());
     if (r.exitStatus != 0) throw std::runtime_error("mcopy could not copy the image's files out");
     for (const auto& entry : std::filesystem::directory_iterator(copied_.path())) {
-      files_.push_back({entry.path().filename().string(), ReadFile(entry.path().string())});
+      files_.push_back({entry.path().filename().string(), test::ReadHostFile(entry.path().string())});
     }
     if (files_.size() != 112) throw std::runtime_error("the image does not hold its 112 files");
     if (sqlite3_open((dir_ / "FACTS.DB").c_str(), &db_) != SQLITE_OK) throw std::runtime_error("no database");
@@ -719,7 +718,7 @@ class LeastFactsCommit {
   ~LeastFactsCommit() { sqlite3_close(db_); }
 
   void Commit() {
-    const std::string image = ReadFile(Image().image);
+    const std::string image = test::ReadHostFile(Image().image);
     const Checksums imageSums = ChecksumsOfBytes(image, true);
     std::vector<Checksums> sums;
     sums.reserve(files_.size());
@@ -753,10 +752,6 @@ class LeastFactsCommit {
   }
 
  private:
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   void Exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("the floor's SQL failed: ") + sqlite3_errmsg(db_));

@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/figure_rows.h"
 #include "platform/host/checksums.h"
 #include "platform/host/process.h"
@@ -97,41 +98,21 @@ struct Finished {
 // own (this program run again as `bench_shelf --peak-of ARGV...`), which
 // prints what it waited for.
 int PeakOf(char** argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return 1;
-  int status = 0;
-  rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  std::printf("%d %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss);
+  std::vector<std::string> args;
+  for (char** a = argv; *a != nullptr; ++a) args.emplace_back(*a);
+  const korv::bench::ChildRun run = korv::bench::RunChild(args);
+  if (!run.started) return 1;
+  std::printf("%d %ld\n", run.status, run.peakKiB);
   return 0;
 }
 
 Finished Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const korv::bench::ChildRun run = korv::bench::RunChild(argv);
+  if (!run.started) Fail("cannot run " + argv[0]);
   Finished f;
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) Fail("cannot run " + argv[0]);
-  int status = 0;
-  rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  f.ms = MsSince(start);
-  f.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  f.peakKiB = usage.ru_maxrss;
+  f.ms = run.ms;
+  f.status = run.status;
+  f.peakKiB = run.peakKiB;
   return f;
 }
 

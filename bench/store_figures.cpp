@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/figure_rows.h"
 #include "tests/support/full_catalogue.h"
 #include "tests/support/korvane_run.h"
@@ -56,25 +57,12 @@ constexpr double kMostRatio = 3.0;
 // Runs argv with `inPath` as its standard input (when given) and its
 // output into /dev/null; the wall time in ms.
 double Run(const std::vector<std::string>& argv, const std::string& inPath = "") {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (!inPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+  const korv::bench::ChildRun run = korv::bench::RunChild(argv, {"/dev/null", inPath});
+  if (!run.started || run.status > 1) {
     std::fprintf(stderr, "bench_store: %s %s failed\n", argv[0].c_str(), argv.size() > 3 ? argv[3].c_str() : "");
     std::exit(1);
   }
-  return ms;
+  return run.ms;
 }
 
 struct Question {
